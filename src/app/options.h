@@ -1,0 +1,48 @@
+#pragma once
+// What the command line asks for.
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <variant>
+#include <vector>
+
+#include "console/key_script.h"
+
+namespace boxel {
+
+struct TimeOfDay {
+  int hours = 0, minutes = 0, seconds = 0, hundredths = 0;
+  friend bool operator==(const TimeOfDay&, const TimeOfDay&) = default;
+};
+
+struct Options {
+  bool window = false;
+  int scale = 0;  // 0: the largest that fits the display, at least 2
+  int fps = 70;
+  bool mute = false;
+  std::string wavPath;  // empty: no recording
+  bool headless = false;
+  std::optional<TimeOfDay> timeOfDay;
+  std::vector<ScriptedKey> keys;
+  std::optional<std::uint64_t> frames;
+  std::string screenshotPath;  // empty: no screenshot
+  std::string tail;            // the tail arguments joined by single blanks, not yet normalised
+  bool help = false;
+  bool version = false;
+};
+
+// A usage error: one line naming the option and what is wrong with it.
+struct UsageError {
+  std::string message;
+};
+
+std::variant<Options, UsageError> parseCommandLine(int argc, const char* const* argv);
+// Parses the --keys script ("TIME:KEY,TIME:KEY,..."); the error names what is wrong.
+std::variant<std::vector<ScriptedKey>, UsageError> parseKeyScript(const std::string& script);
+// Parses HH:MM:SS.CC.
+std::optional<TimeOfDay> parseTimeOfDay(const std::string& text);
+// The text of --help.
+const char* usageText();
+
+}  // namespace boxel

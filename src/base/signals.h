@@ -1,0 +1,15 @@
+#pragma once
+// SIGINT, SIGTERM and SIGHUP only raise a flag; the run's clock looks at it whenever it
+// waits or catches up and ends the run cleanly from the program's own thread.
+
+#include <csignal>
+
+namespace boxel {
+
+void installStopSignals();
+// The signal that asked the program to stop, or 0.
+int stopSignal();
+// Ends the process the way the signal would have, once the display and terminal are restored.
+[[noreturn]] void reraiseStopSignal(int signal);
+
+}  // namespace boxel

@@ -1,0 +1,47 @@
+#pragma once
+// The host's display and keyboard as the console sees them. The SDL window implements it for a
+// real run; a headless run uses a display that shows nothing.
+
+#include "console/key_queue.h"
+#include "console/screen.h"
+
+namespace boxel {
+
+class Display {
+ public:
+  virtual ~Display() = default;
+
+  // Switches to the 320 x 200 graphics screen (opens the window). Throws FatalError when the
+  // display cannot be had.
+  virtual void enterGraphics() = 0;
+  // Shows the blank 40 x 25 text screen.
+  virtual void leaveGraphics() = 0;
+  // Gives the desktop back what the program found at start (closes the window).
+  virtual void restore() = 0;
+
+  // Shows the screen as it stands now: attributes through the palette registers.
+  virtual void present(const Screen& screen) = 0;
+  // Moves typed keys into the queue and handles the window's own events (Alt+Enter, close).
+  virtual void pumpEvents(KeyQueue& keys) = 0;
+  // Sleeps until a host event arrives or timeoutMs milliseconds have passed.
+  virtual void waitEvents(int timeoutMs) = 0;
+  // Refreshes per second of the display the picture is shown on.
+  virtual double refreshRate() const = 0;
+  // The user closed the window: the run ends as a normal end.
+  virtual bool closeRequested() const = 0;
+};
+
+// A display with no window: the headless run's.
+class NullDisplay final : public Display {
+ public:
+  void enterGraphics() override {}
+  void leaveGraphics() override {}
+  void restore() override {}
+  void present(const Screen&) override {}
+  void pumpEvents(KeyQueue&) override {}
+  void waitEvents(int) override {}
+  double refreshRate() const override { return 70.0; }
+  bool closeRequested() const override { return false; }
+};
+
+}  // namespace boxel

@@ -1,0 +1,32 @@
+#pragma once
+// The program's clock: everything in Boxel is timed in clocks of 1/1193180 s, the input clock
+// of the PC timer. Ticks, tone steps and key polls are whole numbers of clocks.
+
+#include <cmath>
+#include <cstdint>
+
+namespace boxel {
+
+using Clocks = std::uint64_t;
+
+inline constexpr Clocks kClocksPerSecond = 1193180;
+inline constexpr Clocks kClocksPerTick = 65536;     // the system tick, about 18.2 per second
+inline constexpr Clocks kClocksPerToneStep = 2048;  // 1/32 Tick
+inline constexpr int kDefaultFps = 70;
+
+// The poll cost for a frame rate at the starting delay of 128 polls per frame, at least 1.
+inline Clocks pollCostForFps(int fps) {
+  double cost = std::nearbyint(static_cast<double>(kClocksPerSecond) / (128.0 * fps));
+  return cost < 1 ? 1 : static_cast<Clocks>(cost);
+}
+
+// The clock of a run. A poll adds pollCost; when `now` reaches `attentionAt` the run's
+// Timeline is asked to catch up (feed due keys, keep step with real time, present).
+// Kept as a plain record so that a poll is a compare and an add.
+struct RunClock {
+  Clocks now = 0;
+  Clocks attentionAt = 0;
+  Clocks pollCost = 133;
+};
+
+}  // namespace boxel

@@ -1,0 +1,35 @@
+#pragma once
+// How time passes in a run. A headless run moves a virtual clock only by polls, key waits and
+// tone waits; a real run keeps the same clock in step with the machine's monotonic clock,
+// sleeping when ahead and presenting the picture while it sleeps.
+
+#include "timing/clock.h"
+
+namespace boxel {
+
+class Timeline {
+ public:
+  virtual ~Timeline() = default;
+
+  // Called by a key read when clock.now has reached clock.attentionAt: feeds the scripted and
+  // typed keys that are due, keeps real time, presents, and sets the next attentionAt.
+  virtual void attend() = 0;
+
+  // Called by waitKey with an empty key queue: returns once a key may be in the queue.
+  // Throws RunEnded when none can come any more (headless run, script exhausted).
+  virtual void awaitKey() = 0;
+
+  // A wait on the program's own clock (a tone engine step with no sound device):
+  // returns with clock.now >= moment.
+  virtual void passUntil(Clocks moment) = 0;
+
+  // One short slice of waiting on something outside the program's clock (a tone engine that
+  // runs on the sound device); afterwards clock.now has caught up with real time.
+  virtual void passRealTime() = 0;
+
+  // The poll loop has reached the size where only a key can end it. A headless run whose
+  // script has no key left ends here (throws RunEnded); otherwise this returns at once.
+  virtual void pollsStuck() = 0;
+};
+
+}  // namespace boxel
