@@ -1,0 +1,60 @@
+#pragma once
+// The program's flow: the entry, the frame loop with its timed clears, and the key commands.
+
+#include <cstdint>
+#include <optional>
+#include <string>
+
+#include "app/options.h"
+#include "app/program_state.h"
+#include "console/console.h"
+#include "pattern/box_pattern.h"
+#include "pattern/random_source.h"
+#include "timing/timer_event.h"
+#include "timing/tones.h"
+
+namespace boxel {
+
+struct ProgramServices {
+  Console& console;
+  TimerEvent& timer;
+  Tones& tones;
+  RandomSource& random;
+};
+
+class BoxelProgram {
+ public:
+  BoxelProgram(ProgramServices services, ProgramState& state);
+
+  // Ends the run when pass frames + 1 is about to begin.
+  void limitPasses(std::optional<std::uint64_t> frames) { passLimit_ = frames; }
+
+  // The entry up to the graphics screen's title, the title, the first background and boxes.
+  void enter(std::string_view rawTail, const TimeOfDay& timeOfDay);
+  // From rearmPoint through the frame loop; returns at the exit point after Escape, once the
+  // exit point's check point has passed. Timed clears resume at rearmPoint in here.
+  void runUntilEscape();
+
+  // One pass of the frame loop; false when it found Escape and the loop is to be left.
+  bool runPass();
+  // What the key commands and the timed clear do (exposed for tests).
+  void runKeyCommand(const KeyText& key);
+  void onTimedClear();
+  void chooseClearInterval();
+  void rearmPoint();
+
+  ProgramState& state() { return state_; }
+  PatternServices& pattern() { return pattern_; }
+  std::uint64_t passesBegun() const { return passesBegun_; }
+
+ private:
+  void pollLoop();
+
+  ProgramServices services_;
+  ProgramState& state_;
+  PatternServices pattern_;
+  std::optional<std::uint64_t> passLimit_;
+  std::uint64_t passesBegun_ = 0;
+};
+
+}  // namespace boxel

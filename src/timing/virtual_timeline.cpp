@@ -1,0 +1,58 @@
+#include "timing/virtual_timeline.h"
+
+#include <algorithm>
+
+#include "base/errors.h"
+#include "base/signals.h"
+
+namespace boxel {
+namespace {
+// A headless run looks for a stop signal at least once per this much virtual time.
+constexpr Clocks kSignalCheckInterval = 10 * kClocksPerSecond;
+
+void endIfSignalled() {
+  if (int signal = stopSignal()) throw RunEnded{signal};
+}
+}  // namespace
+
+VirtualTimeline::VirtualTimeline(RunClock& clock, KeyQueue& keys, KeyScript& script)
+    : clock_(clock), keys_(keys), script_(script) {
+  scheduleAttention();
+}
+
+void VirtualTimeline::scheduleAttention() {
+  Clocks next = clock_.now + kSignalCheckInterval;
+  if (!script_.exhausted()) next = std::min(next, script_.nextMoment());
+  clock_.attentionAt = next;
+}
+
+void VirtualTimeline::attend() {
+  endIfSignalled();
+  script_.feedUpTo(clock_.now, keys_);
+  scheduleAttention();
+}
+
+void VirtualTimeline::awaitKey() {
+  endIfSignalled();
+  script_.feedUpTo(clock_.now, keys_);
+  if (keys_.empty()) {
+    // Nothing typed and nothing to come: the run is over.
+    if (script_.exhausted()) throw RunEnded{};
+    clock_.now = std::max(clock_.now, script_.nextMoment());
+    script_.feedUpTo(clock_.now, keys_);
+  }
+  scheduleAttention();
+}
+
+void VirtualTimeline::passUntil(Clocks moment) {
+  endIfSignalled();
+  clock_.now = std::max(clock_.now, moment);
+  // Keys that came due during the wait are found by the next poll.
+  scheduleAttention();
+}
+
+void VirtualTimeline::pollsStuck() {
+  if (keys_.empty() && script_.exhausted()) throw RunEnded{};
+}
+
+}  // namespace boxel

@@ -1,0 +1,30 @@
+#pragma once
+// The headless run's clock: virtual time that moves only by polls, key waits and tone waits,
+// so that the same options always give the same run.
+
+#include "console/key_queue.h"
+#include "console/key_script.h"
+#include "timing/clock.h"
+#include "timing/timeline.h"
+
+namespace boxel {
+
+class VirtualTimeline final : public Timeline {
+ public:
+  VirtualTimeline(RunClock& clock, KeyQueue& keys, KeyScript& script);
+
+  void attend() override;
+  void awaitKey() override;
+  void passUntil(Clocks moment) override;
+  void passRealTime() override {}
+  void pollsStuck() override;
+
+ private:
+  void scheduleAttention();
+
+  RunClock& clock_;
+  KeyQueue& keys_;
+  KeyScript& script_;
+};
+
+}  // namespace boxel
