@@ -1,0 +1,95 @@
+#include "app/run.h"
+
+#include <cstdio>
+#include <memory>
+
+#include "app/boxel_program.h"
+#include "base/errors.h"
+#include "base/output_file_error.h"
+#include "base/signals.h"
+#include "console/console.h"
+#include "pattern/random_source.h"
+#include "timing/real_timeline.h"
+#include "timing/timer_event.h"
+#include "timing/virtual_timeline.h"
+
+namespace boxel {
+namespace {
+
+// Every record of the run, reserved once before the program starts.
+struct RunRecords {
+  explicit RunRecords(const Options& options, Host& host)
+      : script(options.keys),
+        timeline(makeTimeline(options, host)),
+        console(screen, keys, clock, *timeline, host.display(), host.startCursor()),
+        timer(clock) {
+    clock.pollCost = pollCostForFps(options.fps);
+  }
+
+  std::unique_ptr<Timeline> makeTimeline(const Options& options, Host& host) {
+    if (options.headless) return std::make_unique<VirtualTimeline>(clock, keys, script);
+    return std::make_unique<RealTimeline>(clock, keys, script, host.display(), screen);
+  }
+
+  Screen screen;
+  KeyQueue keys;
+  RunClock clock;
+  KeyScript script;
+  std::unique_ptr<Timeline> timeline;
+  Console console;
+  TimerEvent timer;
+  RandomSource random;
+  ProgramState state;
+};
+
+void reportFatal(const FatalError& error) {
+  std::fprintf(stderr, "boxel: Illegal function call in %s: %s\n", error.operation.c_str(), error.detail.c_str());
+}
+
+}  // namespace
+
+int runBoxel(const Options& options, Host& host) {
+  auto records = std::make_unique<RunRecords>(options, host);
+  RunRecords& r = *records;
+  Tones& tones = host.tones(r.clock, *r.timeline);
+  BoxelProgram program({r.console, r.timer, tones, r.random}, r.state);
+  program.limitPasses(options.frames);
+
+  // The program's end: no more timer events, no tone left sounding, the display given back.
+  auto endProgram = [&] {
+    r.timer.stopDelivery();
+    host.finishTones();
+    r.console.restoreDisplay();
+  };
+
+  int signal = 0;
+  try {
+    try {
+      program.enter(options.tail, options.timeOfDay ? *options.timeOfDay : localTimeOfDay());
+      program.runUntilEscape();
+    } catch (const RunEnded& ended) {
+      signal = ended.signal;
+    }
+    if (signal != 0) {
+      endProgram();
+      reraiseStopSignal(signal);
+    }
+    // Escape, --frames, the end of the input script or a closed window: the normal exit.
+    if (!options.screenshotPath.empty() && r.console.screen().mode == ScreenMode::Graphics)
+      host.writeScreenshot(options.screenshotPath, r.console.screen());
+    r.console.leaveGraphicsMode();
+    r.console.clearScreen();
+    endProgram();
+    return kExitNormal;
+  } catch (const FatalError& error) {
+    endProgram();
+    reportFatal(error);
+    return kExitFatal;
+  } catch (const OutputFileError& error) {
+    endProgram();
+    std::fprintf(stderr, "boxel: %s\n", error.what());
+    return kExitOutputFailed;
+  }
+}
+
+}  // namespace boxel
