@@ -33,7 +33,7 @@ void BoxelProgram::runUntilEscape() {
       rearmPoint();
       while (runPass()) {
       }
-      services_.timer.checkEvents();  // the exit point
+      exitPoint();
       return;
     } catch (const ResumeAtRearmPoint&) {
     }

@@ -42,6 +42,8 @@ class BoxelProgram {
   void onTimedClear();
   void chooseClearInterval();
   void rearmPoint();
+  // The check point where the frame loop has ended on Escape.
+  void exitPoint();
 
   ProgramState& state() { return state_; }
   PatternServices& pattern() { return pattern_; }

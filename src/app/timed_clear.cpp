@@ -21,6 +21,8 @@ void BoxelProgram::rearmPoint() {
   services_.timer.on();
 }
 
+void BoxelProgram::exitPoint() { services_.timer.checkEvents(); }
+
 void BoxelProgram::onTimedClear() {
   services_.timer.checkEvents();  // its own check point; delivers nothing while the event is held
   newBackground(pattern_);

@@ -1,0 +1,110 @@
+// One pass of the frame loop: its two chances, the key of the previous pass, the poll loop.
+
+#include <gtest/gtest.h>
+
+#include "base/errors.h"
+#include "program_fixture.h"
+
+namespace boxel {
+namespace {
+
+using test::keyAt;
+using test::makeRig;
+
+// A generator state from which the next two values take neither chance of a pass.
+std::uint32_t quietState(std::uint32_t from) {
+  for (std::uint32_t s = from;; ++s) {
+    RandomSource probe;
+    probe.setState(s);
+    const double a = probe.nextRandom(), b = probe.nextRandom();
+    if (floorToInt(a * 11) != 5 && floorToInt(b * 1000) >= 15) return s;
+  }
+}
+
+TEST(FrameLoop, AKeyEndsThePollLoopAndIsActedOnInTheNextPass) {
+  auto rig = makeRig({keyAt(0, Key::character('S'))});
+  rig->startDrawing();
+  ASSERT_TRUE(rig->program.runPass());
+  EXPECT_EQ(rig->clock.now, rig->clock.pollCost);  // one poll found the key
+  EXPECT_TRUE(rig->state.pendingKey.is('S'));
+  EXPECT_TRUE(rig->tones.calls.empty());
+  EXPECT_EQ(rig->state.delay, 128);
+  ASSERT_TRUE(rig->program.runPass());
+  EXPECT_EQ(rig->tones.frequencies(), std::vector<std::int16_t>{1110});
+  EXPECT_EQ(rig->state.delay, 256);
+  EXPECT_TRUE(rig->state.pendingKey.empty());
+  EXPECT_EQ(rig->clock.now, rig->clock.pollCost * (1 + 256));
+}
+
+TEST(FrameLoop, ExtendedKeysOnlyEndThePollLoopEarly) {
+  auto rig = makeRig({keyAt(0, Key::extended(72)), keyAt(0, Key::breakKey()), keyAt(0, Key::extended(59))});
+  rig->startDrawing();
+  ASSERT_TRUE(rig->program.runPass());
+  EXPECT_EQ(rig->state.pendingKey.view(), std::string_view("\0H", 2));
+  ASSERT_TRUE(rig->program.runPass());  // the break key is skipped, F1 is taken
+  EXPECT_EQ(rig->state.pendingKey.view(), std::string_view("\0;", 2));
+  EXPECT_TRUE(rig->tones.calls.empty());
+  EXPECT_EQ(rig->state.delay, 128);
+}
+
+TEST(FrameLoop, EscapeLeavesAfterTheTwoChancesWithoutPolling) {
+  auto rig = makeRig();
+  rig->startDrawing();
+  rig->state.pendingKey = KeyText::character(27);
+  const std::uint32_t start = quietState(999);
+  rig->random.setState(start);
+  const Clocks before = rig->clock.now;
+  const BoxPattern pattern = rig->state.pattern;
+  EXPECT_FALSE(rig->program.runPass());
+  RandomSource probe;
+  probe.setState(start);
+  probe.nextRandom();
+  probe.nextRandom();
+  EXPECT_EQ(rig->random.state(), probe.state());
+  EXPECT_EQ(rig->clock.now, before);
+  EXPECT_EQ(rig->state.pattern.colour, pattern.colour);  // nothing drawn
+}
+
+TEST(FrameLoop, EveryPassPollsDelayTimesWithoutAKey) {
+  for (float delay : {1.0f, 2.0f, 128.0f, 8388608.0f}) {
+    auto rig = makeRig();
+    rig->startDrawing();
+    rig->state.delay = delay;
+    const Clocks before = rig->clock.now;
+    ASSERT_TRUE(rig->program.runPass());
+    EXPECT_EQ(rig->clock.now - before, static_cast<Clocks>(delay) * rig->clock.pollCost) << delay;
+    EXPECT_EQ(rig->state.pollCount, delay + 1) << delay;
+  }
+}
+
+TEST(FrameLoop, FromTwoToThe24thOnlyAKeyEndsThePollLoop) {
+  {  // a later key ends it
+    auto rig = makeRig({keyAt(3000, Key::character('x'))});
+    rig->startDrawing();
+    rig->state.delay = 16777216.0f;
+    ASSERT_TRUE(rig->program.runPass());
+    EXPECT_TRUE(rig->state.pendingKey.is('x'));
+    EXPECT_EQ(rig->state.pollCount, 16777216.0f);
+    EXPECT_GE(rig->clock.now, 3000 * kClocksPerSecond);
+  }
+  {  // with no key to come, a headless run ends there
+    auto rig = makeRig();
+    rig->startDrawing();
+    rig->state.delay = 33554432.0f;
+    EXPECT_THROW(rig->program.runPass(), RunEnded);
+  }
+}
+
+TEST(FrameLoop, PassLimitEndsTheRunBeforeTheNextPassBegins) {
+  auto rig = makeRig();
+  rig->startDrawing();
+  rig->program.limitPasses(3);
+  for (int i = 0; i < 3; ++i) ASSERT_TRUE(rig->program.runPass());
+  const std::uint32_t state = rig->random.state();
+  EXPECT_THROW(rig->program.runPass(), RunEnded);
+  EXPECT_EQ(rig->random.state(), state);  // nothing of the fourth pass happened
+  EXPECT_EQ(rig->program.passesBegun(), 3u);
+}
+
+}  // namespace
+}  // namespace boxel
