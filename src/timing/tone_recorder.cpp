@@ -1,0 +1,36 @@
+#include "timing/tone_recorder.h"
+
+namespace boxel {
+
+ToneRecorder::ToneRecorder(SampleSink& sink) : sink_(sink) {}
+
+void ToneRecorder::renderBefore(std::uint64_t moment) {
+  while (wave_.nextPoint() < moment) {
+    block_[filled_++] = wave_.next();
+    if (filled_ == block_.size()) flush();
+  }
+}
+
+void ToneRecorder::flush() {
+  if (filled_ > 0) sink_.write(block_.data(), filled_);
+  filled_ = 0;
+}
+
+void ToneRecorder::generatorSet(Clocks at, std::uint16_t divisor) {
+  const std::uint64_t moment = at * kUnitsPerClock;
+  renderBefore(moment);
+  wave_.set(moment, divisor);
+}
+
+void ToneRecorder::finish(Clocks end) {
+  const std::uint64_t moment = end * kUnitsPerClock;
+  renderBefore(moment);
+  // The samples still owed lie at or after the last point reached and before the end.
+  while (wave_.nextIndex() * kUnitsPerSample < moment) {
+    block_[filled_++] = wave_.next();
+    if (filled_ == block_.size()) flush();
+  }
+  flush();
+}
+
+}  // namespace boxel

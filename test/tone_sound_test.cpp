@@ -1,0 +1,330 @@
+// What the tones sound like: tone lengths, pitch, gaps and aliasing measured in the rendered
+// samples, from a headless recording and from the SDL sound device (its disk driver).
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cmath>
+#include <cstdint>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <numbers>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "host/tone_service.h"
+#include "host/wav_file.h"
+#include "timing/square_wave.h"
+#include "timing/tone_queue.h"
+
+namespace boxel {
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr double kPeak = 0.3 * 32767;
+constexpr double kSamplesPerClock = 48000.0 / 1193180.0;
+constexpr double kToneSamples = 33 * 2048 * kSamplesPerClock;  // 2718.98
+
+// Half a period of a divisor, in samples.
+double halfPeriod(int divisor) { return divisor / 2.0 * kSamplesPerClock; }
+double pitch(int divisor) { return 1193180.0 / divisor; }
+
+class HeadlessTimeline final : public Timeline {
+ public:
+  explicit HeadlessTimeline(RunClock& clock) : clock_(clock) {}
+  void attend() override {}
+  void awaitKey() override {}
+  void passUntil(Clocks moment) override {
+    if (clock_.now < moment) clock_.now = moment;
+  }
+  void passRealTime() override { ADD_FAILURE() << "a headless run never waits on real time"; }
+  void pollsStuck() override {}
+
+ private:
+  RunClock& clock_;
+};
+
+class RealTimeline final : public Timeline {
+ public:
+  explicit RealTimeline(RunClock& clock) : clock_(clock) {}
+  void attend() override {}
+  void awaitKey() override {}
+  void passUntil(Clocks) override { ADD_FAILURE() << "the device engine waits on real time"; }
+  void passRealTime() override {
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    ++slices;
+    const auto elapsed = std::chrono::steady_clock::now() - start_;
+    clock_.now = static_cast<Clocks>(std::chrono::duration<double>(elapsed).count() * 1193180);
+  }
+  void pollsStuck() override {}
+  int slices = 0;
+
+ private:
+  RunClock& clock_;
+  std::chrono::steady_clock::time_point start_ = std::chrono::steady_clock::now();
+};
+
+std::string scratchPath(const std::string& name) {
+  return (fs::path(testing::TempDir()) / ("boxel_" + name)).string();
+}
+
+std::vector<char> readBytes(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+std::vector<std::int16_t> samplesOf(const std::vector<char>& bytes, std::size_t from) {
+  std::vector<std::int16_t> samples;
+  for (std::size_t i = from; i + 1 < bytes.size(); i += 2) {
+    samples.push_back(static_cast<std::int16_t>(static_cast<unsigned char>(bytes[i]) |
+                                                static_cast<unsigned char>(bytes[i + 1]) << 8));
+  }
+  return samples;
+}
+
+std::uint32_t little(const std::vector<char>& bytes, std::size_t at, int size) {
+  std::uint32_t value = 0;
+  for (int i = size - 1; i >= 0; --i)
+    value = value << 8 | static_cast<unsigned char>(bytes[at + i]);
+  return value;
+}
+
+// Checks the header of a 16-bit mono 48000 Hz PCM WAV file and returns its samples.
+std::vector<std::int16_t> readWav(const std::string& path) {
+  const std::vector<char> bytes = readBytes(path);
+  EXPECT_GE(bytes.size(), 44u);
+  if (bytes.size() < 44) return {};
+  EXPECT_EQ(std::string(bytes.data(), 4), "RIFF");
+  EXPECT_EQ(std::string(bytes.data() + 8, 8), "WAVEfmt ");
+  EXPECT_EQ(little(bytes, 4, 4), bytes.size() - 8);
+  EXPECT_EQ(little(bytes, 16, 4), 16u);
+  EXPECT_EQ(little(bytes, 20, 2), 1u);  // PCM
+  EXPECT_EQ(little(bytes, 22, 2), 1u);  // mono
+  EXPECT_EQ(little(bytes, 24, 4), 48000u);
+  EXPECT_EQ(little(bytes, 28, 4), 96000u);
+  EXPECT_EQ(little(bytes, 32, 2), 2u);
+  EXPECT_EQ(little(bytes, 34, 2), 16u);
+  EXPECT_EQ(std::string(bytes.data() + 36, 4), "data");
+  EXPECT_EQ(little(bytes, 40, 4), bytes.size() - 44);
+  return samplesOf(bytes, 44);
+}
+
+// Where a run of tones lies in the samples, found from the signal alone: the first and last
+// crossing of half the peak level, and the zero crossings between (linearly interpolated).
+struct Sounding {
+  double onset = -1, end = -1;
+  std::vector<double> crossings;
+};
+
+Sounding measure(const std::vector<std::int16_t>& x) {
+  Sounding s;
+  const double half = kPeak / 2;
+  for (std::size_t i = 1; i < x.size(); ++i) {
+    const double a = std::abs(x[i - 1]), b = std::abs(x[i]);
+    if (a < half && b >= half && s.onset < 0) s.onset = i - 1 + (half - a) / (b - a);
+    if (a >= half && b < half) s.end = i - 1 + (a - half) / (a - b);
+    if ((x[i - 1] < 0) != (x[i] < 0) && s.onset >= 0) {
+      s.crossings.push_back(i - 1 + double(x[i - 1]) / (x[i - 1] - x[i]));
+    }
+  }
+  std::erase_if(s.crossings, [&](double t) { return t >= s.end; });
+  return s;
+}
+
+// A new tone keeps the level its predecessor left and starts a fresh half-cycle at its first
+// step, so its first crossing lies one of its own half-periods after the step. The tone starts
+// at the first crossing after `from` from which the next spacings are its half-period.
+double toneStart(const Sounding& s, double from, int divisor) {
+  const double half = halfPeriod(divisor);
+  constexpr std::size_t kSpacings = 6;
+  for (std::size_t i = 0; i + kSpacings < s.crossings.size(); ++i) {
+    if (s.crossings[i] <= from) continue;
+    bool steady = true;
+    for (std::size_t j = i; j < i + kSpacings; ++j) {
+      steady = steady && std::abs(s.crossings[j + 1] - s.crossings[j] - half) < 0.2;
+    }
+    if (steady) return s.crossings[i] - half;
+  }
+  return -1;
+}
+
+// The mean pitch from the crossings that lie well inside [from, until].
+double measuredPitch(const Sounding& s, double from, double until) {
+  std::vector<double> inside;
+  for (double t : s.crossings) {
+    if (t > from + 100 && t < until - 100) inside.push_back(t);
+  }
+  if (inside.size() < 2) return 0;
+  const double half = (inside.back() - inside.front()) / (inside.size() - 1);
+  return 48000 / (2 * half);
+}
+
+// Magnitude of the windowed (Blackman-Harris) DFT at frequency f.
+double magnitudeAt(const std::vector<double>& windowed, double f) {
+  double re = 0, im = 0;
+  for (std::size_t n = 0; n < windowed.size(); ++n) {
+    const double phase = 2 * std::numbers::pi * f * n / 48000;
+    re += windowed[n] * std::cos(phase);
+    im -= windowed[n] * std::sin(phase);
+  }
+  return std::hypot(re, im);
+}
+
+// The strongest component below 3 kHz relative to the fundamental near `fundamental`, in dB.
+double aliasLevel(const std::vector<std::int16_t>& x, std::size_t from, std::size_t count,
+                  double fundamental) {
+  std::vector<double> windowed(count);
+  for (std::size_t n = 0; n < count; ++n) {
+    const double p = 2 * std::numbers::pi * n / (count - 1);
+    const double w =
+        0.35875 - 0.48829 * std::cos(p) + 0.14128 * std::cos(2 * p) - 0.01168 * std::cos(3 * p);
+    windowed[n] = w * x[from + n];
+  }
+  double peak = 0;
+  for (double f = fundamental - 60; f <= fundamental + 60; f += 1) {
+    peak = std::max(peak, magnitudeAt(windowed, f));
+  }
+  double strongest = 0;
+  for (double f = 0; f < 3000; f += 2) strongest = std::max(strongest, magnitudeAt(windowed, f));
+  return 20 * std::log10(strongest / peak);
+}
+
+// The tones one after another, measured: each lasts 33 steps, at its own pitch, with no gap.
+void expectBackToBack(const std::vector<std::int16_t>& x, const std::vector<int>& divisors) {
+  const Sounding s = measure(x);
+  ASSERT_GE(s.onset, 0) << "nothing sounds";
+  std::vector<double> starts{s.onset};
+  for (std::size_t k = 1; k < divisors.size(); ++k) {
+    starts.push_back(toneStart(s, starts.back() + 100, divisors[k]));
+  }
+  starts.push_back(s.end);
+  for (std::size_t k = 0; k < divisors.size(); ++k) {
+    SCOPED_TRACE("tone " + std::to_string(k) + " of divisor " + std::to_string(divisors[k]));
+    EXPECT_NEAR(starts[k + 1] - starts[k], kToneSamples, 1.0);
+    EXPECT_NEAR(measuredPitch(s, starts[k], starts[k + 1]) / pitch(divisors[k]), 1, 0.005);
+    std::printf("tone %zu (%.2f Hz): from sample %.2f, %.2f samples long, measured %.2f Hz\n", k,
+                pitch(divisors[k]), starts[k], starts[k + 1] - starts[k],
+                measuredPitch(s, starts[k], starts[k + 1]));
+  }
+  // No gap and no click: from the first edge to the last, every sample stands at the peak
+  // level or on an edge between the two levels, and none goes beyond the peak.
+  int low = 0;
+  for (auto i = static_cast<std::size_t>(s.onset) + 1; i < static_cast<std::size_t>(s.end); ++i) {
+    EXPECT_LE(std::abs(x[i]), kPeak + 1) << "at sample " << i;
+    low = std::abs(x[i]) < kPeak / 2 ? low + 1 : 0;
+    ASSERT_LT(low, 2) << "a gap at sample " << i;
+  }
+}
+
+struct Recording {
+  std::vector<std::int16_t> samples;
+  std::vector<char> bytes;
+};
+
+// A headless run: the tones are asked for at clock 0 and the run ends at clock `end`.
+Recording headlessRecording(const std::vector<std::int16_t>& frequencies, Clocks end) {
+  const std::string path = scratchPath("headless.wav");
+  RunClock clock;
+  HeadlessTimeline timeline(clock);
+  auto tones = makeTones(clock, timeline, false, path);
+  EXPECT_FALSE(tones->onSoundDevice());
+  for (std::int16_t f : frequencies) tones->playTone(f, 1);
+  clock.now = end;
+  tones->finish();
+  tones->finish();  // a second time does nothing
+  Recording run{readWav(path), readBytes(path)};
+  fs::remove(path);
+  return run;
+}
+
+TEST(HeadlessRecording, HoldCommandTonesBackToBack) {
+  const Clocks end = 200000;
+  const Recording run = headlessRecording({511, 4111}, end);
+  // Program clock 0 to the end, silence included: the samples lying before the end.
+  EXPECT_EQ(run.samples.size(), (end * 48000 + 1193179) / 1193180);
+  EXPECT_NEAR(measure(run.samples).onset, 2048 * kSamplesPerClock, 1.0);
+  expectBackToBack(run.samples, {2334, 290});
+
+  const Sounding s = measure(run.samples);
+  const double second = toneStart(s, s.onset + 100, 290);
+  const double alias =
+      aliasLevel(run.samples, static_cast<std::size_t>(second) + 335, 2048, pitch(290));
+  std::printf("strongest component below 3 kHz of the 4114 Hz tone: %.1f dB\n", alias);
+  EXPECT_LT(alias, -40);
+
+  EXPECT_EQ(headlessRecording({511, 4111}, end).bytes, run.bytes) << "byte for byte again";
+}
+
+TEST(HeadlessRecording, SameToneTwiceRunsOnUnbroken) {
+  const Recording run = headlessRecording({511, 511}, 200000);
+  const Sounding s = measure(run.samples);
+  EXPECT_NEAR(s.end - s.onset, 2 * kToneSamples, 1.0);
+  for (std::size_t i = 1; i < s.crossings.size(); ++i) {
+    ASSERT_NEAR(s.crossings[i] - s.crossings[i - 1], halfPeriod(2334), 0.1) << i;
+  }
+}
+
+TEST(HeadlessRecording, FrequencyZeroIsSilenceOfItsLength) {
+  const Recording run = headlessRecording({0, 511}, 200000);
+  EXPECT_NEAR(measure(run.samples).onset, 34 * 2048 * kSamplesPerClock, 1.0);
+  expectBackToBack(run.samples, {2334});
+}
+
+TEST(HeadlessRecording, UnwritableFileIsReportedByName) {
+  RunClock clock;
+  HeadlessTimeline timeline(clock);
+  const std::string path = scratchPath("no/such/dir/tones.wav");
+  try {
+    makeTones(clock, timeline, false, path);
+    FAIL() << "no error";
+  } catch (const WavFileError& error) {
+    EXPECT_NE(std::string(error.what()).find(path), std::string::npos) << error.what();
+  }
+}
+
+// SDL's disk driver stands in for a sound card: it writes the device's samples to a file at
+// the pace of real time. The callback runs the engine; the third tone's caller waits on real
+// time for the first tone's last step.
+TEST(SoundDevice, ThreeTonesThroughTheDiskDriver) {
+  const std::string raw = scratchPath("device.raw");
+  const std::string wav = scratchPath("device.wav");
+  setenv("SDL_AUDIODRIVER", "disk", 1);
+  setenv("SDL_DISKAUDIOFILE", raw.c_str(), 1);
+  RunClock clock;
+  RealTimeline timeline(clock);
+  auto tones = makeTones(clock, timeline, true, wav);
+  ASSERT_TRUE(tones->onSoundDevice()) << "the disk driver did not open";
+
+  std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  tones->playTone(511, 1);
+  tones->playTone(4111, 1);
+  EXPECT_EQ(timeline.slices, 0) << "the first two calls do not wait";
+  const auto before = std::chrono::steady_clock::now();
+  tones->playTone(1110, 1);
+  const double waited =
+      std::chrono::duration<double>(std::chrono::steady_clock::now() - before).count();
+  EXPECT_GT(timeline.slices, 0);
+  EXPECT_GT(waited, 0.020) << "held until the first tone's last step";
+  EXPECT_LT(waited, 0.200);
+  std::this_thread::sleep_for(std::chrono::milliseconds(400));
+  tones->finish();
+
+  const std::vector<std::int16_t> device = samplesOf(readBytes(raw), 0);
+  const std::vector<std::int16_t> recorded = readWav(wav);
+  std::printf("device file %zu samples, recording %zu samples, third call waited %.1f ms\n",
+              device.size(), recorded.size(), waited * 1000);
+  expectBackToBack(device, {2334, 290, 1074});
+  // The recording holds what the callback rendered: the device's samples, from the start.
+  const std::size_t common = std::min(device.size(), recorded.size());
+  EXPECT_GT(common, 20000u);
+  EXPECT_TRUE(std::equal(device.begin(), device.begin() + common, recorded.begin()));
+  fs::remove(raw);
+  fs::remove(wav);
+}
+
+}  // namespace
+}  // namespace boxel
