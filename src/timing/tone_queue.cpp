@@ -1,5 +1,7 @@
 #include "timing/tone_queue.h"
 
+#include <algorithm>
+
 namespace boxel {
 
 StepOutcome engineStep(ToneQueue& queue) {
@@ -52,7 +54,8 @@ std::uint64_t stepsUntil(const ToneQueue& queue, int maxWaiting, int maxRemainin
   // Whole tones at a time: within a tone only the remaining count moves, one per step.
   while (waiting > maxWaiting || remaining > maxRemaining) {
     if (remaining > 1) {
-      const int target = maxRemaining >= 1 && waiting <= maxWaiting ? maxRemaining : 1;
+      // Down to the remaining count waited for, or to the tone's last step when a take is.
+      const int target = waiting <= maxWaiting ? std::max(maxRemaining, 1) : 1;
       steps += static_cast<std::uint64_t>(remaining - target);
       remaining = target;
       continue;

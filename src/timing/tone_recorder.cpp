@@ -5,10 +5,12 @@ namespace boxel {
 ToneRecorder::ToneRecorder(SampleSink& sink) : sink_(sink) {}
 
 void ToneRecorder::renderBefore(std::uint64_t moment) {
-  while (wave_.nextPoint() < moment) {
-    block_[filled_++] = wave_.next();
-    if (filled_ == block_.size()) flush();
-  }
+  while (wave_.nextPoint() < moment) emitNext();
+}
+
+void ToneRecorder::emitNext() {
+  block_[filled_++] = wave_.next();
+  if (filled_ == block_.size()) flush();
 }
 
 void ToneRecorder::flush() {
@@ -26,10 +28,7 @@ void ToneRecorder::finish(Clocks end) {
   const std::uint64_t moment = end * kUnitsPerClock;
   renderBefore(moment);
   // The samples still owed lie at or after the last point reached and before the end.
-  while (wave_.nextIndex() * kUnitsPerSample < moment) {
-    block_[filled_++] = wave_.next();
-    if (filled_ == block_.size()) flush();
-  }
+  while (wave_.nextIndex() * kUnitsPerSample < moment) emitNext();
   flush();
 }
 

@@ -24,6 +24,7 @@ class ToneRecorder final : public GeneratorListener {
  private:
   // Renders the samples whose following sample point lies before fine moment `moment`.
   void renderBefore(std::uint64_t moment);
+  void emitNext();
   void flush();
 
   SampleSink& sink_;
