@@ -112,8 +112,11 @@ TEST(NewSteps, FiveValuesInTheOrderDx1Dx2Dy1Dy2Colour) {
     EXPECT_EQ(b.dy1, steps[2]);
     EXPECT_EQ(b.dy2, steps[3]);
     EXPECT_EQ(b.colour, roundToInt(static_cast<double>(probe.nextRandom()) * 221));
-    if (target == 5592405u) EXPECT_EQ(b.dx1, -1);
-    if (target == 8388608u) EXPECT_EQ(b.colour, 110);
+    if (target == 5592405u) {
+      EXPECT_EQ(b.dx1, -1);
+    } else {
+      EXPECT_EQ(b.colour, 110);
+    }
     EXPECT_EQ(b.x1, 0);  // the corners do not change
   }
 }

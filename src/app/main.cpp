@@ -1,1 +1,30 @@
-int main() { return 0; }
+// boxel: draws mirrored, colour-cycling box outlines until Escape.
+
+#include <cstdio>
+#include <variant>
+
+#include "app/options.h"
+#include "app/run.h"
+#include "base/signals.h"
+#include "host/system_host.h"
+
+int main(int argc, char** argv) {
+  using namespace boxel;
+  auto parsed = parseCommandLine(argc, argv);
+  if (const auto* error = std::get_if<UsageError>(&parsed)) {
+    std::fprintf(stderr, "boxel: %s\n", error->message.c_str());
+    return 2;
+  }
+  const Options& options = std::get<Options>(parsed);
+  if (options.help) {
+    std::fputs(usageText(), stdout);
+    return 0;
+  }
+  if (options.version) {
+    std::printf("boxel %s\n", BOXEL_VERSION);
+    return 0;
+  }
+  installStopSignals();
+  SystemHost host(options);
+  return runBoxel(options, host);
+}

@@ -2,10 +2,10 @@
 
 #include <cstdio>
 #include <memory>
+#include <stdexcept>
 
 #include "app/boxel_program.h"
 #include "base/errors.h"
-#include "base/output_file_error.h"
 #include "base/signals.h"
 #include "console/console.h"
 #include "pattern/random_source.h"
@@ -56,9 +56,16 @@ int runBoxel(const Options& options, Host& host) {
   program.limitPasses(options.frames);
 
   // The program's end: no more timer events, no tone left sounding, the display given back.
+  // A recording that cannot be completed turns a normal end into a failed one.
+  int status = kExitNormal;
   auto endProgram = [&] {
     r.timer.stopDelivery();
-    host.finishTones();
+    try {
+      host.finishTones();
+    } catch (const std::runtime_error& error) {
+      std::fprintf(stderr, "boxel: %s\n", error.what());
+      status = kExitOutputFailed;
+    }
     r.console.restoreDisplay();
   };
 
@@ -80,12 +87,12 @@ int runBoxel(const Options& options, Host& host) {
     r.console.leaveGraphicsMode();
     r.console.clearScreen();
     endProgram();
-    return kExitNormal;
+    return status;
   } catch (const FatalError& error) {
     endProgram();
     reportFatal(error);
     return kExitFatal;
-  } catch (const OutputFileError& error) {
+  } catch (const std::runtime_error& error) {  // a screenshot that could not be written
     endProgram();
     std::fprintf(stderr, "boxel: %s\n", error.what());
     return kExitOutputFailed;

@@ -1,0 +1,29 @@
+#pragma once
+// The desktop host: an SDL window (or nothing, headless), the terminal's cursor, the sound
+// device (or the run's clock, silently) and PNG screenshots.
+
+#include <memory>
+
+#include "app/host.h"
+#include "app/options.h"
+
+namespace boxel {
+
+class SystemHost final : public Host {
+ public:
+  explicit SystemHost(const Options& options);
+  ~SystemHost() override;
+
+  Display& display() override { return *display_; }
+  TextCursor startCursor() override;
+  Tones& tones(RunClock& clock, Timeline& timeline) override;
+  void finishTones() override;
+  void writeScreenshot(const std::string& path, const Screen& screen) override;
+
+ private:
+  const Options& options_;
+  std::unique_ptr<Display> display_;
+  std::unique_ptr<class ToneService> tones_;
+};
+
+}  // namespace boxel
