@@ -1,0 +1,32 @@
+#!/usr/bin/env bash
+# Installs the Debian packages Boxel needs to build, run and test, skipping those already
+# present. Works as root, or through sudo for a normal user.
+set -euo pipefail
+
+packages=(
+  build-essential cmake pkg-config     # compiler and build
+  libsdl2-dev                          # window, keyboard and sound
+  libpng-dev zlib1g-dev                # screenshots; the font build step reads a gzip file
+  console-setup-linux                  # the 8x8 console font baked into the binary
+  googletest libgtest-dev libbenchmark-dev   # tests and benchmarks
+  clang libclang-rt-14-dev             # fuzzing and sanitizer runs
+  xvfb xauth xdotool x11-utils         # window tests without a display
+  tmux python3                         # terminal tests
+)
+
+missing=()
+for package in "${packages[@]}"; do
+  status=$(dpkg-query -W -f='${Status}' "$package" 2>/dev/null || true)
+  [[ $status == "install ok installed" ]] || missing+=("$package")
+done
+[[ ${#missing[@]} -eq 0 ]] && exit 0
+
+as_root=()
+if [[ $(id -u) -ne 0 ]]; then
+  command -v sudo >/dev/null || { echo "install-deps: need root or sudo to install: ${missing[*]}" >&2; exit 1; }
+  as_root=(sudo)
+fi
+echo "install-deps: installing ${missing[*]}"
+export DEBIAN_FRONTEND=noninteractive
+"${as_root[@]}" apt-get update -q
+"${as_root[@]}" apt-get install -y -q --no-install-recommends "${missing[@]}"
