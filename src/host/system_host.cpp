@@ -1,5 +1,7 @@
 #include "host/system_host.h"
 
+#include <SDL.h>
+
 #include "host/png_file.h"
 #include "host/sdl_display.h"
 #include "host/terminal.h"
@@ -8,6 +10,8 @@
 namespace boxel {
 
 SystemHost::SystemHost(const Options& options) : options_(options) {
+  // The program handles SIGINT, SIGTERM and SIGHUP itself; SDL must not turn them into events.
+  SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
   if (options.headless)
     display_ = std::make_unique<NullDisplay>();
   else
