@@ -43,6 +43,7 @@ void BoxelProgram::runUntilEscape() {
 bool BoxelProgram::runPass() {
   if (passLimit_ && passesBegun_ >= *passLimit_) throw RunEnded{};
   ++passesBegun_;
+  if (observer_ != nullptr) observer_->passBegins(passesBegun_);
 
   RandomSource& random = services_.random;
   // Both chances are drawn in every pass, in this order.

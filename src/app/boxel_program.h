@@ -15,6 +15,14 @@
 
 namespace boxel {
 
+// Told at the top of every pass, before anything of the pass happens (recordings use it).
+class PassObserver {
+ public:
+  virtual ~PassObserver() = default;
+  // passNumber counts from 1; the screen shows what the previous passes drew.
+  virtual void passBegins(std::uint64_t passNumber) = 0;
+};
+
 struct ProgramServices {
   Console& console;
   TimerEvent& timer;
@@ -28,6 +36,7 @@ class BoxelProgram {
 
   // Ends the run when pass frames + 1 is about to begin.
   void limitPasses(std::optional<std::uint64_t> frames) { passLimit_ = frames; }
+  void observePasses(PassObserver* observer) { observer_ = observer; }
 
   // The entry up to the graphics screen's title, the title, the first background and boxes.
   void enter(std::string_view rawTail, const TimeOfDay& timeOfDay);
@@ -57,6 +66,7 @@ class BoxelProgram {
   PatternServices pattern_;
   std::optional<std::uint64_t> passLimit_;
   std::uint64_t passesBegun_ = 0;
+  PassObserver* observer_ = nullptr;
 };
 
 }  // namespace boxel
