@@ -1,0 +1,137 @@
+#include "host/gpu_presenter.h"
+
+#include <SDL.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstring>
+
+namespace boxel {
+namespace {
+
+constexpr int kMaxPrescale = 16;
+
+// A graphics processor shows up as a device node; without one every OpenGL renderer would
+// draw on the processor, and trying one costs a quarter of a second and much memory.
+bool graphicsDeviceExists() {
+  return access("/dev/dri", F_OK) == 0 || access("/dev/nvidiactl", F_OK) == 0;
+}
+
+// True when an OpenGL renderer draws on the processor (as on a virtual X server): such a
+// renderer spreads over several cores and costs far more than drawing on the processor directly.
+bool drawsOnProcessor(SDL_Renderer* renderer) {
+  SDL_RendererInfo info;
+  if (SDL_GetRendererInfo(renderer, &info) != 0) return true;
+  if ((info.flags & SDL_RENDERER_ACCELERATED) == 0) return true;
+  if (std::strncmp(info.name, "opengl", 6) != 0) return false;
+  using GetString = const unsigned char* (*)(unsigned);
+  auto getString = reinterpret_cast<GetString>(SDL_GL_GetProcAddress("glGetString"));
+  if (getString == nullptr) return false;
+  constexpr unsigned kGlRenderer = 0x1F01;
+  const char* name = reinterpret_cast<const char*>(getString(kGlRenderer));
+  if (name == nullptr) return false;
+  return std::strstr(name, "llvmpipe") != nullptr || std::strstr(name, "softpipe") != nullptr ||
+         std::strstr(name, "swrast") != nullptr || std::strstr(name, "Software") != nullptr;
+}
+
+}  // namespace
+
+std::unique_ptr<GpuPresenter> GpuPresenter::create(SDL_Window* window) {
+  const char* asked = SDL_GetHint(SDL_HINT_RENDER_DRIVER);
+  if ((asked == nullptr || *asked == '\0') && !graphicsDeviceExists()) return nullptr;
+  SDL_Renderer* renderer = SDL_CreateRenderer(
+      window, -1, SDL_RENDERER_ACCELERATED | SDL_RENDERER_PRESENTVSYNC | SDL_RENDERER_TARGETTEXTURE);
+  if (renderer == nullptr) return nullptr;
+  if (drawsOnProcessor(renderer)) {
+    SDL_DestroyRenderer(renderer);
+    return nullptr;
+  }
+  std::unique_ptr<GpuPresenter> presenter(new GpuPresenter(renderer));
+  if (!presenter->createSource()) return nullptr;
+  presenter->fit();
+  return presenter;
+}
+
+GpuPresenter::GpuPresenter(SDL_Renderer* renderer) : renderer_(renderer) {
+  SDL_RendererInfo info;
+  maxFactor_ = kMaxPrescale;
+  if (SDL_GetRendererInfo(renderer_, &info) == 0 && info.max_texture_width > 0 && info.max_texture_height > 0)
+    maxFactor_ = std::clamp(std::min(info.max_texture_width / kScreenWidth, info.max_texture_height / kScreenHeight),
+                            1, kMaxPrescale);
+}
+
+GpuPresenter::~GpuPresenter() {
+  destroyTextures();
+  SDL_DestroyRenderer(renderer_);
+}
+
+bool GpuPresenter::createSource() {
+  source_ = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STREAMING, kScreenWidth,
+                              kScreenHeight);
+  if (source_ == nullptr) return false;
+  SDL_SetTextureBlendMode(source_, SDL_BLENDMODE_NONE);
+  SDL_SetTextureScaleMode(source_, SDL_ScaleModeNearest);
+  return true;
+}
+
+void GpuPresenter::destroyTextures() {
+  if (prescaled_ != nullptr) SDL_DestroyTexture(prescaled_);
+  if (source_ != nullptr) SDL_DestroyTexture(source_);
+  prescaled_ = source_ = nullptr;
+  factor_ = 0;
+  holdsPicture_ = false;
+}
+
+void GpuPresenter::reset() {
+  destroyTextures();
+  createSource();
+  fit();
+}
+
+// Runs only when the drawing area changes size: a new rectangle, and a new enlarged texture
+// when the factor changes.
+void GpuPresenter::fit() {
+  int width = 0;
+  int height = 0;
+  SDL_GetRendererOutputSize(renderer_, &width, &height);
+  picture_ = pictureRect(width, height);
+  const int factor = prescaleFactor(picture_, maxFactor_);
+  if (factor == factor_ && prescaled_ != nullptr) return;
+  if (prescaled_ != nullptr) SDL_DestroyTexture(prescaled_);
+  prescaled_ = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_TARGET,
+                                 kScreenWidth * factor, kScreenHeight * factor);
+  // Without a render target the source is scaled straight to the rectangle, by nearest pixel.
+  if (prescaled_ != nullptr) {
+    SDL_SetTextureBlendMode(prescaled_, SDL_BLENDMODE_NONE);
+    SDL_SetTextureScaleMode(prescaled_, SDL_ScaleModeLinear);
+  }
+  factor_ = factor;
+  holdsPicture_ = false;  // a new enlarged texture starts empty
+}
+
+void GpuPresenter::upload(const Screen& screen) {
+  void* pixels = nullptr;
+  int pitch = 0;
+  if (source_ == nullptr || SDL_LockTexture(source_, nullptr, &pixels, &pitch) != 0) return;
+  buildPaletteLookup(screen.palette, lookup_);
+  convertPixels(screen, lookup_, static_cast<std::uint32_t*>(pixels), pitch / 4);
+  SDL_UnlockTexture(source_);
+  if (prescaled_ != nullptr && SDL_SetRenderTarget(renderer_, prescaled_) == 0) {
+    SDL_RenderCopy(renderer_, source_, nullptr, nullptr);
+    SDL_SetRenderTarget(renderer_, nullptr);
+  }
+  holdsPicture_ = true;
+}
+
+void GpuPresenter::draw(const Screen* screen, bool changed) {
+  if (screen != nullptr && (changed || !holdsPicture_)) upload(*screen);
+  SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
+  SDL_RenderClear(renderer_);
+  if (screen != nullptr) {
+    const SDL_Rect target{picture_.x, picture_.y, picture_.width, picture_.height};
+    SDL_RenderCopy(renderer_, prescaled_ != nullptr ? prescaled_ : source_, nullptr, &target);
+  }
+  SDL_RenderPresent(renderer_);
+}
+
+}  // namespace boxel

@@ -1,0 +1,49 @@
+#pragma once
+// Presents through an SDL renderer on the graphics processor, synchronised with the display's
+// refresh: the screen's colours go into a 320 x 200 texture, which is enlarged by a whole
+// factor with hard edges into a second texture, which is then smoothly scaled to the 4:3
+// rectangle. The processor only converts the 64000 attributes.
+
+#include <memory>
+
+#include "host/palette_lookup.h"
+#include "host/present_layout.h"
+#include "host/presenter.h"
+
+struct SDL_Window;
+struct SDL_Renderer;
+struct SDL_Texture;
+
+namespace boxel {
+
+class GpuPresenter final : public Presenter {
+ public:
+  // A presenter for the window, or nothing when no renderer on a graphics processor can be
+  // had (a renderer that draws on the processor does not count). The window may have been
+  // re-created for the renderer's use; on nothing, the caller should create it afresh.
+  static std::unique_ptr<GpuPresenter> create(SDL_Window* window);
+  ~GpuPresenter() override;
+  GpuPresenter(const GpuPresenter&) = delete;
+  GpuPresenter& operator=(const GpuPresenter&) = delete;
+
+  void fit() override;
+  void draw(const Screen* screen, bool changed) override;
+  void reset() override;
+
+ private:
+  explicit GpuPresenter(SDL_Renderer* renderer);
+  bool createSource();
+  void destroyTextures();
+  void upload(const Screen& screen);
+
+  SDL_Renderer* renderer_;
+  SDL_Texture* source_ = nullptr;     // 320 x 200, the screen's colours
+  SDL_Texture* prescaled_ = nullptr;  // the source enlarged by factor_, hard edges
+  int factor_ = 0;
+  int maxFactor_ = 1;                 // what the renderer's largest texture allows
+  bool holdsPicture_ = false;         // the textures hold the screen last drawn
+  PixelRect picture_;
+  PaletteLookup lookup_{};
+};
+
+}  // namespace boxel

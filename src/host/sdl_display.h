@@ -1,0 +1,62 @@
+#pragma once
+// The SDL window or full screen that shows the console's screen in a real run, and the
+// keyboard behind it.
+
+#include <cstdint>
+#include <memory>
+
+#include "console/display.h"
+#include "host/presenter.h"
+
+struct SDL_Window;
+union SDL_Event;
+
+namespace boxel {
+
+struct SdlDisplayOptions {
+  bool windowed = false;  // false: full screen (the desktop's resolution) on the current display
+  int scale = 0;          // windowed size is scale x (320 x 240); 0: the largest that fits, at least 2
+};
+
+class SdlDisplay final : public Display {
+ public:
+  explicit SdlDisplay(SdlDisplayOptions options);
+  ~SdlDisplay() override;
+  SdlDisplay(const SdlDisplay&) = delete;
+  SdlDisplay& operator=(const SdlDisplay&) = delete;
+
+  void enterGraphics() override;
+  void leaveGraphics() override;
+  void restore() override;
+  void present(const Screen& screen) override;
+  void pumpEvents(KeyQueue& keys) override;
+  void waitEvents(int timeoutMs) override;
+  double refreshRate() const override { return refreshRate_; }
+  bool closeRequested() const override { return closeRequested_; }
+
+ private:
+  void startVideo();
+  void openWindow();
+  void choosePresenter();
+  void handleEvent(const SDL_Event& event, KeyQueue& keys);
+  void handleWindowEvent(const SDL_Event& event);
+  void toggleFullScreen();
+  void refit();
+  void readRefreshRate();
+
+  SdlDisplayOptions options_;
+  bool videoUp_ = false;
+  SDL_Window* window_ = nullptr;
+  std::unique_ptr<Presenter> presenter_;
+
+  bool fullScreen_ = false;
+  bool minimised_ = false;
+  bool graphics_ = false;      // false after leaveGraphics: the blank text screen
+  bool pictureStale_ = true;   // the presenter does not hold the current screen
+  bool frameStale_ = true;     // the window needs drawing even if the screen is unchanged
+  std::uint64_t shownGeneration_ = 0;
+  bool closeRequested_ = false;
+  double refreshRate_ = 60.0;
+};
+
+}  // namespace boxel

@@ -1,0 +1,194 @@
+// The SDL display on SDL's dummy video driver: a real window and its pixel buffer, no screen.
+#include "host/sdl_display.h"
+
+#include <SDL.h>
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <string>
+
+#include "base/errors.h"
+
+namespace boxel {
+namespace {
+
+class DummyDisplay : public testing::Test {
+ protected:
+  void SetUp() override {
+    setenv("SDL_VIDEODRIVER", "dummy", 1);
+    screen_.pixels.fill(0);
+    screen_.palette = defaultVgaPalette();
+    screen_.mode = ScreenMode::Graphics;
+    ++screen_.generation;
+  }
+  void TearDown() override { unsetenv("SDL_VIDEODRIVER"); }
+
+  static SDL_Window* boxelWindow() {
+    for (Uint32 id = 1; id < 1000; ++id)
+      if (SDL_Window* window = SDL_GetWindowFromID(id)) return window;
+    return nullptr;
+  }
+  // The colour shown at (x, y) of the window, as 0xRRGGBB.
+  static std::uint32_t shownAt(int x, int y) {
+    SDL_Surface* surface = SDL_GetWindowSurface(boxelWindow());
+    const auto* row = static_cast<const std::uint8_t*>(surface->pixels) + y * surface->pitch;
+    return reinterpret_cast<const std::uint32_t*>(row)[x] & 0xFFFFFF;
+  }
+  static void markAt(int x, int y, std::uint32_t colour) {
+    SDL_Surface* surface = SDL_GetWindowSurface(boxelWindow());
+    auto* row = static_cast<std::uint8_t*>(surface->pixels) + y * surface->pitch;
+    reinterpret_cast<std::uint32_t*>(row)[x] = colour;
+  }
+  static void pushWindowEvent(Uint8 what, int data1 = 0, int data2 = 0) {
+    SDL_Event event{};
+    event.type = SDL_WINDOWEVENT;
+    event.window.windowID = SDL_GetWindowID(boxelWindow());
+    event.window.event = what;
+    event.window.data1 = data1;
+    event.window.data2 = data2;
+    SDL_PushEvent(&event);
+  }
+  static void pushKey(SDL_Keycode sym, SDL_Scancode scancode, Uint16 mod) {
+    SDL_Event event{};
+    event.type = SDL_KEYDOWN;
+    event.key.keysym = {scancode, sym, mod, 0};
+    SDL_PushEvent(&event);
+  }
+
+  static inline Screen screen_;
+  KeyQueue keys_;
+};
+
+TEST_F(DummyDisplay, WindowShowsTheScreenThroughThePaletteAtItsScale) {
+  SdlDisplay display({true, 2});
+  display.enterGraphics();
+  SDL_Window* window = boxelWindow();
+  ASSERT_NE(window, nullptr);
+  EXPECT_STREQ(SDL_GetWindowTitle(window), "Boxel");
+  int width = 0, height = 0;
+  SDL_GetWindowSize(window, &width, &height);
+  EXPECT_EQ(width, 640);
+  EXPECT_EQ(height, 480);
+  EXPECT_EQ(SDL_GetWindowFlags(window) & SDL_WINDOW_FULLSCREEN, 0u);
+  EXPECT_GE(display.refreshRate(), 1.0);
+
+  screen_.at(0, 0) = 15;
+  screen_.at(1, 0) = 4;  // the default palette's red: levels 42, 0, 0
+  ++screen_.generation;
+  display.present(screen_);
+  EXPECT_EQ(shownAt(0, 0), 0xFFFFFFu);
+  EXPECT_EQ(shownAt(1, 1), 0xFFFFFFu);
+  EXPECT_EQ(shownAt(2, 0), 0xAA0000u);
+  EXPECT_EQ(shownAt(4, 0), 0x000000u);
+  EXPECT_EQ(shownAt(639, 479), 0x000000u);
+
+  // A new colour in register 0 shows on every background pixel at the next refresh.
+  screen_.palette[0] = {5, 10, 20};
+  ++screen_.generation;
+  display.present(screen_);
+  EXPECT_EQ(shownAt(320, 240), 0x142851u);
+  EXPECT_EQ(shownAt(0, 0), 0xFFFFFFu);
+  display.restore();
+}
+
+TEST_F(DummyDisplay, DrawsOnlyWhenSomethingChangedAndNeverWhileMinimised) {
+  SdlDisplay display({true, 1});
+  display.enterGraphics();
+  display.present(screen_);
+  markAt(100, 100, 0x123456);
+  display.present(screen_);  // same generation: nothing drawn
+  EXPECT_EQ(shownAt(100, 100), 0x123456u);
+
+  pushWindowEvent(SDL_WINDOWEVENT_MINIMIZED);
+  display.pumpEvents(keys_);
+  ++screen_.generation;
+  display.present(screen_);
+  EXPECT_EQ(shownAt(100, 100), 0x123456u);
+
+  pushWindowEvent(SDL_WINDOWEVENT_RESTORED);
+  display.pumpEvents(keys_);
+  display.present(screen_);
+  EXPECT_EQ(shownAt(100, 100), 0x000000u);
+  display.restore();
+}
+
+TEST_F(DummyDisplay, OtherShapesAreLetterboxedInBlack) {
+  SdlDisplay display({true, 2});
+  display.enterGraphics();
+  screen_.palette[0] = {63, 63, 63};
+  ++screen_.generation;
+  SDL_SetWindowSize(boxelWindow(), 800, 480);
+  display.pumpEvents(keys_);
+  display.present(screen_);
+  EXPECT_EQ(shownAt(79, 0), 0x000000u);
+  EXPECT_EQ(shownAt(80, 0), 0xFFFFFFu);
+  EXPECT_EQ(shownAt(719, 479), 0xFFFFFFu);
+  EXPECT_EQ(shownAt(720, 479), 0x000000u);
+  display.restore();
+}
+
+TEST_F(DummyDisplay, LeavingGraphicsShowsBlack) {
+  SdlDisplay display({true, 1});
+  display.enterGraphics();
+  screen_.palette[0] = {63, 0, 0};
+  ++screen_.generation;
+  display.present(screen_);
+  EXPECT_EQ(shownAt(160, 120), 0xFF0000u);
+  screen_.mode = ScreenMode::Text40;
+  display.leaveGraphics();
+  EXPECT_EQ(shownAt(160, 120), 0x000000u);
+  display.restore();
+  EXPECT_EQ(boxelWindow(), nullptr);
+}
+
+TEST_F(DummyDisplay, FullScreenByDefaultWithoutPointer) {
+  SdlDisplay display({false, 0});
+  display.enterGraphics();
+  EXPECT_NE(SDL_GetWindowFlags(boxelWindow()) & SDL_WINDOW_FULLSCREEN_DESKTOP, 0u);
+  EXPECT_EQ(SDL_ShowCursor(SDL_QUERY), SDL_DISABLE);
+  display.restore();
+}
+
+TEST_F(DummyDisplay, KeysReachTheQueueAndAltEnterDoesNot) {
+  SdlDisplay display({true, 1});
+  display.enterGraphics();
+  pushKey(SDLK_a, SDL_SCANCODE_A, KMOD_LSHIFT);
+  pushKey(SDLK_RETURN, SDL_SCANCODE_RETURN, KMOD_LALT);
+  pushKey(SDLK_LSHIFT, SDL_SCANCODE_LSHIFT, KMOD_LSHIFT);
+  pushKey(SDLK_F1, SDL_SCANCODE_F1, KMOD_NONE);
+  display.pumpEvents(keys_);
+  ASSERT_EQ(keys_.size(), 2u);
+  EXPECT_EQ(keys_.pop(), Key::character('A'));
+  EXPECT_EQ(keys_.pop(), Key::extended(59));
+  EXPECT_FALSE(display.closeRequested());
+
+  pushWindowEvent(SDL_WINDOWEVENT_CLOSE);
+  display.pumpEvents(keys_);
+  EXPECT_TRUE(display.closeRequested());
+  display.restore();
+}
+
+TEST(SdlDisplayFailure, NoDisplayIsAnIllegalFunctionCall) {
+  const char* display = std::getenv("DISPLAY");
+  const std::string savedDisplay = display != nullptr ? display : "";
+  setenv("SDL_VIDEODRIVER", "x11", 1);
+  setenv("DISPLAY", ":999", 1);
+  SdlDisplay sdlDisplay({true, 2});
+  try {
+    sdlDisplay.enterGraphics();
+    FAIL() << "a window opened without a display";
+  } catch (const FatalError& error) {
+    EXPECT_EQ(error.operation, "enterGraphicsMode");
+    EXPECT_FALSE(error.detail.empty());
+  }
+  EXPECT_EQ(SDL_WasInit(SDL_INIT_VIDEO), 0u);
+  unsetenv("SDL_VIDEODRIVER");
+  if (savedDisplay.empty()) {
+    unsetenv("DISPLAY");
+  } else {
+    setenv("DISPLAY", savedDisplay.c_str(), 1);
+  }
+}
+
+}  // namespace
+}  // namespace boxel
