@@ -1,16 +1,25 @@
 #pragma once
-// A RIFF WAVE file of 16-bit signed mono PCM at 48000 samples per second, streamed to disk.
-// It is written under a temporary name in the target's directory and renamed over the
-// target only when complete, so an interrupted run never leaves a truncated file behind.
+// A RIFF WAVE file of 16-bit signed mono PCM at 48000 samples per second, streamed out as the
+// tones play.
+//
+// A regular file (new or existing, a symbolic link followed to the file it names) is written
+// under a temporary name beside it and renamed over it only when complete, so an interrupted
+// or failed run never leaves a truncated file behind and an existing file stays as it was.
+// A target that exists but is not a regular file (a pipe, a terminal, /dev/null, a device) is
+// written directly and never replaced: it starts with the header of an open-ended stream
+// (both size fields 0xFFFFFFFF, as readers of piped WAV data expect), and when the target
+// can seek (a block device) the real sizes are filled in at the end.
 
 #include <cstdint>
-#include <cstdio>
+#include <memory>
 #include <stdexcept>
 #include <string>
 
 #include "timing/tone_engine.h"
 
 namespace boxel {
+
+class OutputFile;
 
 // The recording could not be written; the message names the file and the reason.
 class WavFileError : public std::runtime_error {
@@ -20,7 +29,8 @@ class WavFileError : public std::runtime_error {
 
 class WavFile final : public SampleSink {
  public:
-  // Creates the temporary file next to `path`; throws WavFileError when it cannot.
+  // Opens the target (or its temporary file) and writes the header; throws WavFileError when
+  // it cannot.
   explicit WavFile(std::string path);
   // Removes the temporary file when finish() was never reached.
   ~WavFile() override;
@@ -30,21 +40,22 @@ class WavFile final : public SampleSink {
   // Appends samples. A failure is remembered and reported by finish(), so that the program is
   // never stopped halfway by its recording.
   void write(const std::int16_t* samples, std::size_t count) override;
-  // Completes the header, closes the file and renames it to its path. Throws WavFileError on
-  // any failure so far (the temporary file is then removed). Does nothing a second time.
+  // Completes the header and puts the file in place. Throws WavFileError on any failure so far
+  // (a temporary file is then removed). Does nothing a second time.
   void finish();
   // Marks the recording as incomplete for a reason that finish() will report.
-  void markIncomplete(const std::string& reason) { fail(reason, 0); }
+  void markIncomplete(const std::string& reason) { fail(reason + " " + path_); }
 
   const std::string& path() const { return path_; }
 
  private:
-  void fail(const std::string& what, int error);
-  void discard();
+  void fail(const std::string& message);
+  bool writeBytes(const void* data, std::size_t size);
+  void completeHeader();
 
   std::string path_;
-  std::string temporary_;
-  std::FILE* file_ = nullptr;
+  std::unique_ptr<OutputFile> file_;
+  bool direct_ = false;  // writing straight into a target that is not a regular file
   std::uint64_t dataBytes_ = 0;
   std::string failure_;  // the first thing that went wrong, empty while all is well
   bool finished_ = false;

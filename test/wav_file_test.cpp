@@ -1,0 +1,184 @@
+// Where a recording goes: regular files are replaced whole or not at all, anything else that
+// already exists (a pipe, a device) is written in place and never replaced.
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <array>
+#include <cstdint>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "host/wav_file.h"
+
+namespace boxel {
+namespace {
+
+namespace fs = std::filesystem;
+
+std::uint32_t little32(const std::vector<char>& bytes, std::size_t at) {
+  std::uint32_t value = 0;
+  for (int i = 3; i >= 0; --i) value = value << 8 | static_cast<unsigned char>(bytes[at + i]);
+  return value;
+}
+
+std::vector<char> readBytes(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+// A fresh directory per test, removed with everything in it.
+class WavTarget : public testing::Test {
+ protected:
+  void SetUp() override {
+    std::string pattern = (fs::path(testing::TempDir()) / "boxel_wav_XXXXXX").string();
+    ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
+    dir_ = pattern;
+  }
+  void TearDown() override { fs::remove_all(dir_); }
+
+  // Every name in the directory, to show that no temporary file was left behind.
+  std::vector<std::string> entries() const {
+    std::vector<std::string> names;
+    for (const auto& entry : fs::directory_iterator(dir_)) names.push_back(entry.path().filename());
+    std::sort(names.begin(), names.end());
+    return names;
+  }
+
+  static void record(WavFile& wav, std::size_t samples) {
+    const std::vector<std::int16_t> block(samples, 1234);
+    wav.write(block.data(), block.size());
+  }
+
+  fs::path dir_;
+};
+
+TEST_F(WavTarget, NewRegularFileHoldsTheSizesAndNothingElseIsLeft) {
+  const fs::path path = dir_ / "tones.wav";
+  WavFile wav(path);
+  record(wav, 100);
+  EXPECT_FALSE(fs::exists(path)) << "the target appears only when complete";
+  wav.finish();
+  const auto bytes = readBytes(path);
+  ASSERT_EQ(bytes.size(), 244u);
+  EXPECT_EQ(little32(bytes, 4), 236u);
+  EXPECT_EQ(little32(bytes, 40), 200u);
+  EXPECT_EQ(entries(), std::vector<std::string>{"tones.wav"});
+}
+
+TEST_F(WavTarget, UnfinishedRecordingLeavesAnExistingFileAsItWas) {
+  const fs::path path = dir_ / "tones.wav";
+  std::ofstream(path) << "old";
+  {
+    WavFile wav(path);
+    record(wav, 100);
+  }
+  EXPECT_EQ(readBytes(path), (std::vector<char>{'o', 'l', 'd'}));
+  EXPECT_EQ(entries(), std::vector<std::string>{"tones.wav"});
+}
+
+TEST_F(WavTarget, IncompleteRecordingIsReportedAndRemoved) {
+  const fs::path path = dir_ / "tones.wav";
+  WavFile wav(path);
+  record(wav, 100);
+  wav.markIncomplete("samples were lost in");
+  try {
+    wav.finish();
+    FAIL() << "no error";
+  } catch (const WavFileError& error) {
+    EXPECT_NE(std::string(error.what()).find(path.string()), std::string::npos) << error.what();
+  }
+  EXPECT_TRUE(entries().empty());
+}
+
+TEST_F(WavTarget, SymbolicLinkStaysAndItsFileGetsTheRecording) {
+  const fs::path file = dir_ / "real.wav";
+  const fs::path link = dir_ / "link.wav";
+  std::ofstream(file) << "old";
+  fs::create_symlink("real.wav", link);
+  WavFile wav(link);
+  record(wav, 10);
+  wav.finish();
+  EXPECT_TRUE(fs::is_symlink(link));
+  EXPECT_EQ(readBytes(file).size(), 64u);
+  EXPECT_EQ(entries(), (std::vector<std::string>{"link.wav", "real.wav"}));
+}
+
+TEST_F(WavTarget, UnwritablePathsAreReportedByNameAndCreateNothing) {
+  const fs::path plain = dir_ / "plain";
+  std::ofstream(plain) << "x";
+  for (const fs::path& path : {dir_ / "no" / "such" / "tones.wav", plain / "tones.wav", dir_}) {
+    SCOPED_TRACE(path.string());
+    try {
+      WavFile wav(path);
+      FAIL() << "no error";
+    } catch (const WavFileError& error) {
+      EXPECT_NE(std::string(error.what()).find(path.string()), std::string::npos) << error.what();
+    }
+  }
+  EXPECT_EQ(entries(), std::vector<std::string>{"plain"});
+}
+
+// A device is written through, never renamed over: it stays the same device afterwards.
+// The devices are made in the test's own directory (root only), so that a regression could
+// not replace the machine's /dev/null or /dev/full.
+TEST_F(WavTarget, DevicesStayDevices) {
+  const fs::path null = dir_ / "null";
+  const fs::path full = dir_ / "full";
+  if (::mknod(null.c_str(), S_IFCHR | 0666, ::makedev(1, 3)) != 0 ||
+      ::mknod(full.c_str(), S_IFCHR | 0666, ::makedev(1, 7)) != 0) {
+    GTEST_SKIP() << "cannot make device nodes here (not root?)";
+  }
+  {
+    WavFile wav(null);
+    record(wav, 1000);
+    wav.finish();
+  }
+  try {
+    WavFile wav(full);
+    record(wav, 1000);
+    wav.finish();
+    FAIL() << "a full device took the recording";
+  } catch (const WavFileError& error) {
+    EXPECT_NE(std::string(error.what()).find(full.string()), std::string::npos) << error.what();
+  }
+  for (const fs::path& device : {null, full}) {
+    struct stat status {};
+    ASSERT_EQ(::stat(device.c_str(), &status), 0);
+    EXPECT_TRUE(S_ISCHR(status.st_mode)) << device << " was replaced";
+  }
+  EXPECT_EQ(entries(), (std::vector<std::string>{"full", "null"}));
+}
+
+// A pipe cannot be rewound: the reader gets the open-ended header and then the samples.
+TEST_F(WavTarget, PipeGetsAnOpenEndedStream) {
+  const fs::path pipe = dir_ / "pipe";
+  ASSERT_EQ(::mkfifo(pipe.c_str(), 0600), 0);
+  std::vector<char> got;
+  std::thread reader([&] { got = readBytes(pipe); });
+  {
+    WavFile wav(pipe);
+    record(wav, 100);
+    wav.finish();
+  }
+  reader.join();
+  ASSERT_EQ(got.size(), 244u);
+  EXPECT_EQ(std::string(got.data(), 4), "RIFF");
+  EXPECT_EQ(little32(got, 4), 0xFFFFFFFFu);
+  EXPECT_EQ(little32(got, 40), 0xFFFFFFFFu);
+  EXPECT_EQ(static_cast<unsigned char>(got[44]) | static_cast<unsigned char>(got[45]) << 8, 1234);
+  struct stat status {};
+  ASSERT_EQ(::stat(pipe.c_str(), &status), 0);
+  EXPECT_TRUE(S_ISFIFO(status.st_mode));
+}
+
+}  // namespace
+}  // namespace boxel
