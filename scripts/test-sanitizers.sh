@@ -1,0 +1,51 @@
+#!/usr/bin/env bash
+# Builds Boxel and its whole test suite with AddressSanitizer (leaks included) and
+# UndefinedBehaviorSanitizer in a build directory of its own, then runs every test there.
+# The end-to-end tests run the sanitized binary too, so the window, sound, signal and
+# fault paths are checked as well as the units.
+#
+# Fails on any sanitizer report, even one from a process whose exit status a test expects
+# to be non-zero or does not look at: every report is written to a log file, and the run
+# fails when any log file is left.
+#
+# Usage: scripts/test-sanitizers.sh   (build directory: ./build-asan or $BOXEL_ASAN_BUILD_DIR)
+set -euo pipefail
+top=$(cd "$(dirname "$0")/.." && pwd)
+build=${BOXEL_ASAN_BUILD_DIR:-$top/build-asan}
+logs="$build/sanitizer-logs"
+
+flags="-fsanitize=address,undefined -fno-sanitize-recover=all -fno-omit-frame-pointer"
+cmake -S "$top" -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DBOXEL_BENCH=OFF \
+  -DCMAKE_C_FLAGS="$flags" -DCMAKE_CXX_FLAGS="$flags" \
+  -DCMAKE_EXE_LINKER_FLAGS="-fsanitize=address,undefined" >/dev/null
+
+rm -rf "$logs"
+mkdir -p "$logs"
+# exitcode 86 keeps a report apart from the program's own statuses; the log files catch it
+# wherever it happens. The leak suppressions name only system libraries (see the file).
+export ASAN_OPTIONS="halt_on_error=1:abort_on_error=0:exitcode=86:detect_leaks=1:detect_stack_use_after_return=1:strict_string_checks=1:check_initialization_order=1:log_path=$logs/asan"
+export UBSAN_OPTIONS="halt_on_error=1:print_stacktrace=1:exitcode=86:log_path=$logs/ubsan"
+export LSAN_OPTIONS="suppressions=$top/scripts/lsan-suppressions.txt:print_suppressions=0"
+export SDL_AUDIODRIVER=${SDL_AUDIODRIVER:-dummy}
+
+# Test discovery runs the test binaries at build time, under the same options.
+cmake --build "$build" -j"$(nproc)"
+
+status=0
+(cd "$build" && ctest --output-on-failure -j"$(nproc)" --timeout 900) || status=$?
+
+shopt -s nullglob
+reports=("$logs"/*)
+if ((${#reports[@]} > 0)); then
+  echo "test-sanitizers: ${#reports[@]} sanitizer report(s):" >&2
+  for report in "${reports[@]}"; do
+    echo "=== $report" >&2
+    cat "$report" >&2
+  done
+  status=1
+fi
+if ((status != 0)); then
+  echo "test-sanitizers: FAILED" >&2
+  exit "$status"
+fi
+echo "test-sanitizers: no sanitizer reports, all tests passed"
