@@ -41,6 +41,8 @@ constexpr Uint32 kIgnoredEvents[] = {SDL_TEXTINPUT,       SDL_TEXTEDITING,   SDL
                                      SDL_FINGERUP,        SDL_FINGERMOTION,  SDL_DROPFILE,      SDL_DROPTEXT,
                                      SDL_DROPBEGIN,       SDL_DROPCOMPLETE,  SDL_KEYMAPCHANGED, SDL_SYSWMEVENT};
 
+constexpr int kShortWaitMs = 5;
+
 void sleepMilliseconds(int ms) {
   // One nanosleep, not restarted: a stop signal ends the wait early, which is what the caller wants.
   timespec pause{ms / 1000, static_cast<long>(ms % 1000) * 1000000L};
@@ -234,8 +236,10 @@ void SdlDisplay::readRefreshRate() {
 
 void SdlDisplay::waitEvents(int timeoutMs) {
   if (timeoutMs <= 0) return;
-  if (window_ != nullptr) {
-    // Sleeps on the display connection: returns early when an event arrives, leaving it queued.
+  // A long wait sleeps on the display connection and returns early when an event arrives,
+  // leaving it queued. A short one simply sleeps: waking SDL's event machinery costs a dozen
+  // system calls, and a key seen a few milliseconds later makes no difference.
+  if (window_ != nullptr && timeoutMs > kShortWaitMs) {
     SDL_WaitEventTimeout(nullptr, timeoutMs);
   } else {
     sleepMilliseconds(timeoutMs);
