@@ -7,6 +7,7 @@ packages=(
   build-essential cmake pkg-config     # compiler and build
   libsdl2-dev                          # window, keyboard and sound
   libpng-dev zlib1g-dev                # screenshots; the font build step reads a gzip file
+  libgif-dev                           # animated GIF recordings (--gif)
   console-setup-linux                  # the 8x8 console font baked into the binary
   googletest libgtest-dev libbenchmark-dev   # tests and benchmarks
   clang libclang-rt-14-dev             # fuzzing and sanitizer runs

@@ -69,7 +69,10 @@ std::variant<std::uint64_t, UsageError> parseBounded(std::string_view name, std:
 // ---------------------------------------------------------------------------------------------
 // The options
 
-enum class OptionId { Window, Scale, Fps, Mute, Wav, Headless, TimeOfDay, Keys, Frames, Screenshot, Help, Version };
+enum class OptionId {
+  Window, Scale, Fps, Mute, Wav, Headless, TimeOfDay, Keys, Frames, Screenshot, ScreenshotSize, Gif, GifEvery,
+  Help, Version
+};
 
 struct OptionSpec {
   std::string_view name;
@@ -88,6 +91,9 @@ constexpr std::array kOptions = {
     OptionSpec{"--keys", OptionId::Keys, true},
     OptionSpec{"--frames", OptionId::Frames, true},
     OptionSpec{"--screenshot", OptionId::Screenshot, true},
+    OptionSpec{"--screenshot-size", OptionId::ScreenshotSize, true},
+    OptionSpec{"--gif", OptionId::Gif, true},
+    OptionSpec{"--gif-every", OptionId::GifEvery, true},
     OptionSpec{"--help", OptionId::Help, false},
     OptionSpec{"--version", OptionId::Version, false},
 };
@@ -101,6 +107,9 @@ const OptionSpec* findOption(std::string_view name) {
 
 constexpr int kMaxScale = 10;
 constexpr int kMaxFps = 100000;
+constexpr std::uint64_t kMaxGifEvery = 1000000;
+constexpr int kMinScreenshotSide = 16;
+constexpr int kMaxScreenshotSide = 16384;
 
 std::optional<UsageError> setNumber(std::string_view name, std::string_view value, std::uint64_t lo,
                                     std::uint64_t hi, auto& field) {
@@ -114,6 +123,24 @@ std::optional<UsageError> setPath(std::string_view name, std::string_view value,
   // An empty path would read as "no file" to the rest of the program.
   if (value.empty()) return UsageError{std::string(name) + " needs a file name"};
   field = value;
+  return std::nullopt;
+}
+
+// WxH, each side a whole number within the screenshot limits ("1920x1080").
+std::optional<UsageError> setScreenshotSize(std::string_view name, std::string_view value,
+                                            std::optional<ScreenshotSize>& field) {
+  const std::size_t cross = value.find('x');
+  const std::string_view width = value.substr(0, cross);
+  const std::string_view height = cross == std::string_view::npos ? std::string_view{} : value.substr(cross + 1);
+  if (!allDigits(width) || !allDigits(height)) {
+    return UsageError{std::string(name) + ": " + quoted(value) + " is not WIDTHxHEIGHT (for example 1920x1080)"};
+  }
+  ScreenshotSize size;
+  if (auto error = setNumber(std::string(name) + " width", width, kMinScreenshotSide, kMaxScreenshotSide, size.width))
+    return error;
+  if (auto error = setNumber(std::string(name) + " height", height, kMinScreenshotSide, kMaxScreenshotSide, size.height))
+    return error;
+  field = size;
   return std::nullopt;
 }
 
@@ -135,6 +162,9 @@ std::optional<UsageError> applyOption(const OptionSpec& spec, std::string_view v
     }
     case OptionId::Wav: return setPath(spec.name, value, options.wavPath);
     case OptionId::Screenshot: return setPath(spec.name, value, options.screenshotPath);
+    case OptionId::ScreenshotSize: return setScreenshotSize(spec.name, value, options.screenshotSize);
+    case OptionId::Gif: return setPath(spec.name, value, options.gifPath);
+    case OptionId::GifEvery: return setNumber(spec.name, value, 1, kMaxGifEvery, options.gifEvery);
     case OptionId::TimeOfDay: {
       options.timeOfDay = parseTimeOfDay(std::string(value));
       if (options.timeOfDay) return std::nullopt;
@@ -360,6 +390,12 @@ const char* usageText() {
          "  --frames N                end the run when frame N+1 is about to begin\n"
          "                            (N from 0 up)\n"
          "  --screenshot FILE         at the end, write the graphics screen to FILE (PNG)\n"
+         "  --screenshot-size WxH     with --screenshot: a W x H colour picture instead\n"
+         "                            (W and H from 16 to 16384), the screen shown 4:3\n"
+         "                            with sharp pixels, bars in the background colour\n"
+         "  --gif FILE                record the run to FILE as a looping animated GIF\n"
+         "  --gif-every N             with --gif and --headless: a frame every N frames\n"
+         "                            of the drawing, N from 1 to 1000000 (default 1)\n"
          "  --help                    print this text and exit\n"
          "  --version                 print the version and exit\n"
          "\n"
@@ -377,7 +413,8 @@ const char* usageText() {
          "  Esc     end the program\n"
          "Letters work in either case; any other key ends the current frame early.\n"
          "\n"
-         "Exit status: 0 after a normal end, 2 for a usage error, 5 for a fatal error.\n";
+         "Exit status: 0 after a normal end, 1 when a screenshot or recording cannot be\n"
+         "written, 2 for a usage error, 5 for a fatal error.\n";
 }
 
 }  // namespace boxel

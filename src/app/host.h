@@ -13,6 +13,8 @@
 
 namespace boxel {
 
+class PassObserver;
+
 class Host {
  public:
   virtual ~Host() = default;
@@ -27,6 +29,15 @@ class Host {
   virtual void finishTones() = 0;
   // Writes the graphics screen to a PNG file; throws OutputFileError on failure.
   virtual void writeScreenshot(const std::string& path, const Screen& screen) = 0;
+
+  // Starts recording the run, if asked to: creates the file and returns the observer to tell
+  // of every pass when frames are taken pass by pass (nullptr when they are taken some other
+  // way, or nothing is recorded). Throws std::runtime_error when the file cannot be created.
+  virtual PassObserver* startRecording(const RunClock&, const Screen&) { return nullptr; }
+  // Ends the recording with the screen as the run leaves it and puts the file in place.
+  // Throws std::runtime_error naming the file when it could not be written whole. A recording
+  // never finished (a fatal error) is removed when the host goes.
+  virtual void finishRecording(const Screen&) {}
 };
 
 }  // namespace boxel

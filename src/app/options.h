@@ -16,6 +16,13 @@ struct TimeOfDay {
   friend bool operator==(const TimeOfDay&, const TimeOfDay&) = default;
 };
 
+// The size of a wallpaper screenshot in pixels.
+struct ScreenshotSize {
+  int width = 0;
+  int height = 0;
+  friend bool operator==(const ScreenshotSize&, const ScreenshotSize&) = default;
+};
+
 struct Options {
   bool window = false;
   int scale = 0;  // 0: the largest that fits the display, at least 2
@@ -27,6 +34,9 @@ struct Options {
   std::vector<ScriptedKey> keys;
   std::optional<std::uint64_t> frames;
   std::string screenshotPath;  // empty: no screenshot
+  std::optional<ScreenshotSize> screenshotSize;  // none: the indexed 320 x 200 picture
+  std::string gifPath;         // empty: no animated recording
+  std::uint64_t gifEvery = 1;  // headless: a recorded frame every this many passes
   std::string tail;            // the tail arguments joined by single blanks, not yet normalised
   bool help = false;
   bool version = false;

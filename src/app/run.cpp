@@ -54,6 +54,14 @@ int runBoxel(const Options& options, Host& host) {
   Tones& tones = host.tones(r.clock, *r.timeline);
   BoxelProgram program({r.console, r.timer, tones, r.random}, r.state);
   program.limitPasses(options.frames);
+  // The animated recording's file is created before anything is shown, so one that cannot be
+  // written ends the run at once.
+  try {
+    program.observePasses(host.startRecording(r.clock, r.screen));
+  } catch (const std::runtime_error& error) {
+    std::fprintf(stderr, "boxel: %s\n", error.what());
+    return kExitOutputFailed;
+  }
 
   // The program's end: no more timer events, no tone left sounding, the display given back.
   // A recording that cannot be completed turns a normal end into a failed one.
@@ -68,6 +76,16 @@ int runBoxel(const Options& options, Host& host) {
     }
     r.console.restoreDisplay();
   };
+  // The animated recording ends on the screen as the run leaves it, after a normal end or a
+  // stop signal; after a fatal error it is not kept.
+  auto finishRecording = [&] {
+    try {
+      host.finishRecording(r.screen);
+    } catch (const std::runtime_error& error) {
+      std::fprintf(stderr, "boxel: %s\n", error.what());
+      status = kExitOutputFailed;
+    }
+  };
 
   int signal = 0;
   try {
@@ -78,10 +96,12 @@ int runBoxel(const Options& options, Host& host) {
       signal = ended.signal;
     }
     if (signal != 0) {
+      finishRecording();
       endProgram();
       reraiseStopSignal(signal);
     }
     // Escape, --frames, the end of the input script or a closed window: the normal exit.
+    finishRecording();
     if (!options.screenshotPath.empty() && r.console.screen().mode == ScreenMode::Graphics)
       host.writeScreenshot(options.screenshotPath, r.console.screen());
     r.console.leaveGraphicsMode();

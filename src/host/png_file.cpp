@@ -6,9 +6,11 @@
 #include <cerrno>
 #include <csetjmp>
 #include <cstring>
+#include <vector>
 
 #include "base/output_file_error.h"
 #include "host/output_file.h"
+#include "host/present_layout.h"
 
 namespace boxel {
 
@@ -51,14 +53,22 @@ void onPngFlush(png_structp) {}
 // A 6-bit level 0..63 as an 8-bit level 0..255, rounded to nearest.
 png_byte levelByte(std::uint8_t level) { return static_cast<png_byte>((level * 255 + 31) / 63); }
 
-// Encodes the screen into sink.fd. Returns false, with the sink saying why, on failure.
-bool encodePng(PngSink& sink, const Screen& screen) {
-  png_color palette[256];
-  for (int i = 0; i < 256; ++i) {
-    const Rgb6 reg = screen.palette[static_cast<std::size_t>(i)];
-    palette[i] = {levelByte(reg.red), levelByte(reg.green), levelByte(reg.blue)};
-  }
+png_color colourOf(const Rgb6& reg) { return {levelByte(reg.red), levelByte(reg.green), levelByte(reg.blue)}; }
 
+// What to encode: the header, the palette of an indexed image, and where the rows come from.
+// Rows are made one at a time into `row` by makeRow, so a large picture needs one row of memory.
+struct PngPicture {
+  int width = 0;
+  int height = 0;
+  int colourType = PNG_COLOR_TYPE_PALETTE;
+  const png_color* palette = nullptr;  // 256 entries, for PNG_COLOR_TYPE_PALETTE
+  png_bytep row = nullptr;
+  void (*makeRow)(const void* context, int y, png_bytep row) = nullptr;
+  const void* context = nullptr;
+};
+
+// Encodes the picture into sink.fd. Returns false, with the sink saying why, on failure.
+bool encodePng(PngSink& sink, const PngPicture& picture) {
   png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, &sink, onPngError, onPngWarning);
   if (!png) {
     std::strncpy(sink.message, "cannot set up the PNG encoder", sizeof sink.message - 1);
@@ -76,29 +86,100 @@ bool encodePng(PngSink& sink, const Screen& screen) {
     return false;
   }
   png_set_write_fn(png, &sink, onPngWrite, onPngFlush);
-  png_set_IHDR(png, info, kScreenWidth, kScreenHeight, 8, PNG_COLOR_TYPE_PALETTE, PNG_INTERLACE_NONE,
-               PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
-  png_set_PLTE(png, info, palette, 256);
+  png_set_IHDR(png, info, static_cast<png_uint_32>(picture.width), static_cast<png_uint_32>(picture.height), 8,
+               picture.colourType, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+  if (picture.palette) png_set_PLTE(png, info, picture.palette, 256);
   png_write_info(png, info);
-  for (int y = 0; y < kScreenHeight; ++y) {
-    png_write_row(png, &screen.pixels[static_cast<std::size_t>(y * kScreenWidth)]);
+  for (int y = 0; y < picture.height; ++y) {
+    picture.makeRow(picture.context, y, picture.row);
+    png_write_row(png, picture.row);
   }
   png_write_end(png, nullptr);
   png_destroy_write_struct(&png, &info);
   return true;
 }
 
-}  // namespace
-
-void writeScreenshotPng(const std::string& path, const Screen& screen) {
+void writePng(const std::string& path, const PngPicture& picture) {
   OutputFile file(path);
   PngSink sink;
   sink.fd = file.descriptor();
-  if (!encodePng(sink, screen)) {
+  if (!encodePng(sink, picture)) {
     if (sink.writeError != 0) file.fail(sink.writeError);
     throw OutputFileError(path, std::string("PNG encoding failed: ") + sink.message);
   }
   file.commit();
+}
+
+// The wallpaper: where each output column and row takes its screen pixel (-1: a bar), and the
+// colours of the attributes.
+struct WallpaperRows {
+  const Screen* screen = nullptr;
+  std::vector<int> sourceColumn;
+  std::vector<int> sourceRow;
+  png_color colours[256] = {};
+};
+
+void makeWallpaperRow(const void* context, int y, png_bytep row) {
+  const auto& w = *static_cast<const WallpaperRows*>(context);
+  const int sourceY = w.sourceRow[static_cast<std::size_t>(y)];
+  for (std::size_t x = 0; x < w.sourceColumn.size(); ++x) {
+    const int sourceX = w.sourceColumn[x];
+    const bool bar = sourceX < 0 || sourceY < 0;
+    const png_color& colour = w.colours[bar ? 0 : w.screen->at(sourceX, sourceY)];
+    row[3 * x] = colour.red;
+    row[3 * x + 1] = colour.green;
+    row[3 * x + 2] = colour.blue;
+  }
+}
+
+// For each of `outputs` pixels along an axis, the screen pixel under its centre when the
+// `inputs` screen pixels fill [start, start + length); -1 outside that span.
+std::vector<int> nearestSources(int outputs, int start, int length, int inputs) {
+  std::vector<int> sources(static_cast<std::size_t>(outputs), -1);
+  for (int i = 0; i < length; ++i) {
+    // The centre of output pixel i is at i + 1/2 of `length`; exact in whole numbers.
+    sources[static_cast<std::size_t>(start + i)] =
+        static_cast<int>((2 * static_cast<long long>(i) + 1) * inputs / (2 * static_cast<long long>(length)));
+  }
+  return sources;
+}
+
+}  // namespace
+
+void writeScreenshotPng(const std::string& path, const Screen& screen) {
+  png_color palette[256];
+  for (std::size_t i = 0; i < 256; ++i) palette[i] = colourOf(screen.palette[i]);
+  PngPicture picture;
+  picture.width = kScreenWidth;
+  picture.height = kScreenHeight;
+  picture.palette = palette;
+  picture.context = &screen;
+  picture.makeRow = [](const void* context, int y, png_bytep row) {
+    const auto& source = *static_cast<const Screen*>(context);
+    std::memcpy(row, &source.pixels[static_cast<std::size_t>(y * kScreenWidth)], kScreenWidth);
+  };
+  png_byte row[kScreenWidth];
+  picture.row = row;
+  writePng(path, picture);
+}
+
+void writeWallpaperPng(const std::string& path, const Screen& screen, int width, int height) {
+  const PixelRect area = pictureRect(width, height);
+  WallpaperRows rows;
+  rows.screen = &screen;
+  rows.sourceColumn = nearestSources(width, area.x, area.width, kScreenWidth);
+  rows.sourceRow = nearestSources(height, area.y, area.height, kScreenHeight);
+  for (std::size_t i = 0; i < 256; ++i) rows.colours[i] = colourOf(screen.palette[i]);
+
+  std::vector<png_byte> row(static_cast<std::size_t>(width) * 3);
+  PngPicture picture;
+  picture.width = width;
+  picture.height = height;
+  picture.colourType = PNG_COLOR_TYPE_RGB;
+  picture.row = row.data();
+  picture.makeRow = makeWallpaperRow;
+  picture.context = &rows;
+  writePng(path, picture);
 }
 
 }  // namespace boxel

@@ -1,5 +1,6 @@
 #pragma once
-// The screenshot file: the graphics screen as an indexed-colour PNG.
+// The screenshot file: the graphics screen as an indexed-colour PNG, or enlarged to a colour
+// picture of any size (a wallpaper).
 
 #include <string>
 
@@ -17,5 +18,11 @@ namespace boxel {
 // (a pipe, /dev/stdout) is written to directly. Throws OutputFileError naming the path and the
 // reason on any failure, leaving no temporary file behind.
 void writeScreenshotPng(const std::string& path, const Screen& screen);
+
+// Writes the screen as a width x height RGB PNG (colour type 2): the picture is shown as a
+// VGA monitor shows it, 4:3, in the largest such rectangle that fits, centred, with bars of
+// the background colour (register 0's) around it. Each output pixel takes the colour of the
+// screen pixel under its centre, so pixel edges stay hard. Written like writeScreenshotPng.
+void writeWallpaperPng(const std::string& path, const Screen& screen, int width, int height);
 
 }  // namespace boxel

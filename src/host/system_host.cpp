@@ -2,7 +2,10 @@
 
 #include <SDL.h>
 
+#include "host/gif_pass_capture.h"
+#include "host/gif_recording.h"
 #include "host/png_file.h"
+#include "host/recording_display.h"
 #include "host/sdl_display.h"
 #include "host/terminal.h"
 #include "host/tone_service.h"
@@ -16,6 +19,11 @@ SystemHost::SystemHost(const Options& options) : options_(options) {
     display_ = std::make_unique<NullDisplay>();
   else
     display_ = std::make_unique<SdlDisplay>(SdlDisplayOptions{options.window, options.scale});
+  if (!options.headless && !options.gifPath.empty()) {
+    auto recording = std::make_unique<RecordingDisplay>(std::move(display_));
+    recordingDisplay_ = recording.get();
+    display_ = std::move(recording);
+  }
 }
 
 SystemHost::~SystemHost() = default;
@@ -32,6 +40,33 @@ void SystemHost::finishTones() {
   if (tones_) tones_->finish();
 }
 
-void SystemHost::writeScreenshot(const std::string& path, const Screen& screen) { writeScreenshotPng(path, screen); }
+void SystemHost::writeScreenshot(const std::string& path, const Screen& screen) {
+  if (options_.screenshotSize)
+    writeWallpaperPng(path, screen, options_.screenshotSize->width, options_.screenshotSize->height);
+  else
+    writeScreenshotPng(path, screen);
+}
+
+PassObserver* SystemHost::startRecording(const RunClock& clock, const Screen& screen) {
+  if (options_.gifPath.empty() || gif_) return nullptr;
+  gif_ = std::make_unique<GifRecording>(options_.gifPath);
+  clock_ = &clock;
+  if (recordingDisplay_) {
+    recordingDisplay_->record(gif_.get());
+    return nullptr;
+  }
+  passCapture_ = std::make_unique<GifPassCapture>(*gif_, clock, screen, options_.gifEvery);
+  return passCapture_.get();
+}
+
+void SystemHost::finishRecording(const Screen& screen) {
+  if (!gif_) return;
+  Clocks moment = clock_->now;
+  if (recordingDisplay_) {
+    recordingDisplay_->record(nullptr);
+    moment = recordingDisplay_->now();
+  }
+  gif_->finish(screen, moment);
+}
 
 }  // namespace boxel

@@ -1,6 +1,6 @@
 #pragma once
 // The desktop host: an SDL window (or nothing, headless), the terminal's cursor, the sound
-// device (or the run's clock, silently) and PNG screenshots.
+// device (or the run's clock, silently), PNG screenshots and GIF recordings.
 
 #include <memory>
 
@@ -19,11 +19,18 @@ class SystemHost final : public Host {
   Tones& tones(RunClock& clock, Timeline& timeline) override;
   void finishTones() override;
   void writeScreenshot(const std::string& path, const Screen& screen) override;
+  PassObserver* startRecording(const RunClock& clock, const Screen& screen) override;
+  void finishRecording(const Screen& screen) override;
 
  private:
   const Options& options_;
   std::unique_ptr<Display> display_;
   std::unique_ptr<class ToneService> tones_;
+  // With --gif: a real run records what the display presents, a headless run every Nth pass.
+  class RecordingDisplay* recordingDisplay_ = nullptr;  // display_ itself, when it records
+  std::unique_ptr<class GifRecording> gif_;
+  std::unique_ptr<class GifPassCapture> passCapture_;
+  const RunClock* clock_ = nullptr;
 };
 
 }  // namespace boxel

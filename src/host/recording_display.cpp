@@ -1,0 +1,27 @@
+#include "host/recording_display.h"
+
+namespace boxel {
+
+RecordingDisplay::RecordingDisplay(std::unique_ptr<Display> shown)
+    : shown_(std::move(shown)), start_(std::chrono::steady_clock::now()) {}
+
+Clocks RecordingDisplay::now() const {
+  const auto elapsed = std::chrono::steady_clock::now() - start_;
+  const auto ns = static_cast<Clocks>(std::chrono::duration_cast<std::chrono::nanoseconds>(elapsed).count());
+  // Whole seconds and the rest apart, so the product cannot overflow.
+  return ns / 1'000'000'000u * kClocksPerSecond + ns % 1'000'000'000u * kClocksPerSecond / 1'000'000'000u;
+}
+
+void RecordingDisplay::present(const Screen& screen) {
+  // The picture reaches the user first; recording it comes after.
+  shown_->present(screen);
+  if (!recording_ || screen.mode != ScreenMode::Graphics) return;
+  const Clocks moment = now();
+  // Displays faster than a VGA refresh add frames nobody could see in the animation.
+  if (anyCaptured_ && moment - lastCapture_ < kShortestInterval) return;
+  recording_->capture(screen, moment);
+  anyCaptured_ = true;
+  lastCapture_ = moment;
+}
+
+}  // namespace boxel

@@ -1,0 +1,43 @@
+#pragma once
+// A display that also records what it shows: every picture presented on the graphics screen
+// is handed to a GIF recording, at most 70 a second (one VGA refresh), timed by the machine's
+// monotonic clock. Everything else goes straight to the display it wraps.
+
+#include <chrono>
+#include <memory>
+
+#include "console/display.h"
+#include "host/gif_recording.h"
+#include "timing/clock.h"
+
+namespace boxel {
+
+class RecordingDisplay final : public Display {
+ public:
+  static constexpr Clocks kShortestInterval = kClocksPerSecond / 70;
+
+  explicit RecordingDisplay(std::unique_ptr<Display> shown);
+
+  // Starts handing pictures to `recording`; nullptr stops it.
+  void record(GifRecording* recording) { recording_ = recording; }
+  // Clocks of real time since this display was made.
+  Clocks now() const;
+
+  void enterGraphics() override { shown_->enterGraphics(); }
+  void leaveGraphics() override { shown_->leaveGraphics(); }
+  void restore() override { shown_->restore(); }
+  void present(const Screen& screen) override;
+  void pumpEvents(KeyQueue& keys) override { shown_->pumpEvents(keys); }
+  void waitEvents(int timeoutMs) override { shown_->waitEvents(timeoutMs); }
+  double refreshRate() const override { return shown_->refreshRate(); }
+  bool closeRequested() const override { return shown_->closeRequested(); }
+
+ private:
+  std::unique_ptr<Display> shown_;
+  GifRecording* recording_ = nullptr;
+  std::chrono::steady_clock::time_point start_;
+  bool anyCaptured_ = false;
+  Clocks lastCapture_ = 0;
+};
+
+}  // namespace boxel
