@@ -7,9 +7,6 @@
 
 namespace boxel {
 namespace {
-// The program runs at most this far ahead of real time before it looks at the host again;
-// it bounds the latency of a typed key and keeps wake-ups to a few hundred a second.
-constexpr Clocks kAttentionQuantum = kClocksPerSecond / 250;  // 4 ms
 // Idle waits (a key wait, a tone wait on the sound device) never sleep longer than this.
 constexpr Clocks kLongestSleep = kClocksPerSecond / 50;  // 20 ms
 
@@ -68,7 +65,14 @@ void RealTimeline::attend() {
     sleepToward(clock_.now);
     real = serviceHost();
   }
-  clock_.attentionAt = clock_.now + kAttentionQuantum;
+  scheduleAttention();
+}
+
+void RealTimeline::scheduleAttention() {
+  // The program runs up to one display refresh ahead of real time before it looks at the host
+  // again, so it wakes about once per refresh. A key typed meanwhile wakes the wait at once
+  // and is found by the first poll after it.
+  clock_.attentionAt = clock_.now + refreshPeriod_;
 }
 
 void RealTimeline::awaitKey() {
@@ -78,7 +82,7 @@ void RealTimeline::awaitKey() {
     sleepToward(real + kLongestSleep);
   }
   clock_.now = std::max(clock_.now, realNow());
-  clock_.attentionAt = clock_.now + kAttentionQuantum;
+  scheduleAttention();
 }
 
 void RealTimeline::passUntil(Clocks moment) {

@@ -31,6 +31,7 @@ class RealTimeline final : public Timeline {
   // Reads the keyboard and the script, ends the run on a signal or a closed window, and
   // presents when a display refresh is due. Returns the real time it looked at.
   Clocks serviceHost();
+  void scheduleAttention();
   // Sleeps at most until `until` (real clocks), waking for the next refresh and host events.
   void sleepToward(Clocks until);
 
