@@ -1,0 +1,67 @@
+#!/usr/bin/env bash
+# A flood of keys: 10,000 key presses typed into the window within about a second (through the
+# X server's test extension, as from a keyboard), while Boxel draws. It must not crash, its
+# memory must not grow with the keys (the key queue is a fixed record), and Escape afterwards
+# still ends the run with status 0.
+#
+# Usage: bash faults_key_flood.sh path/to/boxel
+set -u
+BOXEL=${1:?usage: faults_key_flood.sh path/to/boxel}
+# shellcheck source=faults_lib.bash
+source "$(dirname "$0")/faults_lib.bash"
+faults_setup
+need_tools python3
+start_xvfb
+
+# Keys that are no command (a letter, a digit, an arrow) and Space, which only clears the
+# screen: every one of them ends a poll loop early or redraws, none plays a tone or pauses.
+floods=("x 4000" "1 2000" "Up 2000" "space 2000")
+# The most resident memory may grow by while the keys arrive, in KiB.
+rss_slack=8192
+
+# X and SDL allocate and free a little for every key event they read. Under AddressSanitizer
+# freed memory is held back in a quarantine of up to 256 MB and shows as resident, so for a
+# sanitized run the quarantine is made small enough for the bound above to mean something.
+if [[ -n ${ASAN_OPTIONS:-} ]]; then
+  export ASAN_OPTIONS="$ASAN_OPTIONS:quarantine_size_mb=1:thread_local_quarantine_size_kb=64"
+fi
+
+"$BOXEL" --window --scale 2 --keys 0:x </dev/null >"$work/out" 2>"$work/err" &
+pid=$!
+started_pids+=("$pid")
+window=$(boxel_window)
+if [[ -z $window ]]; then
+  fail "no window appeared: $(cat "$work/err")"
+  finish ""
+fi
+xdotool windowfocus --sync "$window" 2>/dev/null || fail "the window could not take the focus"
+sleep 1
+before=$(rss_of "$pid")
+
+# The four kinds of key at once, 10,000 presses in all, each stream spread over a second.
+senders=()
+for flood in "${floods[@]}"; do
+  read -r key count <<<"$flood"
+  press_keys "$key" "$count" 1 >"$work/press-$key.log" 2>&1 &
+  senders+=($!)
+done
+for sender in "${senders[@]}"; do wait "$sender" || fail "typing failed: $(cat "$work"/press-*.log)"; done
+cat "$work"/press-*.log
+sleep 1
+kill -0 "$pid" 2>/dev/null || fail "the program ended during the flood: $(cat "$work/err")"
+after=$(rss_of "$pid")
+echo "resident memory: ${before:-?} KiB before, ${after:-?} KiB after the flood"
+if [[ -n $before && -n $after ]]; then
+  ((after - before <= rss_slack)) || fail "resident memory grew by $((after - before)) KiB during the flood"
+fi
+
+press_keys Escape 1 0 >/dev/null || fail "Escape could not be typed"
+if ended_within "$pid" 100; then
+  wait "$pid"
+  status=$?
+  [[ $status == 0 ]] || fail "exit status $status after Escape, expected 0: $(cat "$work/err")"
+else
+  fail "still running 10 s after Escape"
+fi
+
+finish "10,000 keys in a second: no crash, memory bounded, Escape ends the run"

@@ -1,0 +1,234 @@
+# Helpers shared by the fault tests (test/e2e/faults_*.sh): a scratch directory, a private
+# X server, runs inside a tmux terminal whose settings are compared before and after, typed
+# keys, process status and WAV reading. Sourced, not run: its name does not end in .sh, so
+# it is not a test of its own.
+#
+# A script sets BOXEL from $1, sources this file and calls faults_setup; whatever it starts
+# is ended by the EXIT trap.
+
+failures=0
+fail() {
+  echo "FAIL: $*"
+  failures=$((failures + 1))
+}
+
+# Ends the script: a summary line, exit 1 when any check failed.
+finish() {
+  if ((failures > 0)); then
+    echo "$failures check(s) failed"
+    exit 1
+  fi
+  echo "PASS: $*"
+  exit 0
+}
+
+need_tools() {
+  local tool
+  for tool in "$@"; do
+    command -v "$tool" >/dev/null || { echo "FAIL: $tool is needed for this test"; exit 1; }
+  done
+}
+
+work=
+xvfb_pid=
+tmux_socket=
+started_pids=()
+cleanup() {
+  local pid
+  for pid in "${started_pids[@]}"; do kill -KILL "$pid" 2>/dev/null; done
+  [[ -n $tmux_socket ]] && tmux -L "$tmux_socket" kill-server >/dev/null 2>&1
+  [[ -n $xvfb_pid ]] && kill "$xvfb_pid" 2>/dev/null
+  wait 2>/dev/null
+  [[ -n $work ]] && rm -rf "$work"
+}
+
+faults_setup() {
+  if ! "$BOXEL" --version >/dev/null 2>&1; then
+    echo "FAIL: $BOXEL --version fails"
+    exit 1
+  fi
+  work=$(mktemp -d)
+  trap cleanup EXIT
+}
+
+# Starts a private X server (Xvfb picks a free display number itself and reports it once it
+# is ready) and exports DISPLAY for it. SDL is told to use X and no sound card.
+start_xvfb() {
+  need_tools Xvfb xdotool
+  Xvfb -displayfd 9 -screen 0 1280x1024x24 -nolisten tcp 9>"$work/display" 2>"$work/xvfb.log" &
+  xvfb_pid=$!
+  local tenths
+  for ((tenths = 0; tenths < 100; tenths++)); do
+    [[ -s $work/display ]] && break
+    sleep 0.1
+  done
+  if [[ ! -s $work/display ]]; then
+    echo "FAIL: Xvfb did not start: $(cat "$work/xvfb.log")"
+    exit 1
+  fi
+  DISPLAY=":$(head -n 1 "$work/display")"
+  export DISPLAY
+  unset WAYLAND_DISPLAY SDL_VIDEODRIVER
+  export SDL_AUDIODRIVER=${SDL_AUDIODRIVER:-dummy}
+}
+
+# The id of the visible Boxel window, waiting up to 20 s for it; empty when none appeared.
+boxel_window() {
+  timeout 20 xdotool search --sync --onlyvisible --name '^Boxel$' 2>/dev/null | head -n 1
+}
+
+# Types keys through the X server's test extension, as a keyboard would, into the window that
+# has the focus: press_keys KEYSYM COUNT SECONDS spreads COUNT presses of KEYSYM (an X key
+# name: x, space, Escape) evenly over SECONDS. Needs only python3 and the X libraries that
+# xdotool already brings.
+press_keys() {
+  python3 - "$1" "$2" "$3" <<'PY'
+import ctypes, ctypes.util, sys, time
+
+x11 = ctypes.CDLL(ctypes.util.find_library("X11") or "libX11.so.6")
+xtst = ctypes.CDLL(ctypes.util.find_library("Xtst") or "libXtst.so.6")
+x11.XOpenDisplay.restype = ctypes.c_void_p
+x11.XOpenDisplay.argtypes = [ctypes.c_char_p]
+x11.XStringToKeysym.restype = ctypes.c_ulong
+x11.XStringToKeysym.argtypes = [ctypes.c_char_p]
+x11.XKeysymToKeycode.restype = ctypes.c_ubyte
+x11.XKeysymToKeycode.argtypes = [ctypes.c_void_p, ctypes.c_ulong]
+x11.XSync.argtypes = [ctypes.c_void_p, ctypes.c_int]
+xtst.XTestFakeKeyEvent.argtypes = [ctypes.c_void_p, ctypes.c_uint, ctypes.c_int, ctypes.c_ulong]
+
+display = x11.XOpenDisplay(None)
+if not display:
+    sys.exit("press_keys: cannot open the display")
+keycode = x11.XKeysymToKeycode(display, x11.XStringToKeysym(sys.argv[1].encode()))
+if keycode == 0:
+    sys.exit("press_keys: no key for " + sys.argv[1])
+count, seconds = int(sys.argv[2]), float(sys.argv[3])
+chunk = 100
+start = time.monotonic()
+for i in range(count):
+    xtst.XTestFakeKeyEvent(display, keycode, 1, 0)
+    xtst.XTestFakeKeyEvent(display, keycode, 0, 0)
+    if (i + 1) % chunk == 0 or i + 1 == count:
+        x11.XSync(display, 0)
+        ahead = start + seconds * (i + 1) / count - time.monotonic()
+        if ahead > 0:
+            time.sleep(ahead)
+print("%d presses of %s in %.2f s" % (count, sys.argv[1], time.monotonic() - start))
+PY
+}
+
+# Waits up to $2 tenths of a second for process $1 to end; true if it did.
+ended_within() {
+  local pid=$1 tenths=$2 i
+  for ((i = 0; i < tenths; i++)); do
+    kill -0 "$pid" 2>/dev/null || return 0
+    sleep 0.1
+  done
+  ! kill -0 "$pid" 2>/dev/null
+}
+
+# Resident memory of process $1 in KiB.
+rss_of() {
+  awk '/^VmRSS:/ { print $2 }' "/proc/$1/status" 2>/dev/null
+}
+
+# --- Runs on a terminal -------------------------------------------------------------------
+#
+# pane_start NAME COMMAND...: runs COMMAND in a fresh tmux terminal of 80 x 25, in the
+# foreground as a shell would run it, recording `stty -a` before and after it, its process id
+# (NAME.pid, written before it starts) and its exit status as bash reports it (NAME.status).
+# The environment (DISPLAY, SDL_AUDIODRIVER) is passed on.
+pane_start() {
+  local name=$1
+  shift
+  need_tools tmux
+  [[ -n $tmux_socket ]] || tmux_socket="boxel-faults-$$"
+  local command="" word
+  for word in "$@"; do command+=" $(printf '%q' "$word")"; done
+  # The inner shell writes its own process id and then becomes the command, so that the
+  # command keeps the terminal as the foreground job and its id is known.
+  cat >"$work/$name.sh" <<INNER
+command=($command)
+stty -a >"$work/$name.stty-before"
+bash -c 'echo \$\$ >"\$0.new" && mv "\$0.new" "\$0" && exec "\$@"' "$work/$name.pid" "\${command[@]}" 2>"$work/$name.err"
+echo \$? >"$work/$name.status.new"
+stty -a >"$work/$name.stty-after"
+mv "$work/$name.status.new" "$work/$name.status"
+INNER
+  local environment=(DISPLAY="${DISPLAY:-}" SDL_AUDIODRIVER="${SDL_AUDIODRIVER:-dummy}") variable
+  for variable in ASAN_OPTIONS UBSAN_OPTIONS LSAN_OPTIONS; do
+    [[ -n ${!variable:-} ]] && environment+=("$variable=${!variable}")
+  done
+  tmux -L "$tmux_socket" -f /dev/null new-session -d -x 80 -y 25 -s "$name" \
+    "env ${environment[*]@Q} bash $(printf '%q' "$work/$name.sh")" ||
+    { fail "$name: tmux did not start"; return 1; }
+  local tenths
+  for ((tenths = 0; tenths < 100; tenths++)); do
+    [[ -s $work/$name.pid ]] && break
+    sleep 0.1
+  done
+  [[ -s $work/$name.pid ]] || { fail "$name: the command did not start"; return 1; }
+}
+
+pane_pid() { cat "$work/$1.pid"; }
+
+# pane_wait NAME TENTHS: waits for the command to end; prints its status, or nothing when
+# it did not end in time.
+pane_wait() {
+  local name=$1 tenths=$2 i
+  for ((i = 0; i < tenths; i++)); do
+    [[ -s $work/$name.status ]] && break
+    sleep 0.1
+  done
+  [[ -s $work/$name.status ]] && cat "$work/$name.status"
+}
+
+# pane_terminal_intact NAME: the terminal's settings after the run are those before it.
+pane_terminal_intact() {
+  local name=$1
+  [[ -s $work/$name.stty-before ]] || { fail "$name: no terminal settings were recorded"; return; }
+  if ! cmp -s "$work/$name.stty-before" "$work/$name.stty-after"; then
+    fail "$name: the terminal settings changed: $(diff "$work/$name.stty-before" "$work/$name.stty-after" | tr '\n' ' ')"
+  fi
+}
+
+pane_stderr() { cat "$work/$1.err"; }
+
+# --- WAV files ---------------------------------------------------------------------------
+#
+# wav_tones FILE: checks the header of a 16-bit mono 48000 Hz recording whose sizes are
+# filled in, and prints one line per stretch of sound: "START_SECONDS LENGTH_SECONDS HERTZ",
+# the pitch from the zero crossings. Stretches closer than 2 ms are one.
+wav_tones() {
+  python3 - "$1" <<'PY'
+import struct, sys
+
+data = open(sys.argv[1], "rb").read()
+if len(data) < 44:
+    sys.exit("wav_tones: %d bytes is no WAV file" % len(data))
+riff, riff_size, wave, fmt, fmt_size, pcm, channels, rate, _, align, bits, chunk, size = \
+    struct.unpack("<4sI4s4sIHHIIHH4sI", data[:44])
+expected = (b"RIFF", len(data) - 8, b"WAVE", b"fmt ", 16, 1, 1, 48000, 2, 16, b"data", len(data) - 44)
+if (riff, riff_size, wave, fmt, fmt_size, pcm, channels, rate, align, bits, chunk, size) != expected:
+    sys.exit("wav_tones: bad header %r" % ((riff, riff_size, wave, fmt, fmt_size, pcm, channels, rate, align, bits, chunk, size),))
+samples = struct.unpack("<%dh" % (size // 2), data[44:44 + size - size % 2])
+loud = [abs(s) > 2000 for s in samples]
+stretches, i, n = [], 0, len(samples)
+while i < n:
+    if not loud[i]:
+        i += 1
+        continue
+    start = i
+    quiet = 0
+    while i < n and quiet < 96:
+        quiet = 0 if loud[i] else quiet + 1
+        i += 1
+    end = i - quiet
+    crossings = sum(1 for k in range(start + 1, end) if (samples[k - 1] < 0) != (samples[k] < 0))
+    stretches.append((start, end, crossings))
+for start, end, crossings in stretches:
+    seconds = (end - start) / 48000
+    print("%.4f %.4f %.0f" % (start / 48000, seconds, crossings / 2 / seconds if seconds else 0))
+print("total %.4f" % (n / 48000))
+PY
+}

@@ -1,0 +1,50 @@
+#!/usr/bin/env bash
+# No display to open: `DISPLAY= boxel --window`, and full screen on a display number where no
+# X server listens, each started from a terminal. The run stops with status 5 and the one line
+# "boxel: Illegal function call in enterGraphicsMode: ..." on standard error, and leaves the
+# terminal's settings exactly as they were (compared with `stty -a`).
+#
+# Usage: bash faults_no_display.sh path/to/boxel
+set -u
+BOXEL=${1:?usage: faults_no_display.sh path/to/boxel}
+# shellcheck source=faults_lib.bash
+source "$(dirname "$0")/faults_lib.bash"
+faults_setup
+need_tools tmux
+
+# A display number with neither a socket nor a lock file: no server is there.
+unused_display() {
+  local number
+  for ((number = 90; number <= 150; number++)); do
+    [[ -e /tmp/.X11-unix/X$number || -e /tmp/.X$number-lock ]] || { echo ":$number"; return; }
+  done
+  echo ":151"
+}
+
+# Sound is kept out of it: the fault under test is the display alone.
+export SDL_AUDIODRIVER=dummy
+cases=(
+  "empty_display||--window"
+  "no_server_window|$(unused_display)|--window"
+  "no_server_full_screen|$(unused_display)|"
+)
+for entry in "${cases[@]}"; do
+  IFS='|' read -r name display option <<<"$entry"
+  options=()
+  [[ -n $option ]] && options=("$option")
+  DISPLAY=$display pane_start "$name" "$BOXEL" "${options[@]}" --keys 0:x,1:Esc || continue
+  status=$(pane_wait "$name" 200)
+  if [[ -z $status ]]; then
+    fail "$name: still running after 20 s"
+    continue
+  fi
+  [[ $status == 5 ]] || fail "$name: exit status $status, expected 5"
+  lines=$(pane_stderr "$name" | wc -l)
+  first=$(pane_stderr "$name" | head -n 1)
+  [[ $lines == 1 ]] || fail "$name: $lines lines on standard error, expected 1: $(pane_stderr "$name" | tr '\n' '|')"
+  [[ $first == "boxel: Illegal function call in enterGraphicsMode: "?* ]] || fail "$name: error line '$first'"
+  pane_terminal_intact "$name"
+  echo "$name (DISPLAY='$display'): status $status, '$first'"
+done
+
+finish "no display ends with status 5, one line and the terminal as it was"

@@ -1,0 +1,58 @@
+#!/usr/bin/env bash
+# No sound device: a window run whose SDL sound driver does not exist still runs, its tones
+# keep their timing on the program's clock, and Escape ends it with status 0. The --wav
+# recording shows each tone where its key was typed, 33 steps (56.6 ms) long, at its pitch.
+#
+# Usage: bash faults_no_sound.sh path/to/boxel
+set -u
+BOXEL=${1:?usage: faults_no_sound.sh path/to/boxel}
+# shellcheck source=faults_lib.bash
+source "$(dirname "$0")/faults_lib.bash"
+faults_setup
+need_tools python3
+start_xvfb
+
+wav="$work/tones.wav"
+# S at 0.5 s sounds 1110 Hz; F at 1.0 s sounds 4500 Hz; Esc at 1.5 s ends the run.
+SDL_AUDIODRIVER=no-such-driver "$BOXEL" --window --scale 1 --keys 0:x,0.5:S,1:F,1.5:Esc --wav "$wav" \
+  </dev/null >"$work/out" 2>"$work/err" &
+pid=$!
+started_pids+=("$pid")
+if ended_within "$pid" 200; then
+  wait "$pid"
+  status=$?
+  [[ $status == 0 ]] || fail "exit status $status, expected 0: $(cat "$work/err")"
+else
+  fail "still running 20 s after start"
+fi
+
+# Each tone: "START LENGTH HERTZ" from the recording. A key typed at T is taken by the next poll
+# and acted on at the start of the next pass; the tone engine's first step follows 2048 clocks
+# (1.7 ms) later. A pass takes 14.3 ms at the default speed.
+if tones=$(wav_tones "$wav" 2>&1); then
+  echo "$tones"
+  python3 - "$tones" <<'PY' || fail "the tones are not where, how long or how high they should be"
+import sys
+lines = [line.split() for line in sys.argv[1].splitlines()]
+found = [tuple(map(float, line)) for line in lines if line[0] != "total"]
+wanted = [(0.5, 1193180 / 1075), (1.0, 1193180 / 265)]  # divisors of 1110 Hz and 4500 Hz
+ok = len(found) == len(wanted)
+if not ok:
+    print("found %d tones, expected %d" % (len(found), len(wanted)))
+for (start, length, hertz), (moment, pitch) in zip(found, wanted):
+    checks = {
+        "start %.4f s, key at %.1f s" % (start, moment): moment <= start <= moment + 0.035,
+        "length %.4f s, expected %.4f s" % (length, 33 * 2048 / 1193180): abs(length - 33 * 2048 / 1193180) < 0.0015,
+        "pitch %.0f Hz, expected %.0f Hz" % (hertz, pitch): abs(hertz / pitch - 1) < 0.03,
+    }
+    for what, good in checks.items():
+        if not good:
+            print("tone at %.1f s: %s" % (moment, what))
+            ok = False
+sys.exit(not ok)
+PY
+else
+  fail "the recording is not complete: $tones"
+fi
+
+finish "without a sound device the tones keep their timing and the run ends normally"

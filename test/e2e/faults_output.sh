@@ -1,0 +1,63 @@
+#!/usr/bin/env bash
+# A screenshot or recording that cannot be written: a missing directory, a path below a
+# regular file (which fails even for root), a read-only directory (as a normal user) and a
+# full device. Each run ends with a non-zero status and one clear line on standard error
+# naming the file, and leaves no file behind, neither a truncated one nor a temporary one;
+# a device stays the device it was.
+#
+# Usage: bash faults_output.sh path/to/boxel
+set -u
+BOXEL=${1:?usage: faults_output.sh path/to/boxel}
+# shellcheck source=faults_lib.bash
+source "$(dirname "$0")/faults_lib.bash"
+faults_setup
+
+out="$work/out"
+mkdir -p "$out"
+printf 'plain' >"$out/plain"
+targets=("$out/missing/dir/file" "$out/plain/file")
+if [[ $(id -u) != 0 ]]; then
+  mkdir "$out/read-only" && chmod 555 "$out/read-only"
+  targets+=("$out/read-only/file")
+fi
+# The full device: a copy of /dev/full's node in the scratch directory when we may make one
+# (root), so that a fault in the program could never replace the machine's own; a normal user
+# cannot replace /dev/full, so it is used directly.
+full=
+if mknod "$out/full" c 1 7 2>/dev/null; then
+  full="$out/full"
+elif [[ $(id -u) != 0 && -w /dev/full ]]; then
+  full=/dev/full
+fi
+[[ -n $full ]] && targets+=("$full") || echo "note: no full device to test with"
+
+listing() { (cd "$out" && find . | LC_ALL=C sort); }
+before=$(listing)
+
+run_case() {
+  local option=$1 target=$2 name="$1 $2"
+  # Two tones (S, F) and a few frames: enough to have something to write.
+  "$BOXEL" --headless --time-of-day 12:00:00.00 --keys 0:x,0:S,0:F --frames 300 \
+    "$option" "$target" >"$work/stdout" 2>"$work/stderr" </dev/null
+  local status=$?
+  local lines
+  lines=$(wc -l <"$work/stderr")
+  ((status != 0 && status < 128)) || fail "$name: exit status $status, expected a failure status"
+  [[ $lines == 1 ]] || fail "$name: $lines lines on standard error, expected 1: $(tr '\n' '|' <"$work/stderr")"
+  grep -qF "boxel: cannot write $target: " "$work/stderr" ||
+    fail "$name: the error does not name the file: $(head -n 1 "$work/stderr")"
+  [[ $(listing) == "$before" ]] || fail "$name: files were left behind: $(diff <(echo "$before") <(listing) | tr '\n' ' ')"
+  echo "$option $target: status $status: $(head -n 1 "$work/stderr")"
+}
+
+for target in "${targets[@]}"; do
+  for option in --screenshot --wav; do
+    run_case "$option" "$target"
+  done
+done
+if [[ -n $full ]]; then
+  [[ -c $full ]] || fail "$full is no longer a character device"
+fi
+[[ $(cat "$out/plain") == plain ]] || fail "the regular file in the way was changed"
+
+finish "unwritable screenshots and recordings fail by name and leave nothing behind"
