@@ -51,8 +51,16 @@ void reportFatal(const FatalError& error) {
 int runBoxel(const Options& options, Host& host) {
   auto records = std::make_unique<RunRecords>(options, host);
   RunRecords& r = *records;
-  Tones& tones = host.tones(r.clock, *r.timeline);
-  BoxelProgram program({r.console, r.timer, tones, r.random}, r.state);
+  // The recording is opened before anything is shown, so a file that cannot be written ends
+  // the run at once with nothing to restore.
+  Tones* tones = nullptr;
+  try {
+    tones = &host.tones(r.clock, *r.timeline);
+  } catch (const std::runtime_error& error) {
+    std::fprintf(stderr, "boxel: %s\n", error.what());
+    return kExitOutputFailed;
+  }
+  BoxelProgram program({r.console, r.timer, *tones, r.random}, r.state);
   program.limitPasses(options.frames);
   // The animated recording's file is created before anything is shown, so one that cannot be
   // written ends the run at once.
