@@ -131,6 +131,12 @@ void GifWriter::putFrame(const GifFrame& frame) {
     return fail("frame timing");
 
   if (frame.localPalette) loadColourMap(*frame.localPalette);
+  // giflib 5.2 drops its copy of the previous frame's colour map without freeing it when a
+  // frame comes without one; let it go here first (a later giflib then finds nothing to free).
+  if (!frame.localPalette && gif_->Image.ColorMap != nullptr) {
+    GifFreeMapObject(gif_->Image.ColorMap);
+    gif_->Image.ColorMap = nullptr;
+  }
   const PixelRect& r = frame.rect;
   if (EGifPutImageDesc(gif_, r.x, r.y, r.width, r.height, false, frame.localPalette ? colours_ : nullptr) ==
       GIF_ERROR)
