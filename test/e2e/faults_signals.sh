@@ -41,6 +41,7 @@ for signal in TERM INT HUP; do
     wav="$work/$name.wav"
     recording=(--wav "$wav")
     [[ $situation == drawing ]] && recording=()
+    launched=$(date +%s.%N)
     # shellcheck disable=SC2086  # the options are words
     pane_start "$name" "$BOXEL" $options "${recording[@]}" || continue
     started=$(date +%s.%N)
@@ -50,6 +51,8 @@ for signal in TERM INT HUP; do
     sleep "$(python3 -c "import time; print(max(0, $seconds - (time.time() - $started)))")"
     pid=$(pane_pid "$name")
     kill -s "$signal" "$pid" 2>/dev/null || fail "$name: the program was gone before the signal"
+    # On a loaded machine the signal may go out later than asked: bound by when it really did.
+    sent=$(python3 -c "import time; print(time.time() - $launched)")
     status=$(pane_wait "$name" 100)
     if [[ -z $status ]]; then
       fail "$name: still running 10 s after SIG$signal"
@@ -65,8 +68,8 @@ for signal in TERM INT HUP; do
     elif tones=$(wav_tones "$wav" 2>&1); then
       length=$(awk '$1 == "total" { print $2 }' <<<"$tones")
       # The recording runs on the program's clock; it stops where the signal was taken.
-      python3 -c "import sys; sys.exit(not ($seconds - 0.1 <= $length <= $seconds + 0.5))" ||
-        fail "$name: the recording is $length s long, the signal came at $seconds s"
+      python3 -c "import sys; sys.exit(not ($seconds - 0.1 <= $length <= $sent + 0.5))" ||
+        fail "$name: the recording is $length s long, the signal came at $sent s"
       if [[ $situation == tone ]] && (($(grep -vc total <<<"$tones") == 0)); then
         fail "$name: no tone was playing"
       fi
