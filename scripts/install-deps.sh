@@ -6,6 +6,7 @@ set -euo pipefail
 packages=(
   build-essential cmake pkg-config     # compiler and build
   libsdl2-dev                          # window, keyboard and sound
+  libx11-dev                           # screensaver mode: finding and watching an X window
   libpng-dev zlib1g-dev                # screenshots; the font build step reads a gzip file
   libgif-dev                           # animated GIF recordings (--gif)
   console-setup-linux                  # the 8x8 console font baked into the binary
@@ -13,6 +14,7 @@ packages=(
   clang libclang-rt-14-dev             # fuzzing and sanitizer runs
   xvfb xauth xdotool x11-utils         # window tests without a display
   tmux python3                         # terminal tests
+  desktop-file-utils                   # the install test validates the desktop entry
 )
 
 missing=()

@@ -71,7 +71,7 @@ std::variant<std::uint64_t, UsageError> parseBounded(std::string_view name, std:
 
 enum class OptionId {
   Window, Scale, Fps, Mute, Wav, Headless, TimeOfDay, Keys, Frames, Screenshot, ScreenshotSize, Gif, GifEvery,
-  Help, Version
+  WindowId, Root, Help, Version
 };
 
 struct OptionSpec {
@@ -94,6 +94,8 @@ constexpr std::array kOptions = {
     OptionSpec{"--screenshot-size", OptionId::ScreenshotSize, true},
     OptionSpec{"--gif", OptionId::Gif, true},
     OptionSpec{"--gif-every", OptionId::GifEvery, true},
+    OptionSpec{"--window-id", OptionId::WindowId, true},
+    OptionSpec{"--root", OptionId::Root, false},
     OptionSpec{"--help", OptionId::Help, false},
     OptionSpec{"--version", OptionId::Version, false},
 };
@@ -152,6 +154,13 @@ std::optional<UsageError> applyOption(const OptionSpec& spec, std::string_view v
     case OptionId::Headless: options.headless = true; return std::nullopt;
     case OptionId::Help: options.help = true; return std::nullopt;
     case OptionId::Version: options.version = true; return std::nullopt;
+    case OptionId::Root: options.root = true; return std::nullopt;
+    case OptionId::WindowId: {
+      options.windowId = parseWindowId(value);
+      if (options.windowId) return std::nullopt;
+      return UsageError{std::string(spec.name) + ": " + quoted(value) +
+                        " is not a window id (decimal, or 0x and hexadecimal digits, 1 to 0xFFFFFFFF)"};
+    }
     case OptionId::Scale: return setNumber(spec.name, value, 1, kMaxScale, options.scale);
     case OptionId::Fps: return setNumber(spec.name, value, 1, kMaxFps, options.fps);
     case OptionId::Frames: {
@@ -322,6 +331,25 @@ std::optional<TimeOfDay> parseTimeOfDay(const std::string& text) {
   return time;
 }
 
+std::optional<unsigned long> parseWindowId(std::string_view text) {
+  constexpr std::uint64_t kMaxWindowId = 0xFFFFFFFF;  // X resource ids are 32-bit
+  int base = 10;
+  if (text.starts_with("0x") || text.starts_with("0X")) {
+    text.remove_prefix(2);
+    base = 16;
+  }
+  const bool digitsOnly = !text.empty() && std::all_of(text.begin(), text.end(), [&](char c) {
+    return (c >= '0' && c <= '9') || (base == 16 && ((c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F')));
+  });
+  if (!digitsOnly) return std::nullopt;
+  std::uint64_t value = 0;
+  const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value, base);
+  // Id 0 is X's "no window".
+  if (error != std::errc{} || end != text.data() + text.size() || value == 0 || value > kMaxWindowId)
+    return std::nullopt;
+  return static_cast<unsigned long>(value);
+}
+
 std::variant<Options, UsageError> parseCommandLine(int argc, const char* const* argv) {
   Options options;
   bool onlyTail = false;  // after a lone "--"
@@ -358,6 +386,12 @@ std::variant<Options, UsageError> parseCommandLine(int argc, const char* const* 
       value = argv[++i];
     }
     if (auto error = applyOption(*spec, value, options)) return *error;
+  }
+  // Drawing into a window that already exists rules out making one, or having none.
+  if (options.windowId || options.root) {
+    const char* adopting = options.windowId ? "--window-id" : "--root";
+    if (options.window) return UsageError{std::string(adopting) + " cannot be combined with --window"};
+    if (options.headless) return UsageError{std::string(adopting) + " cannot be combined with --headless"};
   }
   return options;
 }
@@ -396,6 +430,11 @@ const char* usageText() {
          "  --gif FILE                record the run to FILE as a looping animated GIF\n"
          "  --gif-every N             with --gif and --headless: a frame every N frames\n"
          "                            of the drawing, N from 1 to 1000000 (default 1)\n"
+         "  --window-id ID            screensaver mode: draw into the existing X window ID\n"
+         "                            (decimal, or 0x and hexadecimal digits)\n"
+         "  --root                    screensaver mode: draw into the root window of the\n"
+         "                            display, or into the window that XSCREENSAVER_WINDOW\n"
+         "                            names when it is set\n"
          "  --help                    print this text and exit\n"
          "  --version                 print the version and exit\n"
          "\n"
@@ -412,6 +451,12 @@ const char* usageText() {
          "  T       turn timed clearing back on\n"
          "  Esc     end the program\n"
          "Letters work in either case; any other key ends the current frame early.\n"
+         "\n"
+         "Screensaver mode (--window-id, --root, or XSCREENSAVER_WINDOW set in the\n"
+         "environment without --window or --headless): the picture fills the window,\n"
+         "4:3 with black bars, and follows its size; there is no sound (--wav still\n"
+         "records); the title stands for 3 seconds, the tail is ignored, and SIGTERM\n"
+         "ends the run, leaving the window to its owner.\n"
          "\n"
          "Exit status: 0 after a normal end, 1 when a screenshot or recording cannot be\n"
          "written, 2 for a usage error, 5 for a fatal error.\n";

@@ -1,10 +1,12 @@
 // boxel: draws mirrored, colour-cycling box outlines until Escape.
 
 #include <cstdio>
+#include <cstdlib>
 #include <variant>
 
 #include "app/options.h"
 #include "app/run.h"
+#include "app/screensaver_mode.h"
 #include "base/signals.h"
 #include "host/system_host.h"
 
@@ -15,7 +17,7 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "boxel: %s\n", error->message.c_str());
     return 2;
   }
-  const Options& options = std::get<Options>(parsed);
+  Options& options = std::get<Options>(parsed);
   if (options.help) {
     std::fputs(usageText(), stdout);
     return 0;
@@ -23,6 +25,10 @@ int main(int argc, char** argv) {
   if (options.version) {
     std::printf("boxel %s\n", BOXEL_VERSION);
     return 0;
+  }
+  if (auto error = applyScreensaverMode(options, std::getenv(kScreensaverWindowVariable))) {
+    std::fprintf(stderr, "boxel: %s\n", error->message.c_str());
+    return 2;
   }
   installStopSignals();
   SystemHost host(options);

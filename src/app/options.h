@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <variant>
 #include <vector>
 
@@ -38,6 +39,10 @@ struct Options {
   std::string gifPath;         // empty: no animated recording
   std::uint64_t gifEvery = 1;  // headless: a recorded frame every this many passes
   std::string tail;            // the tail arguments joined by single blanks, not yet normalised
+  // Screensaver mode: draw into an existing X window (--window-id, or the daemon's
+  // XSCREENSAVER_WINDOW) or into the root window of the display (--root).
+  std::optional<unsigned long> windowId;
+  bool root = false;
   bool help = false;
   bool version = false;
 };
@@ -52,6 +57,8 @@ std::variant<Options, UsageError> parseCommandLine(int argc, const char* const* 
 std::variant<std::vector<ScriptedKey>, UsageError> parseKeyScript(const std::string& script);
 // Parses HH:MM:SS.CC.
 std::optional<TimeOfDay> parseTimeOfDay(const std::string& text);
+// Parses an X window id: decimal digits, or 0x and hexadecimal digits; 1 to 0xFFFFFFFF.
+std::optional<unsigned long> parseWindowId(std::string_view text);
 // The text of --help.
 const char* usageText();
 

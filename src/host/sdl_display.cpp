@@ -1,7 +1,9 @@
 #include "host/sdl_display.h"
 
 #include <SDL.h>
+#include <SDL_syswm.h>
 
+#include <cstdint>
 #include <ctime>
 #include <string>
 
@@ -10,6 +12,7 @@
 #include "host/gpu_presenter.h"
 #include "host/present_layout.h"
 #include "host/sdl_keymap.h"
+#include "host/x11_window.h"
 
 namespace boxel {
 namespace {
@@ -25,7 +28,12 @@ namespace {
 // Wayland) that the environment names, otherwise the console's own (KMS/DRM). SDL's off-screen
 // drivers would make a run without a display look like a success, and probing a Wayland socket
 // that was never announced makes its library print to standard error.
-void chooseVideoDrivers() {
+void chooseVideoDrivers(bool adopting) {
+  // A window id only means something to an X server.
+  if (adopting) {
+    SDL_SetHintWithPriority(SDL_HINT_VIDEODRIVER, "x11", SDL_HINT_OVERRIDE);
+    return;
+  }
   if (const char* asked = SDL_getenv("SDL_VIDEODRIVER"); asked != nullptr && *asked != '\0') return;
   const char* x11 = SDL_getenv("DISPLAY");
   const char* wayland = SDL_getenv("WAYLAND_DISPLAY");
@@ -59,8 +67,12 @@ void SdlDisplay::enterGraphics() {
   if (window_ == nullptr) {
     try {
       startVideo();
-      openWindow();
-      choosePresenter();
+      if (options_.adopting()) {
+        adoptWindow();
+      } else {
+        openWindow();
+        choosePresenter();
+      }
     } catch (...) {
       restore();
       throw;
@@ -74,7 +86,9 @@ void SdlDisplay::enterGraphics() {
 void SdlDisplay::startVideo() {
   // The program watches its stop signals itself; SDL must not turn them into quit events.
   SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
-  chooseVideoDrivers();
+  // Drawing for a screensaver daemon must not keep the display from blanking or locking.
+  if (options_.adopting()) SDL_SetHint(SDL_HINT_VIDEO_ALLOW_SCREENSAVER, "1");
+  chooseVideoDrivers(options_.adopting());
   if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) failToOpen("no display could be opened");
   videoUp_ = true;
   // Keys come from key-down events: no text input, and so no input method, is needed.
@@ -96,6 +110,38 @@ void SdlDisplay::openWindow() {
                              240 * scale, flags);
   if (window_ == nullptr) failToOpen("the window could not be created");
   SDL_ShowCursor(fullScreen_ ? SDL_DISABLE : SDL_ENABLE);
+}
+
+void SdlDisplay::adoptWindow() {
+  // No id: the root window.
+  const x11::WindowLookup found = x11::findWindow(options_.adoptWindow);
+  if (!found.problem.empty()) illegalFunctionCall("enterGraphicsMode", found.problem);
+  // From here on, an X error about the window (its owner destroying it) must not end the
+  // process as Xlib's default handler would; the run ends normally instead.
+  x11::tolerateErrors(found.window);
+  adopted_ = true;
+  adoptedId_ = found.window;
+  window_ = SDL_CreateWindowFrom(reinterpret_cast<const void*>(static_cast<std::uintptr_t>(found.window)));
+  if (window_ == nullptr) failToOpen("the window could not be adopted");
+  if (x11::watchedWindowGone()) illegalFunctionCall("enterGraphicsMode", "the window went away while being adopted");
+  // SDL selects no events on a window it did not create: ask for its size changes and
+  // exposures, which arrive as SDL window events like those of its own windows.
+  SDL_SysWMinfo info;
+  SDL_VERSION(&info.version);
+  if (SDL_GetWindowWMInfo(window_, &info) == SDL_TRUE && info.subsystem == SDL_SYSWM_X11) {
+    adoptedDisplay_ = info.info.x11.display;
+    x11::selectWindowEvents(adoptedDisplay_, adoptedId_);
+  }
+  // SDL has no event for the end of a window it did not create: its owner destroying it comes
+  // only as the X event itself. The window is unmapped first, so no drawing would notice.
+  SDL_EventState(SDL_SYSWMEVENT, SDL_ENABLE);
+  // The window's own pixel buffer: a renderer on a graphics processor would have to re-create
+  // the window for its own use, which cannot be done to someone else's.
+  SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+  auto cpu = std::make_unique<CpuPresenter>(window_);
+  if (!cpu->usable()) failToOpen("the window has no pixel buffer");
+  presenter_ = std::move(cpu);
+  refit();
 }
 
 void SdlDisplay::choosePresenter() {
@@ -129,15 +175,24 @@ void SdlDisplay::leaveGraphics() {
 
 void SdlDisplay::restore() {
   presenter_.reset();
+  // SDL forgets an adopted window without destroying, hiding or unmapping it: it stays with its
+  // owner as it is.
   if (window_ != nullptr) SDL_DestroyWindow(window_);
   window_ = nullptr;
+  // Errors about requests for a window its owner has destroyed are collected now: SDL puts
+  // Xlib's default handler, which ends the process, back before it closes its connection.
+  if (adoptedDisplay_ != nullptr) x11::settle(adoptedDisplay_);
+  adoptedDisplay_ = nullptr;
   if (videoUp_) SDL_QuitSubSystem(SDL_INIT_VIDEO);
   videoUp_ = false;
+  if (adopted_) x11::stopToleratingErrors();
+  adopted_ = false;
+  adoptedId_ = 0;
   graphics_ = minimised_ = false;
 }
 
 void SdlDisplay::present(const Screen& screen) {
-  if (presenter_ == nullptr || minimised_) return;
+  if (presenter_ == nullptr || minimised_ || closeRequested_) return;
   const bool changed = pictureStale_ || screen.generation != shownGeneration_;
   if (!changed && !frameStale_) return;
   const bool graphics = graphics_ && screen.mode == ScreenMode::Graphics;
@@ -150,6 +205,8 @@ void SdlDisplay::pumpEvents(KeyQueue& keys) {
   if (!videoUp_) return;
   SDL_Event event;
   while (SDL_PollEvent(&event) != 0) handleEvent(event, keys);
+  // An adopted window destroyed by its owner ends the run, as closing Boxel's own window does.
+  if (adopted_ && x11::watchedWindowGone()) closeRequested_ = true;
 }
 
 void SdlDisplay::handleEvent(const SDL_Event& event, KeyQueue& keys) {
@@ -163,12 +220,18 @@ void SdlDisplay::handleEvent(const SDL_Event& event, KeyQueue& keys) {
     case SDL_KEYDOWN: {
       const SDL_Keysym& key = event.key.keysym;
       if (isFullScreenToggle(key.sym, key.mod)) {
-        if (event.key.repeat == 0) toggleFullScreen();
+        // An adopted window's size is its owner's business.
+        if (event.key.repeat == 0 && !adopted_) toggleFullScreen();
       } else if (std::optional<Key> mapped = keyForKeydown(key.sym, key.scancode, key.mod)) {
         keys.push(*mapped);  // a full queue drops the key, as the PC's keyboard buffer does
       }
       break;
     }
+    case SDL_SYSWMEVENT:
+      if (adopted_ && event.syswm.msg != nullptr && event.syswm.msg->subsystem == SDL_SYSWM_X11 &&
+          x11::isDestroyOf(&event.syswm.msg->msg.x11.event, adoptedId_))
+        closeRequested_ = true;
+      break;
     case SDL_RENDER_TARGETS_RESET:
       pictureStale_ = frameStale_ = true;
       break;
@@ -239,7 +302,11 @@ void SdlDisplay::waitEvents(int timeoutMs) {
   // A long wait sleeps on the display connection and returns early when an event arrives,
   // leaving it queued. A short one simply sleeps: waking SDL's event machinery costs a dozen
   // system calls, and a key seen a few milliseconds later makes no difference.
-  if (window_ != nullptr && timeoutMs > kShortWaitMs) {
+  // An adopted window is never waited on: SDL wakes such a wait by sending an event to the
+  // window on a second connection of its own, and when the window's owner has destroyed it,
+  // the error comes back only as that connection closes, with Xlib's default handler, which
+  // ends the process. No key reaches an adopted window anyway.
+  if (window_ != nullptr && !adopted_ && timeoutMs > kShortWaitMs) {
     SDL_WaitEventTimeout(nullptr, timeoutMs);
   } else {
     sleepMilliseconds(timeoutMs);

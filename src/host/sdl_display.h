@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 
 #include "console/display.h"
 #include "host/presenter.h"
@@ -16,6 +17,11 @@ namespace boxel {
 struct SdlDisplayOptions {
   bool windowed = false;  // false: full screen (the desktop's resolution) on the current display
   int scale = 0;          // windowed size is scale x (320 x 240); 0: the largest that fits, at least 2
+  // Screensaver mode: draw into this existing X window, or into the root window, instead of
+  // making one. The window stays its owner's: it is never shown, resized or destroyed here.
+  std::optional<unsigned long> adoptWindow{};
+  bool root = false;
+  bool adopting() const { return adoptWindow.has_value() || root; }
 };
 
 class SdlDisplay final : public Display {
@@ -37,6 +43,7 @@ class SdlDisplay final : public Display {
  private:
   void startVideo();
   void openWindow();
+  void adoptWindow();
   void choosePresenter();
   void handleEvent(const SDL_Event& event, KeyQueue& keys);
   void handleWindowEvent(const SDL_Event& event);
@@ -49,6 +56,9 @@ class SdlDisplay final : public Display {
   SDL_Window* window_ = nullptr;
   std::unique_ptr<Presenter> presenter_;
 
+  bool adopted_ = false;       // window_ belongs to someone else
+  unsigned long adoptedId_ = 0;  // its X window id
+  void* adoptedDisplay_ = nullptr;  // SDL's X connection, through which it is drawn
   bool fullScreen_ = false;
   bool minimised_ = false;
   bool graphics_ = false;      // false after leaveGraphics: the blank text screen

@@ -18,7 +18,8 @@ SystemHost::SystemHost(const Options& options) : options_(options) {
   if (options.headless)
     display_ = std::make_unique<NullDisplay>();
   else
-    display_ = std::make_unique<SdlDisplay>(SdlDisplayOptions{options.window, options.scale});
+    display_ = std::make_unique<SdlDisplay>(
+        SdlDisplayOptions{options.window, options.scale, options.windowId, options.root});
   if (!options.headless && !options.gifPath.empty()) {
     auto recording = std::make_unique<RecordingDisplay>(std::move(display_));
     recordingDisplay_ = recording.get();

@@ -1,0 +1,25 @@
+#pragma once
+// Screensaver mode: Boxel draws into a window that belongs to someone else (a screensaver
+// daemon's, or the root window) and that no key can reach.
+
+#include <optional>
+
+#include "app/options.h"
+
+namespace boxel {
+
+// The environment variable in which a screensaver daemon names the window to draw in.
+inline constexpr const char* kScreensaverWindowVariable = "XSCREENSAVER_WINDOW";
+
+// How long the title screen stands in screensaver mode, in seconds of the run's clock.
+inline constexpr Clocks kScreensaverTitleSeconds = 3;
+
+// Takes the daemon's window from `daemonWindow` (the value of XSCREENSAVER_WINDOW, or null
+// when unset) unless --window-id names one or --window or --headless asks for something else,
+// and, when the run draws into an existing window, adapts the options to a run without
+// keyboard or sound: no sound device, no command tail (so no palette test pattern, which would
+// wait for a key forever), and a key typed after the title has stood for three seconds,
+// merged into the input script. A malformed daemon window id is a usage error.
+std::optional<UsageError> applyScreensaverMode(Options& options, const char* daemonWindow);
+
+}  // namespace boxel

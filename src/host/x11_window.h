@@ -1,0 +1,42 @@
+#pragma once
+// The X11 side of drawing into a window that Boxel did not create (screensaver mode): finding
+// and checking the window, keeping X errors about it from ending the process, and asking for
+// its size and exposure events, which SDL does not select on a window it adopts.
+//
+// Kept apart from the X headers, whose macros (None, Window, Status...) clash with other code.
+
+#include <optional>
+#include <string>
+
+namespace boxel::x11 {
+
+// The window to draw in, or why there is none to use.
+struct WindowLookup {
+  unsigned long window = 0;
+  std::string problem;  // empty when `window` can be drawn in
+};
+
+// Looks up `id` on the X display named by DISPLAY, or the default screen's root window when
+// no id is given. A window that does not exist, or that takes input only, is a problem.
+WindowLookup findWindow(std::optional<unsigned long> id);
+
+// Makes X errors harmless for the rest of the run: Xlib's default ends the process on any
+// error, which a window that its owner destroys (or an id that was never valid) must not do.
+// An error about `watched` marks it gone. Calls must pair; the handler found is put back.
+void tolerateErrors(unsigned long watched);
+void stopToleratingErrors();
+// True once an error said the watched window no longer exists.
+bool watchedWindowGone();
+
+// True when `event` (an XEvent from SDL's window manager event) tells that `window` was destroyed.
+bool isDestroyOf(const void* event, unsigned long window);
+
+// Waits until the X server has answered every request sent on `display` (a Display*), so that
+// errors about them are handled now, while they are still tolerated.
+void settle(void* display);
+
+// Selects size, map and exposure events for `window` on `display` (SDL's X connection, a
+// Display*), so that the adopted window's changes reach SDL's event queue.
+void selectWindowEvents(void* display, unsigned long window);
+
+}  // namespace boxel::x11

@@ -1,0 +1,222 @@
+#!/usr/bin/env bash
+# Screensaver mode on a virtual X server. A small X client (helpers/make_window.c, built here)
+# plays the daemon: it owns a window and hands its id to Boxel, through --window-id and
+# through XSCREENSAVER_WINDOW. Checked: the title stands about 3 seconds and then the pattern
+# moves in the window, 4:3 between black bars, following the window's size; SIGTERM ends Boxel
+# by that signal and leaves the window mapped; the owner destroying the window ends Boxel
+# normally; --root draws on the root window; a window id that does not exist is a fatal error
+# (status 5, one line), a malformed one a usage error (status 2).
+#
+# Usage: bash screensaver_xvfb.sh path/to/boxel     (needs Xvfb, a C compiler and libX11)
+
+set -u
+boxel=${1:?usage: screensaver_xvfb.sh path/to/boxel}
+here=$(cd "$(dirname "$0")" && pwd)
+failures=0
+fail() {
+  echo "FAIL: $*"
+  failures=$((failures + 1))
+}
+
+for tool in Xvfb cc; do
+  if ! command -v "$tool" >/dev/null; then
+    echo "FAIL: $tool is not installed"
+    exit 1
+  fi
+done
+
+work=$(mktemp -d)
+xvfb_pid=
+owner_pid=
+boxel_pid=
+cleanup() {
+  [ -n "$boxel_pid" ] && kill -KILL "$boxel_pid" 2>/dev/null
+  [ -n "$owner_pid" ] && kill "$owner_pid" 2>/dev/null
+  [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2>/dev/null
+  wait 2>/dev/null
+  rm -rf "$work"
+}
+trap cleanup EXIT
+
+helper=$work/make_window
+if ! cc -O1 -o "$helper" "$here/helpers/make_window.c" -lX11 2>"$work/cc.log"; then
+  echo "FAIL: the window helper does not build: $(cat "$work/cc.log")"
+  exit 1
+fi
+
+# Xvfb picks a free display number itself and writes it to the descriptor once it is ready.
+Xvfb -displayfd 9 -screen 0 1280x1024x24 -nolisten tcp 9>"$work/display" 2>"$work/xvfb.log" &
+xvfb_pid=$!
+for _ in $(seq 100); do
+  [ -s "$work/display" ] && break
+  sleep 0.1
+done
+if [ ! -s "$work/display" ]; then
+  echo "FAIL: Xvfb did not start: $(cat "$work/xvfb.log")"
+  exit 1
+fi
+export DISPLAY=":$(head -n 1 "$work/display")"
+unset WAYLAND_DISPLAY SDL_VIDEODRIVER XSCREENSAVER_WINDOW
+export SDL_AUDIODRIVER=dummy
+
+# Waits up to $1 tenths of a second for the process $2 to end; true if it did.
+ended_within() {
+  local tenths=$1 pid=$2
+  for _ in $(seq "$tenths"); do
+    kill -0 "$pid" 2>/dev/null || return 0
+    sleep 0.1
+  done
+  ! kill -0 "$pid" 2>/dev/null
+}
+
+# Starts the owner's window of $1 x $2 and sets $window to its id (decimal).
+open_window() {
+  "$helper" create "$1" "$2" >"$work/window" &
+  owner_pid=$!
+  for _ in $(seq 100); do
+    [ -s "$work/window" ] && break
+    sleep 0.1
+  done
+  window=$(head -n 1 "$work/window")
+  [ -n "$window" ] || { echo "FAIL: the owner's window did not appear"; exit 1; }
+}
+
+close_window() {
+  kill "$owner_pid" 2>/dev/null
+  wait "$owner_pid" 2>/dev/null
+  owner_pid=
+}
+
+# Reads window $1: sets width height colours tinted edge_x edge_y hash.
+sample() {
+  read -r width height colours tinted edge_x edge_y hash < <("$helper" sample "$1")
+}
+
+# The window $1 shows the drawing, not the title screen (whose colours are blues only) or a
+# still picture such as the palette stripes: many colours with red or green, and the picture
+# changes within half a second. $2 names the run in messages.
+expect_pattern() {
+  local id=$1 what=$2 first
+  sample "$id"
+  first=$hash
+  [ "${tinted:-0}" -ge 20 ] || fail "$what: ${tinted:-no} colours with red or green, expected the pattern's many"
+  sleep 0.5
+  sample "$id"
+  [ "$hash" != "$first" ] || fail "$what: the picture does not change"
+}
+
+# Ends Boxel with SIGTERM; it must end by that signal, silently.
+terminate() {
+  local what=$1 status
+  kill -TERM "$boxel_pid"
+  if ended_within 100 "$boxel_pid"; then
+    wait "$boxel_pid"
+    status=$?
+    [ "$status" -eq 143 ] || fail "$what: ended with status $status after SIGTERM, expected 143 (by the signal)"
+  else
+    fail "$what: still running 10 s after SIGTERM"
+    kill -KILL "$boxel_pid"
+  fi
+  boxel_pid=
+  [ -s "$work/err" ] && fail "$what: wrote to standard error: $(head -n 3 "$work/err")"
+}
+
+# --- --window-id: title, pattern, letterbox, size changes, SIGTERM ---------------------------
+open_window 400 200
+"$boxel" --window-id "$window" </dev/null >"$work/out" 2>"$work/err" &
+boxel_pid=$!
+sleep 1.5
+sample "$window"
+[ "$width x $height" = "400 x 200" ] || fail "--window-id: window is $width x $height, expected 400 x 200"
+[ "$tinted" -eq 0 ] && [ "$colours" -ge 2 ] ||
+  fail "--window-id: at 1.5 s expected the title in blues, found $colours colours, $tinted with red or green"
+sleep 3
+expect_pattern "$window" "--window-id"
+[ "$edge_x" -eq 1 ] || fail "--window-id: no black bars left and right of the 4:3 picture in a 400 x 200 window"
+# The owner makes the window tall: the picture follows, now with bars above and below.
+"$helper" resize "$window" 200 400
+sleep 1
+sample "$window"
+[ "$edge_y" -eq 1 ] && [ "$edge_x" -eq 0 ] ||
+  fail "--window-id: after resizing to 200 x 400, expected bars above and below only (edges x=$edge_x y=$edge_y)"
+expect_pattern "$window" "--window-id after a resize"
+terminate "--window-id"
+state=$("$helper" state "$window")
+[ "$state" = viewable ] || fail "--window-id: the owner's window is '$state' after Boxel ended, expected viewable"
+close_window
+echo "--window-id: pattern, letterbox and resize followed; SIGTERM left the window $state"
+
+# --- XSCREENSAVER_WINDOW in hex, a command tail to ignore, a recording ----------------------
+# With the tail /p honoured, the palette stripes would take the only key and the run would
+# stay on the prompt; in screensaver mode it is ignored. --wav still records, silently.
+open_window 320 240
+XSCREENSAVER_WINDOW=$(printf '0x%x' "$window") "$boxel" --wav "$work/saver.wav" /p \
+  </dev/null >"$work/out" 2>"$work/err" &
+boxel_pid=$!
+sleep 4.5
+expect_pattern "$window" "XSCREENSAVER_WINDOW"
+terminate "XSCREENSAVER_WINDOW"
+[ "$(head -c 4 "$work/saver.wav" 2>/dev/null)" = RIFF ] || fail "XSCREENSAVER_WINDOW: --wav did not record a WAVE file"
+[ "$("$helper" state "$window")" = viewable ] || fail "XSCREENSAVER_WINDOW: the owner's window did not survive"
+close_window
+echo "XSCREENSAVER_WINDOW: pattern shown, tail ignored, recording written"
+
+# --- The owner destroys its window: Boxel ends normally -------------------------------------
+open_window 320 240
+"$boxel" --window-id "$window" </dev/null >"$work/out" 2>"$work/err" &
+boxel_pid=$!
+sleep 4
+close_window
+if ended_within 100 "$boxel_pid"; then
+  wait "$boxel_pid"
+  status=$?
+  [ "$status" -eq 0 ] || fail "destroyed window: ended with status $status, expected 0"
+  [ -s "$work/err" ] && fail "destroyed window: wrote to standard error: $(head -n 3 "$work/err")"
+else
+  fail "destroyed window: Boxel still runs 10 s after its window went away"
+fi
+boxel_pid=
+echo "destroyed window: Boxel ended normally"
+
+# --- --root -----------------------------------------------------------------------------------
+root=$("$helper" root)
+"$boxel" --root </dev/null >"$work/out" 2>"$work/err" &
+boxel_pid=$!
+sleep 4.5
+expect_pattern "$root" "--root"
+[ "$width x $height" = "1280 x 1024" ] || fail "--root: root window is $width x $height"
+[ "$edge_y" -eq 1 ] || fail "--root: no black bars above and below the 4:3 picture on a 1280 x 1024 screen"
+terminate "--root"
+echo "--root: pattern on the root window"
+
+# --- Window ids that cannot be used ---------------------------------------------------------
+# $1: what; $2: expected status; $3: expected start of the one line on standard error; then
+# the environment assignments and arguments of the run.
+expect_refusal() {
+  local what=$1 want_status=$2 want_line=$3 status lines
+  shift 3
+  env "$@" </dev/null >"$work/out" 2>"$work/err"
+  status=$?
+  [ "$status" -eq "$want_status" ] || fail "$what: status $status, expected $want_status"
+  lines=$(wc -l <"$work/err")
+  [ "$lines" -eq 1 ] || fail "$what: $lines lines on standard error, expected 1: $(head -n 3 "$work/err")"
+  case "$(head -n 1 "$work/err")" in
+    "$want_line"*) ;;
+    *) fail "$what: unexpected message: $(head -n 1 "$work/err")" ;;
+  esac
+}
+gone=$("$helper" unused)
+fatal="boxel: Illegal function call in enterGraphicsMode: window "
+expect_refusal "unknown --window-id" 5 "$fatal" timeout 20 "$boxel" --window-id "$gone"
+expect_refusal "unknown XSCREENSAVER_WINDOW" 5 "$fatal" XSCREENSAVER_WINDOW="$gone" timeout 20 "$boxel" --root
+expect_refusal "--window-id 0x1fffffff" 5 "$fatal" timeout 20 "$boxel" --window-id 0x1fffffff
+expect_refusal "malformed --window-id" 2 "boxel: --window-id: " timeout 20 "$boxel" --window-id 12ab
+expect_refusal "malformed XSCREENSAVER_WINDOW" 2 "boxel: XSCREENSAVER_WINDOW: " \
+  XSCREENSAVER_WINDOW=window timeout 20 "$boxel"
+echo "refused: $(head -n 1 "$work/err")"
+
+if [ "$failures" -ne 0 ]; then
+  echo "$failures check(s) failed"
+  exit 1
+fi
+echo "PASS"
