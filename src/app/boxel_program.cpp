@@ -11,10 +11,13 @@ BoxelProgram::BoxelProgram(ProgramServices services, ProgramState& state)
       state_(state),
       pattern_{state.pattern, services.random, services.console, services.timer} {}
 
-void BoxelProgram::enter(std::string_view rawTail, const TimeOfDay& timeOfDay) {
+void BoxelProgram::enterGraphics() {
   // The timer event was set up with no event armed when the services were built.
   hideKeyLabels(services_.console);
   services_.console.enterGraphicsMode();
+}
+
+void BoxelProgram::enter(std::string_view rawTail, const TimeOfDay& timeOfDay) {
   showTitleScreen(services_.console, state_.paletteTable, rawTail);
   state_.delay = 128;
   services_.random.seedRandom(static_cast<double>(secondsSinceMidnight(timeOfDay)));

@@ -38,7 +38,9 @@ class BoxelProgram {
   void limitPasses(std::optional<std::uint64_t> frames) { passLimit_ = frames; }
   void observePasses(PassObserver* observer) { observer_ = observer; }
 
-  // The entry up to the graphics screen's title, the title, the first background and boxes.
+  // The entry up to the graphics screen: the key labels off, the 320 x 200 screen entered.
+  void enterGraphics();
+  // The rest of the entry: the title, the seed, the first background and boxes, the interval.
   void enter(std::string_view rawTail, const TimeOfDay& timeOfDay);
   // From rearmPoint through the frame loop; returns at the exit point after Escape, once the
   // exit point's check point has passed. Timed clears resume at rearmPoint in here.

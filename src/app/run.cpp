@@ -42,6 +42,21 @@ struct RunRecords {
   ProgramState state;
 };
 
+// The program is built before the tone service exists: the sound device is opened only once
+// the display is up, so that a run without a display fails with its one line before any
+// sound library has spoken. No tone is played before then.
+class LateTones final : public Tones {
+ public:
+  void bind(Tones& tones) { tones_ = &tones; }
+  void playTone(std::int16_t frequency, float duration) override { tones_->playTone(frequency, duration); }
+  void stopTones() override {
+    if (tones_ != nullptr) tones_->stopTones();
+  }
+
+ private:
+  Tones* tones_ = nullptr;
+};
+
 void reportFatal(const FatalError& error) {
   std::fprintf(stderr, "boxel: Illegal function call in %s: %s\n", error.operation.c_str(), error.detail.c_str());
 }
@@ -51,16 +66,8 @@ void reportFatal(const FatalError& error) {
 int runBoxel(const Options& options, Host& host) {
   auto records = std::make_unique<RunRecords>(options, host);
   RunRecords& r = *records;
-  // The recording is opened before anything is shown, so a file that cannot be written ends
-  // the run at once with nothing to restore.
-  Tones* tones = nullptr;
-  try {
-    tones = &host.tones(r.clock, *r.timeline);
-  } catch (const std::runtime_error& error) {
-    std::fprintf(stderr, "boxel: %s\n", error.what());
-    return kExitOutputFailed;
-  }
-  BoxelProgram program({r.console, r.timer, *tones, r.random}, r.state);
+  LateTones tones;
+  BoxelProgram program({r.console, r.timer, tones, r.random}, r.state);
   program.limitPasses(options.frames);
   // The animated recording's file is created before anything is shown, so one that cannot be
   // written ends the run at once.
@@ -98,6 +105,8 @@ int runBoxel(const Options& options, Host& host) {
   int signal = 0;
   try {
     try {
+      program.enterGraphics();
+      tones.bind(host.tones(r.clock, *r.timeline));
       program.enter(options.tail, options.timeOfDay ? *options.timeOfDay : localTimeOfDay());
       program.runUntilEscape();
     } catch (const RunEnded& ended) {
@@ -120,7 +129,7 @@ int runBoxel(const Options& options, Host& host) {
     endProgram();
     reportFatal(error);
     return kExitFatal;
-  } catch (const std::runtime_error& error) {  // a screenshot that could not be written
+  } catch (const std::runtime_error& error) {  // a screenshot or recording that could not be written
     endProgram();
     std::fprintf(stderr, "boxel: %s\n", error.what());
     return kExitOutputFailed;
