@@ -11,8 +11,7 @@ namespace {
 // One pass at delay 128 on the virtual clock: two chances, 128 polls, a step and a drawing.
 // Timed clears fall due about every 4400 passes and are part of the average, as in a run.
 void BM_FramePassDelay128(benchmark::State& state) {
-  auto rig = std::make_unique<FrameLoopRig>();
-  rig->startDrawing();
+  auto rig = makeFrameLoopRig();
   for (auto _ : state) rig->pass();
   benchmark::DoNotOptimize(rig->screen.pixels.data());
   state.counters["clock_s_per_pass"] =
@@ -23,8 +22,7 @@ BENCHMARK(BM_FramePassDelay128);
 // drawMirroredBoxes alone: its check point, the colour step and four clipped outlines. The
 // corners stay where the first boxes put them; every call flips the y offsets, as in a run.
 void BM_DrawMirroredBoxes(benchmark::State& state) {
-  auto rig = std::make_unique<FrameLoopRig>();
-  rig->startDrawing();
+  auto rig = makeFrameLoopRig();
   BoxPattern& boxes = rig->state.pattern;
   boxes.x1 = static_cast<std::int16_t>(state.range(0));
   boxes.y1 = static_cast<std::int16_t>(state.range(1));

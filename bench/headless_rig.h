@@ -16,59 +16,21 @@
 #include "console/console.h"
 #include "console/display.h"
 #include "host/tone_service.h"
+#include "program_fixture.h"
 #include "timing/virtual_timeline.h"
 
 namespace boxel::bench {
 
-inline ScriptedKey keyAt(double seconds, Key key) {
-  return {static_cast<Clocks>(seconds * static_cast<double>(kClocksPerSecond)), key};
+using test::keyAt;
+
+// The program's records without runBoxel, for timing single passes and single operations:
+// the tests' rig with the real tone service on the virtual clock, and timed clearing armed.
+inline std::unique_ptr<test::ProgramRig> makeFrameLoopRig() {
+  auto rig = test::makeRig({}, test::ProgramRig::Sound::Service);
+  rig->startDrawing();
+  rig->program.rearmPoint();
+  return rig;
 }
-
-// The program's records without runBoxel: for timing single passes and single operations.
-struct FrameLoopRig {
-  explicit FrameLoopRig(std::vector<ScriptedKey> scripted = {})
-      : script(std::move(scripted)),
-        timeline(clock, keys, script),
-        console(screen, keys, clock, timeline, display),
-        timer(clock),
-        tones(makeTones(clock, timeline, false, "")),
-        program({console, timer, *tones, random}, state) {}
-
-  // The state right after the entry (title screen left out), with timed clearing armed.
-  void startDrawing(std::uint32_t randomState = 12345) {
-    console.enterGraphicsMode();
-    random.setState(randomState);
-    state.delay = 128;
-    newBackground(program.pattern());
-    newSteps(program.pattern());
-    newBoxes(program.pattern());
-    program.chooseClearInterval();
-    state.timedClear = 1;
-    program.rearmPoint();
-  }
-
-  // One pass of the frame loop; a timed clear resumes at rearmPoint as in the real loop.
-  void pass() {
-    try {
-      program.runPass();
-    } catch (const ResumeAtRearmPoint&) {
-      program.rearmPoint();
-    }
-  }
-
-  Screen screen;
-  KeyQueue keys;
-  RunClock clock;
-  KeyScript script;
-  VirtualTimeline timeline;
-  NullDisplay display;
-  Console console;
-  TimerEvent timer;
-  RandomSource random;
-  std::unique_ptr<ToneService> tones;
-  ProgramState state;
-  BoxelProgram program;
-};
 
 // A Host for a headless runBoxel: no window, the cursor at row 1, column 1, tones on the
 // program clock, and the screenshot kept in memory.

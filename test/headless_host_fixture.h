@@ -17,6 +17,7 @@
 #include "app/options.h"
 #include "console/display.h"
 #include "host/tone_service.h"
+#include "program_fixture.h"
 
 namespace boxel::test {
 
@@ -77,10 +78,6 @@ class HeadlessHost final : public Host {
   std::unique_ptr<ToneService> tones_;
   std::unique_ptr<SamplingTones> sampling_;
 };
-
-inline ScriptedKey keyAt(double seconds, Key key) {
-  return {static_cast<Clocks>(seconds * static_cast<double>(kClocksPerSecond)), key};
-}
 
 // Keys for a long run: one every `spacing` seconds from a rotation of commands and plain keys
 // that keeps delay between 64 and 256, and every `holdEvery` seconds a block of H, T and an

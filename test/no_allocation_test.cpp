@@ -17,34 +17,11 @@
 #include "base/errors.h"
 #include "console/console.h"
 #include "headless_host_fixture.h"
+#include "program_fixture.h"
 #include "timing/virtual_timeline.h"
 
 namespace boxel::test {
 namespace {
-
-// The program's records on the virtual clock, with the real tone service on that clock.
-struct Records {
-  explicit Records(std::vector<ScriptedKey> scripted)
-      : script(std::move(scripted)),
-        timeline(clock, keys, script),
-        console(screen, keys, clock, timeline, display),
-        timer(clock),
-        tones(makeTones(clock, timeline, false, "")),
-        program({console, timer, *tones, random}, state) {}
-
-  Screen screen;
-  KeyQueue keys;
-  RunClock clock;
-  KeyScript script;
-  VirtualTimeline timeline;
-  NullDisplay display;
-  Console console;
-  TimerEvent timer;
-  RandomSource random;
-  std::unique_ptr<ToneService> tones;
-  ProgramState state;
-  BoxelProgram program;
-};
 
 struct Usage {
   long operatorNews;
@@ -62,7 +39,8 @@ struct Usage {
 TEST(NoAllocation, FrameLoopWithKeysAndTimedClearsNeverCallsOperatorNew) {
   constexpr double kSeconds = 900;
   allocationCounts().watchedType = &typeid(ResumeAtRearmPoint);
-  auto records = std::make_unique<Records>(busyKeyScript(kSeconds, 2, 300));
+  auto records = makeRig(busyKeyScript(kSeconds, 2, 300), ProgramRig::Sound::Service);
+  records->program.enterGraphics();
   records->program.enter("", TimeOfDay{12, 0, 0, 0});
 
   const Usage before = Usage::now();

@@ -6,8 +6,10 @@
 #include <vector>
 
 #include "app/boxel_program.h"
+#include "base/errors.h"
 #include "console/console.h"
 #include "console/display.h"
+#include "host/tone_service.h"
 #include "timing/virtual_timeline.h"
 
 namespace boxel::test {
@@ -44,13 +46,18 @@ inline std::uint32_t stateBefore(std::uint32_t next) {
 }
 
 struct ProgramRig {
-  explicit ProgramRig(std::vector<ScriptedKey> scripted = {})
+  // Recorded: tones are only noted down. Service: the real tone service runs on the virtual
+  // clock, silently, as in a headless run.
+  enum class Sound { Recorded, Service };
+
+  explicit ProgramRig(std::vector<ScriptedKey> scripted = {}, Sound sound = Sound::Recorded)
       : script(std::move(scripted)),
         timeline(clock, keys, script),
         console(screen, keys, clock, timeline, display),
         timer(clock),
         tones(clock),
-        program({console, timer, tones, random}, state) {}
+        service(sound == Sound::Service ? makeTones(clock, timeline, false, "") : nullptr),
+        program({console, timer, service ? static_cast<Tones&>(*service) : tones, random}, state) {}
 
   // The state a run has after its entry, without the title screen: graphics shown, delay 128.
   void startDrawing(std::uint32_t randomState = 12345) {
@@ -64,6 +71,15 @@ struct ProgramRig {
     state.timedClear = 1;
   }
 
+  // One pass of the frame loop; a timed clear resumes at rearmPoint as in the real loop.
+  void pass() {
+    try {
+      program.runPass();
+    } catch (const ResumeAtRearmPoint&) {
+      program.rearmPoint();
+    }
+  }
+
   Screen screen;
   KeyQueue keys;
   RunClock clock;
@@ -74,12 +90,14 @@ struct ProgramRig {
   TimerEvent timer;
   RandomSource random;
   RecordingTones tones;
+  std::unique_ptr<ToneService> service;
   ProgramState state;
   BoxelProgram program;
 };
 
-inline std::unique_ptr<ProgramRig> makeRig(std::vector<ScriptedKey> scripted = {}) {
-  return std::make_unique<ProgramRig>(std::move(scripted));
+inline std::unique_ptr<ProgramRig> makeRig(std::vector<ScriptedKey> scripted = {},
+                                           ProgramRig::Sound sound = ProgramRig::Sound::Recorded) {
+  return std::make_unique<ProgramRig>(std::move(scripted), sound);
 }
 
 inline ScriptedKey keyAt(double seconds, Key key) {
