@@ -15,6 +15,8 @@
 #include <thread>
 #include <vector>
 
+#include <unistd.h>
+
 #include "host/tone_service.h"
 #include "host/wav_file.h"
 #include "timing/square_wave.h"
@@ -68,8 +70,9 @@ class RealTimeline final : public Timeline {
   std::chrono::steady_clock::time_point start_ = std::chrono::steady_clock::now();
 };
 
+// ctest runs every case as a process of its own, several at once: each gets its own names.
 std::string scratchPath(const std::string& name) {
-  return (fs::path(testing::TempDir()) / ("boxel_" + name)).string();
+  return (fs::path(testing::TempDir()) / ("boxel_" + std::to_string(getpid()) + "_" + name)).string();
 }
 
 std::vector<char> readBytes(const std::string& path) {
