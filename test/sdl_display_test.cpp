@@ -1,5 +1,5 @@
 // The SDL display on SDL's dummy video driver: a real window and its pixel buffer, no screen.
-#include "host/sdl_display.h"
+#include "host/sdl/sdl_display.h"
 
 #include <SDL.h>
 #include <gtest/gtest.h>

@@ -1,25 +1,34 @@
 #include "host/system_host.h"
 
-#include <SDL.h>
-
 #include "host/gif_pass_capture.h"
 #include "host/gif_recording.h"
 #include "host/png_file.h"
 #include "host/recording_display.h"
-#include "host/sdl_display.h"
+#include "host/sdl_module.h"
 #include "host/terminal.h"
 #include "host/tone_service.h"
+#include "host/unavailable_display.h"
 
 namespace boxel {
+namespace {
+
+// SDL's window, or, when SDL cannot be had, a display that fails with the reason once the run
+// asks for the graphics screen, as one that cannot be opened does.
+std::unique_ptr<Display> windowDisplay(const Options& options) {
+  std::string why;
+  const SdlModule* sdl = sdlModule(&why);
+  if (sdl == nullptr) return std::make_unique<UnavailableDisplay>(why);
+  return sdl->makeDisplay(SdlDisplayOptions{options.window, options.scale, options.windowId, options.root});
+}
+
+}  // namespace
 
 SystemHost::SystemHost(const Options& options) : options_(options) {
-  // The program handles SIGINT, SIGTERM and SIGHUP itself; SDL must not turn them into events.
-  SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
+  // A headless run never loads SDL.
   if (options.headless)
     display_ = std::make_unique<NullDisplay>();
   else
-    display_ = std::make_unique<SdlDisplay>(
-        SdlDisplayOptions{options.window, options.scale, options.windowId, options.root});
+    display_ = windowDisplay(options);
   if (!options.headless && !options.gifPath.empty()) {
     auto recording = std::make_unique<RecordingDisplay>(std::move(display_));
     recordingDisplay_ = recording.get();

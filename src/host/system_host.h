@@ -1,6 +1,7 @@
 #pragma once
 // The desktop host: an SDL window (or nothing, headless), the terminal's cursor, the sound
-// device (or the run's clock, silently), PNG screenshots and GIF recordings.
+// device (or the run's clock, silently), PNG screenshots and GIF recordings. SDL itself is
+// reached through sdlModule(), only by a run that opens a window or the sound device.
 
 #include <memory>
 

@@ -1,7 +1,7 @@
 #include "host/tone_service.h"
 
 #include "host/audio_recording.h"
-#include "host/sdl_audio.h"
+#include "host/sdl_module.h"
 #include "host/wav_file.h"
 #include "timing/clock_tone_engine.h"
 #include "timing/tone_generator.h"
@@ -54,9 +54,11 @@ class RunTones final : public ToneService {
 
  private:
   void openDevice(Timeline& timeline) {
+    // Without SDL there is no sound device: the tones follow the program clock, silently.
+    const SdlModule* sdl = sdlModule(nullptr);
+    if (sdl == nullptr) return;
     if (wav_) deviceRecording_ = std::make_unique<AudioRecording>(*wav_);
-    device_ = SdlToneEngine::open(queue_, timeline,
-                                  deviceRecording_ ? &deviceRecording_->ring() : nullptr, nullptr);
+    device_ = sdl->openToneDevice(queue_, timeline, deviceRecording_ ? &deviceRecording_->ring() : nullptr, nullptr);
     if (!device_ && deviceRecording_) {
       deviceRecording_->stop();
       deviceRecording_.reset();
@@ -67,7 +69,7 @@ class RunTones final : public ToneService {
   ToneQueue queue_;
   std::unique_ptr<WavFile> wav_;
   std::unique_ptr<AudioRecording> deviceRecording_;
-  std::unique_ptr<SdlToneEngine> device_;
+  std::unique_ptr<DeviceToneEngine> device_;
   std::unique_ptr<ToneRecorder> recorder_;
   std::unique_ptr<ClockToneEngine> clockEngine_;
   std::unique_ptr<ToneGenerator> generator_;

@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # `cmake --install` of the build that made the binary puts everything in place under a
-# scratch prefix: the program, its manual page (which documents every option the program
-# accepts), the screensaver daemon's settings file (well formed, with options the program
-# accepts) and a valid desktop entry.
+# scratch prefix: the program, the SDL module it loads for a window (which the installed
+# program finds there), its manual page (which documents every option the program accepts),
+# the screensaver daemon's settings file (well formed, with options the program accepts) and
+# a valid desktop entry.
 #
 # Usage: bash install.sh path/to/build/boxel     (the build directory is the binary's own)
 
@@ -26,7 +27,7 @@ if [ ! -f "$build/CMakeCache.txt" ]; then
   exit 1
 fi
 
-prefix=$(mktemp -d)
+prefix=$(realpath "$(mktemp -d)")
 trap 'rm -rf "$prefix"' EXIT
 if ! cmake --install "$build" --prefix "$prefix" >"$prefix.log" 2>&1; then
   echo "FAIL: cmake --install failed: $(cat "$prefix.log")"
@@ -35,17 +36,33 @@ if ! cmake --install "$build" --prefix "$prefix" >"$prefix.log" 2>&1; then
 fi
 rm -f "$prefix.log"
 
+libdir=$(sed -n 's/^CMAKE_INSTALL_LIBDIR:[A-Z]*=//p' "$build/CMakeCache.txt")
 program=$prefix/bin/boxel
+module=$prefix/${libdir:-lib}/boxel/boxel-sdl.so
 manual=$prefix/share/man/man6/boxel.6
 settings=$prefix/share/xscreensaver/config/boxel.xml
 entry=$prefix/share/applications/boxel.desktop
-for file in "$program" "$manual" "$settings" "$entry"; do
+for file in "$program" "$module" "$manual" "$settings" "$entry"; do
   [ -f "$file" ] || fail "${file#"$prefix"/} was not installed"
 done
 
 # --- The program --------------------------------------------------------------------------
 if [ -x "$program" ]; then
   [ "$("$program" --version)" = "$("$boxel" --version)" ] || fail "the installed program is not the one built"
+  # A run without a window needs no module.
+  "$program" --headless --frames 0 --screenshot "$prefix/title.png" >"$prefix/run.log" 2>&1 ||
+    fail "the installed program's headless run failed: $(cat "$prefix/run.log")"
+  [ -s "$prefix/title.png" ] || fail "the installed program's headless run wrote no screenshot"
+  # A window run loads the installed module (not the build's): with no display to open, it
+  # gets as far as the display and ends with the module's own message.
+  LD_DEBUG=files SDL_AUDIODRIVER=dummy env -u WAYLAND_DISPLAY DISPLAY= SDL_VIDEODRIVER=x11 \
+    "$program" --window --keys 0:Esc >/dev/null 2>"$prefix/window.log"
+  status=$?
+  grep -q "file=$module .*generating link map" "$prefix/window.log" ||
+    fail "the installed program did not load ${module#"$prefix"/}: $(grep -v 'file=' "$prefix/window.log")"
+  grep -qF "boxel: Illegal function call in enterGraphicsMode: no display could be opened" "$prefix/window.log" &&
+    [ "$status" -eq 5 ] || fail "the installed program's window run: status $status, $(grep 'boxel:' "$prefix/window.log")"
+  rm -f "$prefix/title.png" "$prefix/run.log" "$prefix/window.log"
 else
   fail "bin/boxel is not executable"
 fi

@@ -10,6 +10,7 @@
 #include <string>
 
 #include "host/sample_ring.h"
+#include "host/sdl_module.h"
 #include "timing/square_wave.h"
 #include "timing/timeline.h"
 #include "timing/tone_engine.h"
@@ -17,7 +18,7 @@
 
 namespace boxel {
 
-class SdlToneEngine final : public ToneEngine {
+class SdlToneEngine final : public DeviceToneEngine {
  public:
   static constexpr int kBufferSamples = 512;  // 10.7 ms: the callback's share of the latency
 
@@ -31,7 +32,7 @@ class SdlToneEngine final : public ToneEngine {
   SdlToneEngine& operator=(const SdlToneEngine&) = delete;
 
   // Stops the callback and closes the device; the last samples have been handed on by then.
-  void close();
+  void close() override;
 
   void catchUp() override {}
   void started() override {}

@@ -1,4 +1,4 @@
-#include "host/gpu_presenter.h"
+#include "host/sdl/gpu_presenter.h"
 
 #include <SDL.h>
 #include <unistd.h>

@@ -1,4 +1,4 @@
-#include "host/cpu_presenter.h"
+#include "host/sdl/cpu_presenter.h"
 
 #include <SDL.h>
 

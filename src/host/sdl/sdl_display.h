@@ -4,25 +4,15 @@
 
 #include <cstdint>
 #include <memory>
-#include <optional>
 
 #include "console/display.h"
-#include "host/presenter.h"
+#include "host/sdl/presenter.h"
+#include "host/sdl_module.h"
 
 struct SDL_Window;
 union SDL_Event;
 
 namespace boxel {
-
-struct SdlDisplayOptions {
-  bool windowed = false;  // false: full screen (the desktop's resolution) on the current display
-  int scale = 0;          // windowed size is scale x (320 x 240); 0: the largest that fits, at least 2
-  // Screensaver mode: draw into this existing X window, or into the root window, instead of
-  // making one. The window stays its owner's: it is never shown, resized or destroyed here.
-  std::optional<unsigned long> adoptWindow{};
-  bool root = false;
-  bool adopting() const { return adoptWindow.has_value() || root; }
-};
 
 class SdlDisplay final : public Display {
  public:

@@ -8,7 +8,7 @@
 
 #include "host/palette_lookup.h"
 #include "host/present_layout.h"
-#include "host/presenter.h"
+#include "host/sdl/presenter.h"
 
 struct SDL_Window;
 struct SDL_Renderer;

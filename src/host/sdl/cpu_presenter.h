@@ -6,7 +6,7 @@
 
 #include "host/palette_lookup.h"
 #include "host/present_layout.h"
-#include "host/presenter.h"
+#include "host/sdl/presenter.h"
 #include "host/sharp_scaler.h"
 
 struct SDL_Window;

@@ -1,4 +1,4 @@
-#include "host/x11_window.h"
+#include "host/sdl/x11_window.h"
 
 #include <X11/Xlib.h>
 

@@ -1,4 +1,4 @@
-#include "host/sdl_display.h"
+#include "host/sdl/sdl_display.h"
 
 #include <SDL.h>
 #include <SDL_syswm.h>
@@ -8,11 +8,11 @@
 #include <string>
 
 #include "base/errors.h"
-#include "host/cpu_presenter.h"
-#include "host/gpu_presenter.h"
+#include "host/sdl/cpu_presenter.h"
+#include "host/sdl/gpu_presenter.h"
 #include "host/present_layout.h"
-#include "host/sdl_keymap.h"
-#include "host/x11_window.h"
+#include "host/sdl/sdl_keymap.h"
+#include "host/sdl/x11_window.h"
 
 namespace boxel {
 namespace {

@@ -1,0 +1,40 @@
+// The SDL side's table of entry points: exported as boxel-sdl.so's one symbol, and returned
+// directly where the side is linked in.
+
+#include "host/sdl_module.h"
+
+#include <SDL.h>
+
+#include "host/sdl/sdl_audio.h"
+#include "host/sdl/sdl_display.h"
+
+namespace boxel {
+namespace {
+
+// The program handles SIGINT, SIGTERM and SIGHUP itself; SDL must not turn them into events.
+// Set before any part of SDL starts, whichever part that is.
+void leaveSignalsToProgram() { SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1"); }
+
+std::unique_ptr<Display> makeDisplay(const SdlDisplayOptions& options) {
+  leaveSignalsToProgram();
+  return std::make_unique<SdlDisplay>(options);
+}
+
+std::unique_ptr<DeviceToneEngine> openToneDevice(ToneQueue& queue, Timeline& timeline, SampleRing* recording,
+                                                 std::string* why) {
+  leaveSignalsToProgram();
+  return SdlToneEngine::open(queue, timeline, recording, why);
+}
+
+constexpr SdlModule kModule{kSdlModuleInterface, BOXEL_VERSION, makeDisplay, openToneDevice};
+
+}  // namespace
+
+const SdlModule* sdlModule(std::string*) { return &kModule; }
+
+}  // namespace boxel
+
+// The loader looks this up by name (kSdlModuleEntry); everything else in the module is hidden.
+extern "C" __attribute__((visibility("default"))) const boxel::SdlModule* boxel_sdl_module() {
+  return &boxel::kModule;
+}
