@@ -74,35 +74,35 @@ enum class OptionId {
   WindowId, Root, Help, Version
 };
 
-struct OptionSpec {
+struct OptionInfo {
   std::string_view name;
   OptionId id;
   bool takesValue;
 };
 
 constexpr std::array kOptions = {
-    OptionSpec{"--window", OptionId::Window, false},
-    OptionSpec{"--scale", OptionId::Scale, true},
-    OptionSpec{"--fps", OptionId::Fps, true},
-    OptionSpec{"--mute", OptionId::Mute, false},
-    OptionSpec{"--wav", OptionId::Wav, true},
-    OptionSpec{"--headless", OptionId::Headless, false},
-    OptionSpec{"--time-of-day", OptionId::TimeOfDay, true},
-    OptionSpec{"--keys", OptionId::Keys, true},
-    OptionSpec{"--frames", OptionId::Frames, true},
-    OptionSpec{"--screenshot", OptionId::Screenshot, true},
-    OptionSpec{"--screenshot-size", OptionId::ScreenshotSize, true},
-    OptionSpec{"--gif", OptionId::Gif, true},
-    OptionSpec{"--gif-every", OptionId::GifEvery, true},
-    OptionSpec{"--window-id", OptionId::WindowId, true},
-    OptionSpec{"--root", OptionId::Root, false},
-    OptionSpec{"--help", OptionId::Help, false},
-    OptionSpec{"--version", OptionId::Version, false},
+    OptionInfo{"--window", OptionId::Window, false},
+    OptionInfo{"--scale", OptionId::Scale, true},
+    OptionInfo{"--fps", OptionId::Fps, true},
+    OptionInfo{"--mute", OptionId::Mute, false},
+    OptionInfo{"--wav", OptionId::Wav, true},
+    OptionInfo{"--headless", OptionId::Headless, false},
+    OptionInfo{"--time-of-day", OptionId::TimeOfDay, true},
+    OptionInfo{"--keys", OptionId::Keys, true},
+    OptionInfo{"--frames", OptionId::Frames, true},
+    OptionInfo{"--screenshot", OptionId::Screenshot, true},
+    OptionInfo{"--screenshot-size", OptionId::ScreenshotSize, true},
+    OptionInfo{"--gif", OptionId::Gif, true},
+    OptionInfo{"--gif-every", OptionId::GifEvery, true},
+    OptionInfo{"--window-id", OptionId::WindowId, true},
+    OptionInfo{"--root", OptionId::Root, false},
+    OptionInfo{"--help", OptionId::Help, false},
+    OptionInfo{"--version", OptionId::Version, false},
 };
 
-const OptionSpec* findOption(std::string_view name) {
-  for (const OptionSpec& spec : kOptions) {
-    if (spec.name == name) return &spec;
+const OptionInfo* findOption(std::string_view name) {
+  for (const OptionInfo& option : kOptions) {
+    if (option.name == name) return &option;
   }
   return nullptr;
 }
@@ -147,8 +147,8 @@ std::optional<UsageError> setScreenshotSize(std::string_view name, std::string_v
 }
 
 // Applies one option with its value (empty for options that take none).
-std::optional<UsageError> applyOption(const OptionSpec& spec, std::string_view value, Options& options) {
-  switch (spec.id) {
+std::optional<UsageError> applyOption(const OptionInfo& option, std::string_view value, Options& options) {
+  switch (option.id) {
     case OptionId::Window: options.window = true; return std::nullopt;
     case OptionId::Mute: options.mute = true; return std::nullopt;
     case OptionId::Headless: options.headless = true; return std::nullopt;
@@ -158,31 +158,31 @@ std::optional<UsageError> applyOption(const OptionSpec& spec, std::string_view v
     case OptionId::WindowId: {
       options.windowId = parseWindowId(value);
       if (options.windowId) return std::nullopt;
-      return UsageError{std::string(spec.name) + ": " + quoted(value) +
+      return UsageError{std::string(option.name) + ": " + quoted(value) +
                         " is not a window id (decimal, or 0x and hexadecimal digits, 1 to 0xFFFFFFFF)"};
     }
-    case OptionId::Scale: return setNumber(spec.name, value, 1, kMaxScale, options.scale);
-    case OptionId::Fps: return setNumber(spec.name, value, 1, kMaxFps, options.fps);
+    case OptionId::Scale: return setNumber(option.name, value, 1, kMaxScale, options.scale);
+    case OptionId::Fps: return setNumber(option.name, value, 1, kMaxFps, options.fps);
     case OptionId::Frames: {
       std::uint64_t frames = 0;
-      if (auto error = setNumber(spec.name, value, 0, std::numeric_limits<std::uint64_t>::max(), frames)) return error;
+      if (auto error = setNumber(option.name, value, 0, std::numeric_limits<std::uint64_t>::max(), frames)) return error;
       options.frames = frames;
       return std::nullopt;
     }
-    case OptionId::Wav: return setPath(spec.name, value, options.wavPath);
-    case OptionId::Screenshot: return setPath(spec.name, value, options.screenshotPath);
-    case OptionId::ScreenshotSize: return setScreenshotSize(spec.name, value, options.screenshotSize);
-    case OptionId::Gif: return setPath(spec.name, value, options.gifPath);
-    case OptionId::GifEvery: return setNumber(spec.name, value, 1, kMaxGifEvery, options.gifEvery);
+    case OptionId::Wav: return setPath(option.name, value, options.wavPath);
+    case OptionId::Screenshot: return setPath(option.name, value, options.screenshotPath);
+    case OptionId::ScreenshotSize: return setScreenshotSize(option.name, value, options.screenshotSize);
+    case OptionId::Gif: return setPath(option.name, value, options.gifPath);
+    case OptionId::GifEvery: return setNumber(option.name, value, 1, kMaxGifEvery, options.gifEvery);
     case OptionId::TimeOfDay: {
       options.timeOfDay = parseTimeOfDay(std::string(value));
       if (options.timeOfDay) return std::nullopt;
-      return UsageError{std::string(spec.name) + ": " + quoted(value) +
+      return UsageError{std::string(option.name) + ": " + quoted(value) +
                         " is not a time of day HH:MM:SS.CC (hours 00-23, minutes and seconds 00-59, hundredths 00-99)"};
     }
     case OptionId::Keys: {
       auto parsed = parseKeyScript(std::string(value));
-      if (auto* error = std::get_if<UsageError>(&parsed)) return UsageError{std::string(spec.name) + ": " + error->message};
+      if (auto* error = std::get_if<UsageError>(&parsed)) return UsageError{std::string(option.name) + ": " + error->message};
       options.keys = std::move(std::get<std::vector<ScriptedKey>>(parsed));
       return std::nullopt;
     }
@@ -370,14 +370,14 @@ std::variant<Options, UsageError> parseCommandLine(int argc, const char* const* 
     }
     const std::size_t equals = arg.find('=');
     const std::string_view name = arg.substr(0, equals);
-    const OptionSpec* spec = findOption(name);
-    if (!spec) return UsageError{"unknown option " + quoted(name) + " (see --help)"};
+    const OptionInfo* option = findOption(name);
+    if (!option) return UsageError{"unknown option " + quoted(name) + " (see --help)"};
 
     std::string_view value;
     if (equals != std::string_view::npos) {
-      if (!spec->takesValue) return UsageError{std::string(name) + " takes no value"};
+      if (!option->takesValue) return UsageError{std::string(name) + " takes no value"};
       value = arg.substr(equals + 1);
-    } else if (spec->takesValue) {
+    } else if (option->takesValue) {
       // The next argument is the value unless it is another option; a value that really does
       // begin with "--" can be given as --option=value.
       if (i + 1 >= argc || std::string_view(argv[i + 1]).starts_with("--")) {
@@ -385,7 +385,7 @@ std::variant<Options, UsageError> parseCommandLine(int argc, const char* const* 
       }
       value = argv[++i];
     }
-    if (auto error = applyOption(*spec, value, options)) return *error;
+    if (auto error = applyOption(*option, value, options)) return *error;
   }
   // Drawing into a window that already exists rules out making one, or having none.
   if (options.windowId || options.root) {
