@@ -7,10 +7,10 @@
 # Usage: bash faults_key_flood.sh path/to/boxel
 set -u
 BOXEL=${1:?usage: faults_key_flood.sh path/to/boxel}
-# shellcheck source=faults_lib.bash
-source "$(dirname "$0")/faults_lib.bash"
+# shellcheck source=e2e_lib.bash
+source "$(dirname "$0")/e2e_lib.bash"
 faults_setup
-need_tools python3
+need_tools python3 xdotool
 start_xvfb
 
 # Keys that are no command (a letter, a digit, an arrow) and Space, which only clears the
@@ -26,14 +26,7 @@ if [[ -n ${ASAN_OPTIONS:-} ]]; then
   export ASAN_OPTIONS="$ASAN_OPTIONS:quarantine_size_mb=1:thread_local_quarantine_size_kb=64"
 fi
 
-"$BOXEL" --window --scale 2 --keys 0:x </dev/null >"$work/out" 2>"$work/err" &
-pid=$!
-started_pids+=("$pid")
-window=$(boxel_window)
-if [[ -z $window ]]; then
-  fail "no window appeared: $(cat "$work/err")"
-  finish ""
-fi
+start_window --window --scale 2 --keys 0:x
 xdotool windowfocus --sync "$window" 2>/dev/null || fail "the window could not take the focus"
 sleep 1
 before=$(rss_of "$pid")
@@ -56,12 +49,6 @@ if [[ -n $before && -n $after ]]; then
 fi
 
 press_keys Escape 1 0 >/dev/null || fail "Escape could not be typed"
-if ended_within "$pid" 100; then
-  wait "$pid"
-  status=$?
-  [[ $status == 0 ]] || fail "exit status $status after Escape, expected 0: $(cat "$work/err")"
-else
-  fail "still running 10 s after Escape"
-fi
+expect_status_0 "$pid" 100 Escape
 
 finish "10,000 keys in a second: no crash, memory bounded, Escape ends the run"

@@ -7,8 +7,8 @@
 # Usage: bash faults_no_display.sh path/to/boxel
 set -u
 BOXEL=${1:?usage: faults_no_display.sh path/to/boxel}
-# shellcheck source=faults_lib.bash
-source "$(dirname "$0")/faults_lib.bash"
+# shellcheck source=e2e_lib.bash
+source "$(dirname "$0")/e2e_lib.bash"
 faults_setup
 need_tools tmux
 

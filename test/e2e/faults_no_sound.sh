@@ -6,8 +6,8 @@
 # Usage: bash faults_no_sound.sh path/to/boxel
 set -u
 BOXEL=${1:?usage: faults_no_sound.sh path/to/boxel}
-# shellcheck source=faults_lib.bash
-source "$(dirname "$0")/faults_lib.bash"
+# shellcheck source=e2e_lib.bash
+source "$(dirname "$0")/e2e_lib.bash"
 faults_setup
 need_tools python3
 start_xvfb
@@ -18,13 +18,7 @@ SDL_AUDIODRIVER=no-such-driver "$BOXEL" --window --scale 1 --keys 0:x,0.5:S,1:F,
   </dev/null >"$work/out" 2>"$work/err" &
 pid=$!
 started_pids+=("$pid")
-if ended_within "$pid" 200; then
-  wait "$pid"
-  status=$?
-  [[ $status == 0 ]] || fail "exit status $status, expected 0: $(cat "$work/err")"
-else
-  fail "still running 20 s after start"
-fi
+expect_status_0 "$pid" 200 start
 
 # Each tone: "START LENGTH HERTZ" from the recording. A key typed at T is taken by the next poll
 # and acted on at the start of the next pass; the tone engine's first step follows 2048 clocks

@@ -8,8 +8,8 @@
 # Usage: bash faults_output.sh path/to/boxel
 set -u
 BOXEL=${1:?usage: faults_output.sh path/to/boxel}
-# shellcheck source=faults_lib.bash
-source "$(dirname "$0")/faults_lib.bash"
+# shellcheck source=e2e_lib.bash
+source "$(dirname "$0")/e2e_lib.bash"
 faults_setup
 
 out="$work/out"

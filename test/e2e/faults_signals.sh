@@ -13,10 +13,10 @@
 # Usage: bash faults_signals.sh path/to/boxel
 set -u
 BOXEL=${1:?usage: faults_signals.sh path/to/boxel}
-# shellcheck source=faults_lib.bash
-source "$(dirname "$0")/faults_lib.bash"
+# shellcheck source=e2e_lib.bash
+source "$(dirname "$0")/e2e_lib.bash"
 faults_setup
-need_tools tmux python3
+need_tools tmux python3 xdotool
 start_xvfb
 
 tone_keys="0:x"

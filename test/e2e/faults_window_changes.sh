@@ -12,10 +12,10 @@
 # Usage: bash faults_window_changes.sh path/to/boxel
 set -u
 BOXEL=${1:?usage: faults_window_changes.sh path/to/boxel}
-# shellcheck source=faults_lib.bash
-source "$(dirname "$0")/faults_lib.bash"
+# shellcheck source=e2e_lib.bash
+source "$(dirname "$0")/e2e_lib.bash"
 faults_setup
-need_tools python3
+need_tools python3 xdotool
 start_xvfb
 
 # S and F by turns every 0.25 s from 0.5 s to 5.25 s: 20 tones of 1110 and 4500 Hz.
@@ -28,14 +28,7 @@ for ((i = 0; i < tones; i++)); do
 done
 wav="$work/tones.wav"
 
-"$BOXEL" --window --scale 2 --keys "$keys" --wav "$wav" </dev/null >"$work/out" 2>"$work/err" &
-pid=$!
-started_pids+=("$pid")
-window=$(boxel_window)
-if [[ -z $window ]]; then
-  fail "no window appeared: $(cat "$work/err")"
-  finish ""
-fi
+start_window --window --scale 2 --keys "$keys" --wav "$wav"
 
 # step NAME COMMAND...: one change, then a moment for the program to see it; it must live on.
 step() {
@@ -67,13 +60,7 @@ step "restored" xdotool windowmap --sync "$window" key alt+Return
 sleep 2.5
 xdotool windowfocus --sync "$window" >/dev/null 2>&1
 press_keys Escape 1 0 >/dev/null || fail "Escape could not be typed"
-if ended_within "$pid" 100; then
-  wait "$pid"
-  status=$?
-  [[ $status == 0 ]] || fail "exit status $status after Escape, expected 0: $(cat "$work/err")"
-else
-  fail "still running 10 s after Escape"
-fi
+expect_status_0 "$pid" 100 Escape
 [[ -s $work/err ]] && echo "standard error: $(cat "$work/err")"
 
 # Every tone was played: 20 separate tones, by turns 1110 and 4500 Hz.

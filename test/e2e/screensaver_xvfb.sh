@@ -10,33 +10,12 @@
 # Usage: bash screensaver_xvfb.sh path/to/boxel     (needs Xvfb, a C compiler and libX11)
 
 set -u
-boxel=${1:?usage: screensaver_xvfb.sh path/to/boxel}
+BOXEL=${1:?usage: screensaver_xvfb.sh path/to/boxel}
 here=$(cd "$(dirname "$0")" && pwd)
-failures=0
-fail() {
-  echo "FAIL: $*"
-  failures=$((failures + 1))
-}
-
-for tool in Xvfb cc; do
-  if ! command -v "$tool" >/dev/null; then
-    echo "FAIL: $tool is not installed"
-    exit 1
-  fi
-done
-
-work=$(mktemp -d)
-xvfb_pid=
-owner_pid=
-boxel_pid=
-cleanup() {
-  [ -n "$boxel_pid" ] && kill -KILL "$boxel_pid" 2>/dev/null
-  [ -n "$owner_pid" ] && kill "$owner_pid" 2>/dev/null
-  [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2>/dev/null
-  wait 2>/dev/null
-  rm -rf "$work"
-}
-trap cleanup EXIT
+# shellcheck source=e2e_lib.bash
+source "$here/e2e_lib.bash"
+e2e_setup
+need_tools cc
 
 helper=$work/make_window
 if ! cc -O1 -o "$helper" "$here/helpers/make_window.c" -lX11 2>"$work/cc.log"; then
@@ -44,35 +23,26 @@ if ! cc -O1 -o "$helper" "$here/helpers/make_window.c" -lX11 2>"$work/cc.log"; t
   exit 1
 fi
 
-# Xvfb picks a free display number itself and writes it to the descriptor once it is ready.
-Xvfb -displayfd 9 -screen 0 1280x1024x24 -nolisten tcp 9>"$work/display" 2>"$work/xvfb.log" &
-xvfb_pid=$!
-for _ in $(seq 100); do
-  [ -s "$work/display" ] && break
-  sleep 0.1
-done
-if [ ! -s "$work/display" ]; then
-  echo "FAIL: Xvfb did not start: $(cat "$work/xvfb.log")"
-  exit 1
-fi
-export DISPLAY=":$(head -n 1 "$work/display")"
-unset WAYLAND_DISPLAY SDL_VIDEODRIVER XSCREENSAVER_WINDOW
+start_xvfb
+unset XSCREENSAVER_WINDOW
 export SDL_AUDIODRIVER=dummy
 
-# Waits up to $1 tenths of a second for the process $2 to end; true if it did.
-ended_within() {
-  local tenths=$1 pid=$2
-  for _ in $(seq "$tenths"); do
-    kill -0 "$pid" 2>/dev/null || return 0
-    sleep 0.1
-  done
-  ! kill -0 "$pid" 2>/dev/null
+# Whatever is still running at the end is ended by the library's clean-up: each Boxel run
+# and each owner is added to started_pids when it starts.
+owner_pid=
+boxel_pid=
+# start_boxel ARGUMENT...: runs Boxel in the background with ARGUMENTs, its output in $work.
+start_boxel() {
+  "$BOXEL" "$@" </dev/null >"$work/out" 2>"$work/err" &
+  boxel_pid=$!
+  started_pids+=("$boxel_pid")
 }
 
 # Starts the owner's window of $1 x $2 and sets $window to its id (decimal).
 open_window() {
   "$helper" create "$1" "$2" >"$work/window" &
   owner_pid=$!
+  started_pids+=("$owner_pid")
   for _ in $(seq 100); do
     [ -s "$work/window" ] && break
     sleep 0.1
@@ -109,7 +79,7 @@ expect_pattern() {
 terminate() {
   local what=$1 status
   kill -TERM "$boxel_pid"
-  if ended_within 100 "$boxel_pid"; then
+  if ended_within "$boxel_pid" 100; then
     wait "$boxel_pid"
     status=$?
     [ "$status" -eq 143 ] || fail "$what: ended with status $status after SIGTERM, expected 143 (by the signal)"
@@ -123,8 +93,7 @@ terminate() {
 
 # --- --window-id: title, pattern, letterbox, size changes, SIGTERM ---------------------------
 open_window 400 200
-"$boxel" --window-id "$window" </dev/null >"$work/out" 2>"$work/err" &
-boxel_pid=$!
+start_boxel --window-id "$window"
 sleep 1.5
 sample "$window"
 [ "$width x $height" = "400 x 200" ] || fail "--window-id: window is $width x $height, expected 400 x 200"
@@ -150,9 +119,7 @@ echo "--window-id: pattern, letterbox and resize followed; SIGTERM left the wind
 # With the tail /p honoured, the palette stripes would take the only key and the run would
 # stay on the prompt; in screensaver mode it is ignored. --wav still records, silently.
 open_window 320 240
-XSCREENSAVER_WINDOW=$(printf '0x%x' "$window") "$boxel" --wav "$work/saver.wav" /p \
-  </dev/null >"$work/out" 2>"$work/err" &
-boxel_pid=$!
+XSCREENSAVER_WINDOW=$(printf '0x%x' "$window") start_boxel --wav "$work/saver.wav" /p
 sleep 4.5
 expect_pattern "$window" "XSCREENSAVER_WINDOW"
 terminate "XSCREENSAVER_WINDOW"
@@ -163,25 +130,18 @@ echo "XSCREENSAVER_WINDOW: pattern shown, tail ignored, recording written"
 
 # --- The owner destroys its window: Boxel ends normally -------------------------------------
 open_window 320 240
-"$boxel" --window-id "$window" </dev/null >"$work/out" 2>"$work/err" &
-boxel_pid=$!
+start_boxel --window-id "$window"
 sleep 4
 close_window
-if ended_within 100 "$boxel_pid"; then
-  wait "$boxel_pid"
-  status=$?
-  [ "$status" -eq 0 ] || fail "destroyed window: ended with status $status, expected 0"
+if expect_status_0 "$boxel_pid" 100 "its window went away"; then
   [ -s "$work/err" ] && fail "destroyed window: wrote to standard error: $(head -n 3 "$work/err")"
-else
-  fail "destroyed window: Boxel still runs 10 s after its window went away"
 fi
 boxel_pid=
 echo "destroyed window: Boxel ended normally"
 
 # --- --root -----------------------------------------------------------------------------------
 root=$("$helper" root)
-"$boxel" --root </dev/null >"$work/out" 2>"$work/err" &
-boxel_pid=$!
+start_boxel --root
 sleep 4.5
 expect_pattern "$root" "--root"
 [ "$width x $height" = "1280 x 1024" ] || fail "--root: root window is $width x $height"
@@ -207,16 +167,12 @@ expect_refusal() {
 }
 gone=$("$helper" unused)
 fatal="boxel: Illegal function call in enterGraphicsMode: window "
-expect_refusal "unknown --window-id" 5 "$fatal" timeout 20 "$boxel" --window-id "$gone"
-expect_refusal "unknown XSCREENSAVER_WINDOW" 5 "$fatal" XSCREENSAVER_WINDOW="$gone" timeout 20 "$boxel" --root
-expect_refusal "--window-id 0x1fffffff" 5 "$fatal" timeout 20 "$boxel" --window-id 0x1fffffff
-expect_refusal "malformed --window-id" 2 "boxel: --window-id: " timeout 20 "$boxel" --window-id 12ab
+expect_refusal "unknown --window-id" 5 "$fatal" timeout 20 "$BOXEL" --window-id "$gone"
+expect_refusal "unknown XSCREENSAVER_WINDOW" 5 "$fatal" XSCREENSAVER_WINDOW="$gone" timeout 20 "$BOXEL" --root
+expect_refusal "--window-id 0x1fffffff" 5 "$fatal" timeout 20 "$BOXEL" --window-id 0x1fffffff
+expect_refusal "malformed --window-id" 2 "boxel: --window-id: " timeout 20 "$BOXEL" --window-id 12ab
 expect_refusal "malformed XSCREENSAVER_WINDOW" 2 "boxel: XSCREENSAVER_WINDOW: " \
-  XSCREENSAVER_WINDOW=window timeout 20 "$boxel"
+  XSCREENSAVER_WINDOW=window timeout 20 "$BOXEL"
 echo "refused: $(head -n 1 "$work/err")"
 
-if [ "$failures" -ne 0 ]; then
-  echo "$failures check(s) failed"
-  exit 1
-fi
-echo "PASS"
+finish "--window-id, XSCREENSAVER_WINDOW and --root draw the pattern; bad window ids are refused"

@@ -6,61 +6,20 @@
 # Usage: bash window_xvfb.sh path/to/boxel     (needs Xvfb and xdotool)
 
 set -u
-boxel=${1:?usage: window_xvfb.sh path/to/boxel}
-failures=0
-fail() {
-  echo "FAIL: $*"
-  failures=$((failures + 1))
-}
-
-for tool in Xvfb xdotool; do
-  if ! command -v "$tool" >/dev/null; then
-    echo "FAIL: $tool is not installed"
-    exit 1
-  fi
-done
-
-work=$(mktemp -d)
-xvfb_pid=
-boxel_pid=
-cleanup() {
-  [ -n "$boxel_pid" ] && kill "$boxel_pid" 2>/dev/null
-  [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2>/dev/null
-  wait 2>/dev/null
-  rm -rf "$work"
-}
-trap cleanup EXIT
-
-# Waits up to $1 tenths of a second for the process $2 to end; true if it did.
-ended_within() {
-  local tenths=$1 pid=$2
-  for _ in $(seq "$tenths"); do
-    kill -0 "$pid" 2>/dev/null || return 0
-    sleep 0.1
-  done
-  ! kill -0 "$pid" 2>/dev/null
-}
+BOXEL=${1:?usage: window_xvfb.sh path/to/boxel}
+# shellcheck source=e2e_lib.bash
+source "$(dirname "$0")/e2e_lib.bash"
+e2e_setup
+need_tools xdotool
 
 # --- A window on a virtual X server -------------------------------------------------------
-# Xvfb picks a free display number itself and writes it to the descriptor once it is ready.
-Xvfb -displayfd 9 -screen 0 1280x1024x24 -nolisten tcp 9>"$work/display" 2>"$work/xvfb.log" &
-xvfb_pid=$!
-for _ in $(seq 100); do
-  [ -s "$work/display" ] && break
-  sleep 0.1
-done
-if [ ! -s "$work/display" ]; then
-  echo "FAIL: Xvfb did not start"
-  cat "$work/xvfb.log"
-  exit 1
-fi
-export DISPLAY=":$(head -n 1 "$work/display")"
-unset WAYLAND_DISPLAY SDL_VIDEODRIVER
+start_xvfb
 
-SDL_AUDIODRIVER=dummy "$boxel" --window --scale 2 </dev/null >"$work/out" 2>"$work/err" &
+SDL_AUDIODRIVER=dummy "$BOXEL" --window --scale 2 </dev/null >"$work/out" 2>"$work/err" &
 boxel_pid=$!
+started_pids+=("$boxel_pid")
 
-window=$(timeout 20 xdotool search --sync --onlyvisible --name '^Boxel$' 2>/dev/null | head -n 1)
+window=$(boxel_window)
 if [ -z "$window" ]; then
   fail "no visible window named Boxel appeared"
 else
@@ -82,21 +41,15 @@ else
   xdotool key --window "$window" Escape
 fi
 
-if ended_within 200 "$boxel_pid"; then
-  wait "$boxel_pid"
-  status=$?
-  boxel_pid=
-  [ "$status" -eq 0 ] || fail "windowed run ended with status $status, expected 0"
+if expect_status_0 "$boxel_pid" 200 Escape; then
   [ -s "$work/err" ] && fail "windowed run wrote to standard error: $(cat "$work/err")"
   if [ -n "$window" ] && xdotool getwindowname "$window" >/dev/null 2>&1; then
     fail "the window is still there after the end"
   fi
-else
-  fail "windowed run did not end within 20 s of Escape"
 fi
 
 # --- No display at all ----------------------------------------------------------------------
-DISPLAY=:999 SDL_AUDIODRIVER=dummy timeout 20 "$boxel" --window </dev/null >"$work/out" 2>"$work/err"
+DISPLAY=:999 SDL_AUDIODRIVER=dummy timeout 20 "$BOXEL" --window </dev/null >"$work/out" 2>"$work/err"
 status=$?
 [ "$status" -eq 5 ] || fail "run without a display ended with status $status, expected 5"
 lines=$(wc -l <"$work/err")
@@ -107,8 +60,4 @@ case "$(head -n 1 "$work/err")" in
 esac
 echo "no display: $(head -n 1 "$work/err")"
 
-if [ "$failures" -ne 0 ]; then
-  echo "$failures check(s) failed"
-  exit 1
-fi
-echo "PASS"
+finish "a window at 640 x 480 that takes keys; no display ends with status 5 and one line"

@@ -1,10 +1,11 @@
-# Helpers shared by the fault tests (test/e2e/faults_*.sh): a scratch directory, a private
-# X server, runs inside a tmux terminal whose settings are compared before and after, typed
-# keys, process status and WAV reading. Sourced, not run: its name does not end in .sh, so
-# it is not a test of its own.
+# Helpers shared by the end-to-end scripts (test/e2e/*.sh): check counting, a scratch
+# directory, a private X server, runs inside a tmux terminal whose settings are compared
+# before and after, typed keys, process status and WAV reading. Sourced, not run: its name
+# does not end in .sh, so it is not a test of its own.
 #
-# A script sets BOXEL from $1, sources this file and calls faults_setup; whatever it starts
-# is ended by the EXIT trap.
+# A script sets BOXEL from $1, sources this file and calls e2e_setup (or faults_setup, which
+# also checks that the binary runs at all); whatever it starts and adds to started_pids is
+# ended by the EXIT trap.
 
 failures=0
 fail() {
@@ -42,19 +43,26 @@ cleanup() {
   [[ -n $work ]] && rm -rf "$work"
 }
 
+# Makes the scratch directory $work and arranges for the clean-up at exit.
+e2e_setup() {
+  work=$(mktemp -d)
+  trap cleanup EXIT
+}
+
+# e2e_setup for the fault tests, which first make sure the binary starts at all.
 faults_setup() {
   if ! "$BOXEL" --version >/dev/null 2>&1; then
     echo "FAIL: $BOXEL --version fails"
     exit 1
   fi
-  work=$(mktemp -d)
-  trap cleanup EXIT
+  e2e_setup
 }
 
 # Starts a private X server (Xvfb picks a free display number itself and reports it once it
-# is ready) and exports DISPLAY for it. SDL is told to use X and no sound card.
+# is ready) and exports DISPLAY for it. SDL is told to use X and no sound card. Scripts that
+# drive windows with xdotool ask for it themselves.
 start_xvfb() {
-  need_tools Xvfb xdotool
+  need_tools Xvfb
   Xvfb -displayfd 9 -screen 0 1280x1024x24 -nolisten tcp 9>"$work/display" 2>"$work/xvfb.log" &
   xvfb_pid=$!
   local tenths
@@ -75,6 +83,19 @@ start_xvfb() {
 # The id of the visible Boxel window, waiting up to 20 s for it; empty when none appeared.
 boxel_window() {
   timeout 20 xdotool search --sync --onlyvisible --name '^Boxel$' 2>/dev/null | head -n 1
+}
+
+# start_window ARGUMENT...: runs Boxel with ARGUMENTs in the background (output in $work/out
+# and $work/err), sets pid and window; when no window appears the script ends as failed.
+start_window() {
+  "$BOXEL" "$@" </dev/null >"$work/out" 2>"$work/err" &
+  pid=$!
+  started_pids+=("$pid")
+  window=$(boxel_window)
+  if [[ -z $window ]]; then
+    fail "no window appeared: $(cat "$work/err")"
+    finish ""
+  fi
 }
 
 # Types keys through the X server's test extension, as a keyboard would, into the window that
@@ -127,6 +148,21 @@ ended_within() {
   ! kill -0 "$pid" 2>/dev/null
 }
 
+# expect_status_0 PID TENTHS AFTER: waits up to TENTHS tenths of a second for process PID
+# (started by this shell, its standard error in $work/err) to end and checks that its status
+# is 0; AFTER names what it should have ended after, for the messages. True if it ended.
+expect_status_0() {
+  local pid=$1 tenths=$2 after=$3 status
+  if ended_within "$pid" "$tenths"; then
+    wait "$pid"
+    status=$?
+    [[ $status == 0 ]] || fail "exit status $status after $after, expected 0: $(cat "$work/err")"
+    return 0
+  fi
+  fail "still running $((tenths / 10)) s after $after"
+  return 1
+}
+
 # Resident memory of process $1 in KiB.
 rss_of() {
   awk '/^VmRSS:/ { print $2 }' "/proc/$1/status" 2>/dev/null
@@ -142,7 +178,7 @@ pane_start() {
   local name=$1
   shift
   need_tools tmux
-  [[ -n $tmux_socket ]] || tmux_socket="boxel-faults-$$"
+  [[ -n $tmux_socket ]] || tmux_socket="boxel-e2e-$$"
   local command="" word
   for word in "$@"; do command+=" $(printf '%q' "$word")"; done
   # The inner shell writes its own process id and then becomes the command, so that the
