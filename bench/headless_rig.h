@@ -38,6 +38,11 @@ class HeadlessHost final : public Host {
  public:
   Display& display() override { return display_; }
   TextCursor startCursor() override { return {}; }
+  std::unique_ptr<Timeline> makeTimeline(RunClock& clock, KeyQueue& keys, KeyScript& script,
+                                         const Screen&) override {
+    return std::make_unique<VirtualTimeline>(clock, keys, script);
+  }
+  TimeOfDay localTimeOfDay() override { return {12, 0, 0, 0}; }
   Tones& tones(RunClock& clock, Timeline& timeline) override {
     if (!tones_) tones_ = makeTones(clock, timeline, false, "");
     return *tones_;

@@ -106,7 +106,7 @@ inline std::string checkCommandLine(const std::vector<std::string>& arguments) {
   if (const auto* error = std::get_if<UsageError>(&parsed)) return checkMessage(error->message);
   const Options& options = std::get<Options>(parsed);
   if (options.scale < 0 || options.scale > 10) return "scale out of range: " + std::to_string(options.scale);
-  if (options.fps < 1 || options.fps > 100000) return "fps out of range: " + std::to_string(options.fps);
+  if (options.frameRate < 1 || options.frameRate > 100000) return "frame rate out of range: " + std::to_string(options.frameRate);
   if (options.timeOfDay) {
     const TimeOfDay& t = *options.timeOfDay;
     if (t.hours < 0 || t.hours > 23 || t.minutes < 0 || t.minutes > 59 || t.seconds < 0 || t.seconds > 59 ||

@@ -32,7 +32,7 @@ Options with(auto change) {
 void expectSameOptions(const Options& got, const Options& want) {
   EXPECT_EQ(got.window, want.window);
   EXPECT_EQ(got.scale, want.scale);
-  EXPECT_EQ(got.fps, want.fps);
+  EXPECT_EQ(got.frameRate, want.frameRate);
   EXPECT_EQ(got.mute, want.mute);
   EXPECT_EQ(got.wavPath, want.wavPath);
   EXPECT_EQ(got.headless, want.headless);
@@ -64,9 +64,9 @@ TEST(CommandLine, GoodCommandLinesGiveTheirOptions) {
       {{"--window", "--scale", "3"}, with([](Options& o) { o.window = true; o.scale = 3; })},
       {{"--scale", "10"}, with([](Options& o) { o.scale = 10; })},
       {{"--scale=1"}, with([](Options& o) { o.scale = 1; })},
-      {{"--fps", "1"}, with([](Options& o) { o.fps = 1; })},
-      {{"--fps=100000"}, with([](Options& o) { o.fps = 100000; })},
-      {{"--fps", "007"}, with([](Options& o) { o.fps = 7; })},
+      {{"--frame-rate", "1"}, with([](Options& o) { o.frameRate = 1; })},
+      {{"--frame-rate=100000"}, with([](Options& o) { o.frameRate = 100000; })},
+      {{"--frame-rate", "007"}, with([](Options& o) { o.frameRate = 7; })},
       {{"--mute", "--headless"}, with([](Options& o) { o.mute = true; o.headless = true; })},
       {{"--wav", "out.wav"}, with([](Options& o) { o.wavPath = "out.wav"; })},
       {{"--wav=--odd.wav"}, with([](Options& o) { o.wavPath = "--odd.wav"; })},
@@ -83,7 +83,7 @@ TEST(CommandLine, GoodCommandLinesGiveTheirOptions) {
       {{"--help"}, with([](Options& o) { o.help = true; })},
       {{"--version", "/p"}, with([](Options& o) { o.version = true; o.tail = "/p"; })},
       // The last of a repeated option counts.
-      {{"--fps", "5", "--fps", "6"}, with([](Options& o) { o.fps = 6; })},
+      {{"--frame-rate", "5", "--frame-rate", "6"}, with([](Options& o) { o.frameRate = 6; })},
       {{"--keys", "1:a", "--keys", "2:b"}, with([](Options& o) { o.keys = {{2386360, Key::character('b')}}; })},
   };
   for (const GoodCase& c : cases) {
@@ -121,10 +121,11 @@ TEST(CommandLine, BadCommandLinesAreUsageErrorsNamingTheOption) {
       {{"--scale="}, "--scale"},
       {{"--scale"}, "--scale"},
       {{"--scale", "--window"}, "--scale"},
-      {{"--fps", "0"}, "--fps"},
-      {{"--fps", "100001"}, "--fps"},
-      {{"--fps", "1.5"}, "--fps"},
-      {{"--fps", "70", "--fps"}, "--fps"},
+      {{"--frame-rate", "0"}, "--frame-rate"},
+      {{"--frame-rate", "100001"}, "--frame-rate"},
+      {{"--frame-rate", "1.5"}, "--frame-rate"},
+      {{"--frame-rate", "70", "--frame-rate"}, "--frame-rate"},
+      {{"--fps=3"}, "--fps"},
       {{"--frames", "-1"}, "--frames"},
       {{"--frames", "18446744073709551616"}, "--frames"},
       {{"--frames", "1e3"}, "--frames"},
@@ -276,7 +277,7 @@ TEST(KeyScript, ErrorsSayWhichEntryIsWrong) {
 
 TEST(Usage, ListsEveryOptionAndTheKeys) {
   const std::string text = usageText();
-  for (const char* word : {"--window", "--scale", "--fps", "--mute", "--wav", "--headless", "--time-of-day",
+  for (const char* word : {"--window", "--scale", "--frame-rate", "--fps", "--mute", "--wav", "--headless", "--time-of-day",
                            "--keys", "--frames", "--screenshot", "--help", "--version", "/P", "Space",
                            "Enter", "Esc", "last one counts"}) {
     EXPECT_NE(text.find(word), std::string::npos) << word;

@@ -17,6 +17,7 @@
 #include "app/options.h"
 #include "console/display.h"
 #include "host/tone_service.h"
+#include "timing/virtual_timeline.h"
 #include "program_fixture.h"
 
 namespace boxel::test {
@@ -53,6 +54,11 @@ class HeadlessHost final : public Host {
  public:
   Display& display() override { return display_; }
   TextCursor startCursor() override { return {}; }
+  std::unique_ptr<Timeline> makeTimeline(RunClock& clock, KeyQueue& keys, KeyScript& script,
+                                         const Screen&) override {
+    return std::make_unique<VirtualTimeline>(clock, keys, script);
+  }
+  TimeOfDay localTimeOfDay() override { return {12, 0, 0, 0}; }
   Tones& tones(RunClock& clock, Timeline& timeline) override {
     if (!tones_) {
       clock_ = &clock;

@@ -5,7 +5,8 @@
 #include <optional>
 #include <string>
 
-#include "app/options.h"
+#include "app/pass_observer.h"
+#include "base/time_of_day.h"
 #include "app/program_state.h"
 #include "console/console.h"
 #include "pattern/box_pattern.h"
@@ -14,14 +15,6 @@
 #include "timing/tones.h"
 
 namespace boxel {
-
-// Told at the top of every pass, before anything of the pass happens (recordings use it).
-class PassObserver {
- public:
-  virtual ~PassObserver() = default;
-  // passNumber counts from 1; the screen shows what the previous passes drew.
-  virtual void passBegins(std::uint64_t passNumber) = 0;
-};
 
 struct ProgramServices {
   Console& console;

@@ -70,7 +70,7 @@ std::variant<std::uint64_t, UsageError> parseBounded(std::string_view name, std:
 // The options
 
 enum class OptionId {
-  Window, Scale, Fps, Mute, Wav, Headless, TimeOfDay, Keys, Frames, Screenshot, ScreenshotSize, Gif, GifEvery,
+  Window, Scale, FrameRate, ShowFps, Mute, Wav, Headless, TimeOfDay, Keys, Frames, Screenshot, ScreenshotSize, Gif, GifEvery,
   WindowId, Root, Help, Version
 };
 
@@ -83,7 +83,8 @@ struct OptionInfo {
 constexpr std::array kOptions = {
     OptionInfo{"--window", OptionId::Window, false},
     OptionInfo{"--scale", OptionId::Scale, true},
-    OptionInfo{"--fps", OptionId::Fps, true},
+    OptionInfo{"--frame-rate", OptionId::FrameRate, true},
+    OptionInfo{"--fps", OptionId::ShowFps, false},
     OptionInfo{"--mute", OptionId::Mute, false},
     OptionInfo{"--wav", OptionId::Wav, true},
     OptionInfo{"--headless", OptionId::Headless, false},
@@ -108,7 +109,7 @@ const OptionInfo* findOption(std::string_view name) {
 }
 
 constexpr int kMaxScale = 10;
-constexpr int kMaxFps = 100000;
+constexpr int kMaxFrameRate = 100000;
 constexpr std::uint64_t kMaxGifEvery = 1000000;
 constexpr int kMinScreenshotSide = 16;
 constexpr int kMaxScreenshotSide = 16384;
@@ -151,6 +152,7 @@ std::optional<UsageError> applyOption(const OptionInfo& option, std::string_view
   switch (option.id) {
     case OptionId::Window: options.window = true; return std::nullopt;
     case OptionId::Mute: options.mute = true; return std::nullopt;
+    case OptionId::ShowFps: options.showFps = true; return std::nullopt;
     case OptionId::Headless: options.headless = true; return std::nullopt;
     case OptionId::Help: options.help = true; return std::nullopt;
     case OptionId::Version: options.version = true; return std::nullopt;
@@ -162,7 +164,7 @@ std::optional<UsageError> applyOption(const OptionInfo& option, std::string_view
                         " is not a window id (decimal, or 0x and hexadecimal digits, 1 to 0xFFFFFFFF)"};
     }
     case OptionId::Scale: return setNumber(option.name, value, 1, kMaxScale, options.scale);
-    case OptionId::Fps: return setNumber(option.name, value, 1, kMaxFps, options.fps);
+    case OptionId::FrameRate: return setNumber(option.name, value, 1, kMaxFrameRate, options.frameRate);
     case OptionId::Frames: {
       std::uint64_t frames = 0;
       if (auto error = setNumber(option.name, value, 0, std::numeric_limits<std::uint64_t>::max(), frames)) return error;
@@ -405,8 +407,9 @@ const char* usageText() {
          "  --window                  draw in a window instead of full screen\n"
          "  --scale N                 with --window: window scale, N from 1 to 10\n"
          "                            (default: the largest that fits, at least 2)\n"
-         "  --fps N                   frames per second at the starting speed, N from 1\n"
+         "  --frame-rate N            frames per second at the starting speed, N from 1\n"
          "                            to 100000 (default 70)\n"
+         "  --fps                     show the measured frames per second over the picture\n"
          "  --mute                    open no sound device; tones stay silent\n"
          "  --wav FILE                also write every tone played to FILE (WAVE, 16-bit\n"
          "                            mono, 48000 samples per second)\n"

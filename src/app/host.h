@@ -2,13 +2,17 @@
 // What a run needs from the machine it runs on. The desktop build provides an SDL window,
 // the terminal, the sound device and PNG files; tests provide fakes.
 
+#include <memory>
 #include <string>
 
+#include "base/clock.h"
+#include "base/key_queue.h"
+#include "base/key_script.h"
+#include "base/time_of_day.h"
+#include "base/timeline.h"
 #include "console/display.h"
 #include "console/screen.h"
 #include "console/text_cursor.h"
-#include "timing/clock.h"
-#include "timing/timeline.h"
 #include "timing/tones.h"
 
 namespace boxel {
@@ -23,6 +27,12 @@ class Host {
   virtual Display& display() = 0;
   // Where the text cursor stands at start: from the terminal, or row 1, column 1.
   virtual TextCursor startCursor() = 0;
+  // How the run's clock passes: virtually (headless) or in step with real time, feeding the
+  // script's keys and the keyboard into the queue.
+  virtual std::unique_ptr<Timeline> makeTimeline(RunClock& clock, KeyQueue& keys, KeyScript& script,
+                                                 const Screen& screen) = 0;
+  // The local time of day now, for a run not given one to seed from.
+  virtual TimeOfDay localTimeOfDay() = 0;
   // The tone service, running on the sound device or on the run's own clock. Built once.
   virtual Tones& tones(RunClock& clock, Timeline& timeline) = 0;
   // Silences every tone and closes the recording, if any. Safe to call more than once.

@@ -8,14 +8,11 @@
 #include <variant>
 #include <vector>
 
-#include "console/key_script.h"
+#include "base/clock.h"
+#include "base/key_script.h"
+#include "base/time_of_day.h"
 
 namespace boxel {
-
-struct TimeOfDay {
-  int hours = 0, minutes = 0, seconds = 0, hundredths = 0;
-  friend bool operator==(const TimeOfDay&, const TimeOfDay&) = default;
-};
 
 // The size of a wallpaper screenshot in pixels.
 struct ScreenshotSize {
@@ -27,17 +24,24 @@ struct ScreenshotSize {
 struct Options {
   bool window = false;
   int scale = 0;  // 0: the largest that fits the display, at least 2
-  int fps = 70;
+  int frameRate = kDefaultFrameRate;  // frames per second at the starting delay of 128 polls
+  bool showFps = false;               // draw the measured frames per second over the picture
   bool mute = false;
   std::string wavPath;  // empty: no recording
   bool headless = false;
   std::optional<TimeOfDay> timeOfDay;
   std::vector<ScriptedKey> keys;
+  std::string recordKeysPath;  // empty: keys are not recorded
+  // Where the text cursor starts: row 1 unless started as if from a text screen whose cursor
+  // stood on this row (1 to 25), or on the row the terminal reports.
+  std::optional<int> startRow;
+  bool startRowFromTerminal = false;
   std::optional<std::uint64_t> frames;
   std::string screenshotPath;  // empty: no screenshot
   std::optional<ScreenshotSize> screenshotSize;  // none: the indexed 320 x 200 picture
   std::string gifPath;         // empty: no animated recording
   std::uint64_t gifEvery = 1;  // headless: a recorded frame every this many passes
+  std::optional<ScreenshotSize> gifSize;  // none: the raw 320 x 200 screen
   std::string tail;            // the tail arguments joined by single blanks, not yet normalised
   // Screensaver mode: draw into an existing X window (--window-id, or the daemon's
   // XSCREENSAVER_WINDOW) or into the root window of the display (--root).
@@ -45,6 +49,7 @@ struct Options {
   bool root = false;
   bool help = false;
   bool version = false;
+  friend bool operator==(const Options&, const Options&) = default;
 };
 
 // A usage error: one line naming the option and what is wrong with it.

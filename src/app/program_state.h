@@ -3,7 +3,7 @@
 
 #include <cstdint>
 
-#include "console/key.h"
+#include "base/key.h"
 #include "palette/palette_table.h"
 #include "pattern/box_pattern.h"
 

@@ -9,9 +9,7 @@
 #include "base/signals.h"
 #include "console/console.h"
 #include "pattern/random_source.h"
-#include "timing/real_timeline.h"
 #include "timing/timer_event.h"
-#include "timing/virtual_timeline.h"
 
 namespace boxel {
 namespace {
@@ -20,15 +18,10 @@ namespace {
 struct RunRecords {
   explicit RunRecords(const Options& options, Host& host)
       : script(options.keys),
-        timeline(makeTimeline(options, host)),
+        timeline(host.makeTimeline(clock, keys, script, screen)),
         console(screen, keys, clock, *timeline, host.display(), host.startCursor()),
         timer(clock) {
-    clock.pollCost = pollCostForFps(options.fps);
-  }
-
-  std::unique_ptr<Timeline> makeTimeline(const Options& options, Host& host) {
-    if (options.headless) return std::make_unique<VirtualTimeline>(clock, keys, script);
-    return std::make_unique<RealTimeline>(clock, keys, script, host.display(), screen);
+    clock.pollCost = pollCostForFrameRate(options.frameRate);
   }
 
   Screen screen;
@@ -107,7 +100,7 @@ int runBoxel(const Options& options, Host& host) {
     try {
       program.enterGraphics();
       tones.bind(host.tones(r.clock, *r.timeline));
-      program.enter(options.tail, options.timeOfDay ? *options.timeOfDay : localTimeOfDay());
+      program.enter(options.tail, options.timeOfDay ? *options.timeOfDay : host.localTimeOfDay());
       program.runUntilEscape();
     } catch (const RunEnded& ended) {
       signal = ended.signal;

@@ -6,12 +6,12 @@
 #include <span>
 
 #include "console/display.h"
-#include "console/key.h"
-#include "console/key_queue.h"
+#include "base/key.h"
+#include "base/key_queue.h"
 #include "console/screen.h"
 #include "console/text_cursor.h"
-#include "timing/clock.h"
-#include "timing/timeline.h"
+#include "base/clock.h"
+#include "base/timeline.h"
 
 namespace boxel {
 

@@ -2,7 +2,7 @@
 // The host's display and keyboard as the console sees them. The SDL window implements it for a
 // real run; a headless run uses a display that shows nothing.
 
-#include "console/key_queue.h"
+#include "base/key_queue.h"
 #include "console/screen.h"
 
 namespace boxel {

@@ -4,10 +4,10 @@
 
 #include <cstdint>
 
-#include "app/boxel_program.h"
+#include "app/pass_observer.h"
 #include "console/screen.h"
 #include "host/gif_recording.h"
-#include "timing/clock.h"
+#include "base/clock.h"
 
 namespace boxel {
 

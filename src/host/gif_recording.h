@@ -25,7 +25,7 @@
 
 #include "console/screen.h"
 #include "host/gif_writer.h"
-#include "timing/clock.h"
+#include "base/clock.h"
 
 namespace boxel {
 

@@ -8,7 +8,7 @@
 
 #include "console/display.h"
 #include "host/gif_recording.h"
-#include "timing/clock.h"
+#include "base/clock.h"
 
 namespace boxel {
 

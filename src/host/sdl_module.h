@@ -14,7 +14,7 @@
 
 #include "console/display.h"
 #include "host/sample_ring.h"
-#include "timing/timeline.h"
+#include "base/timeline.h"
 #include "timing/tone_engine.h"
 #include "timing/tone_queue.h"
 

@@ -3,11 +3,14 @@
 #include "host/gif_pass_capture.h"
 #include "host/gif_recording.h"
 #include "host/png_file.h"
+#include "host/real_timeline.h"
 #include "host/recording_display.h"
 #include "host/sdl_module.h"
 #include "host/terminal.h"
 #include "host/tone_service.h"
 #include "host/unavailable_display.h"
+#include "host/wall_clock.h"
+#include "timing/virtual_timeline.h"
 
 namespace boxel {
 namespace {
@@ -39,6 +42,14 @@ SystemHost::SystemHost(const Options& options) : options_(options) {
 SystemHost::~SystemHost() = default;
 
 TextCursor SystemHost::startCursor() { return startTextCursor(); }
+
+std::unique_ptr<Timeline> SystemHost::makeTimeline(RunClock& clock, KeyQueue& keys, KeyScript& script,
+                                                   const Screen& screen) {
+  if (options_.headless) return std::make_unique<VirtualTimeline>(clock, keys, script);
+  return std::make_unique<RealTimeline>(clock, keys, script, *display_, screen);
+}
+
+TimeOfDay SystemHost::localTimeOfDay() { return boxel::localTimeOfDay(); }
 
 Tones& SystemHost::tones(RunClock& clock, Timeline& timeline) {
   // Headless and muted runs keep every tone rule on the program's clock, silently.

@@ -17,6 +17,9 @@ class SystemHost final : public Host {
 
   Display& display() override { return *display_; }
   TextCursor startCursor() override;
+  std::unique_ptr<Timeline> makeTimeline(RunClock& clock, KeyQueue& keys, KeyScript& script,
+                                         const Screen& screen) override;
+  TimeOfDay localTimeOfDay() override;
   Tones& tones(RunClock& clock, Timeline& timeline) override;
   void finishTones() override;
   void writeScreenshot(const std::string& path, const Screen& screen) override;

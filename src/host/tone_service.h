@@ -5,8 +5,8 @@
 #include <memory>
 #include <string>
 
-#include "timing/clock.h"
-#include "timing/timeline.h"
+#include "base/clock.h"
+#include "base/timeline.h"
 #include "timing/tones.h"
 
 namespace boxel {

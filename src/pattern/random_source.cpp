@@ -2,9 +2,9 @@
 
 #include <bit>
 #include <cmath>
-#include <ctime>
+#include <initializer_list>
 
-#include "app/options.h"
+#include "base/time_of_day.h"
 
 namespace boxel {
 
@@ -32,15 +32,6 @@ float secondsSinceMidnight(const TimeOfDay& time) {
     }
   }
   return best;
-}
-
-TimeOfDay localTimeOfDay() {
-  timespec now{};
-  clock_gettime(CLOCK_REALTIME, &now);
-  tm local{};
-  localtime_r(&now.tv_sec, &local);
-  return {local.tm_hour, local.tm_min, local.tm_sec > 59 ? 59 : local.tm_sec,
-          static_cast<int>(now.tv_nsec / 10'000'000)};
 }
 
 double floorToInt(double x) { return std::floor(x); }

@@ -31,8 +31,6 @@ class RandomSource {
 
 // The time of day in seconds: N/100 for N hundredths since midnight, the nearest single.
 float secondsSinceMidnight(const TimeOfDay& time);
-// The local time of day now, to the hundredth.
-TimeOfDay localTimeOfDay();
 
 // The greatest integer not above x, as a real.
 double floorToInt(double x);

@@ -3,8 +3,8 @@
 // whenever the queue is looked at. Step k of a start falls on clock start + 2048 k, and a wait
 // for a step moves the run to exactly that clock, so a headless run is reproducible.
 
-#include "timing/clock.h"
-#include "timing/timeline.h"
+#include "base/clock.h"
+#include "base/timeline.h"
 #include "timing/tone_engine.h"
 #include "timing/tone_queue.h"
 

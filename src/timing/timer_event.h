@@ -5,7 +5,7 @@
 
 #include <cstdint>
 
-#include "timing/clock.h"
+#include "base/clock.h"
 
 namespace boxel {
 

@@ -5,7 +5,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "timing/clock.h"
+#include "base/clock.h"
 
 namespace boxel {
 

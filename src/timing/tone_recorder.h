@@ -7,7 +7,7 @@
 #include <array>
 #include <cstdint>
 
-#include "timing/clock.h"
+#include "base/clock.h"
 #include "timing/square_wave.h"
 #include "timing/tone_engine.h"
 

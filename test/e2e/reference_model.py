@@ -17,7 +17,7 @@ enough together that a playTone would have to busy-wait for the previous tone, a
 loops of 2^24 polls or more.
 
 Usage:
-  reference_model.py [--time-of-day HH:MM:SS.CC] [--keys SCRIPT] [--frames N] [--fps N]
+  reference_model.py [--time-of-day HH:MM:SS.CC] [--keys SCRIPT] [--frames N] [--frame-rate N]
                      [--compare FILE.png] [--summary]
 With --compare: exit 0 when FILE.png holds exactly the model's screen and palette, else 1
 with a description of the first differences.
@@ -559,13 +559,13 @@ def main():
     parser.add_argument("--time-of-day", default="12:00:00.00")
     parser.add_argument("--keys", default="0:x")
     parser.add_argument("--frames", type=int, default=None)
-    parser.add_argument("--fps", type=int, default=70)
+    parser.add_argument("--frame-rate", type=int, default=70)
     parser.add_argument("--compare")
     parser.add_argument("--summary", action="store_true")
     args = parser.parse_args()
     hms, _, hundredths = args.time_of_day.partition(".")
     h, m, s = (int(part) for part in hms.split(":"))
-    run = Run((h, m, s, int(hundredths)), parse_keys(args.keys), args.frames, args.fps)
+    run = Run((h, m, s, int(hundredths)), parse_keys(args.keys), args.frames, args.frame_rate)
     try:
         end = run.run()
     except NotModelled as reason:

@@ -10,7 +10,7 @@ BOXEL=${1:?usage: window_xvfb.sh path/to/boxel}
 # shellcheck source=e2e_lib.bash
 source "$(dirname "$0")/e2e_lib.bash"
 e2e_setup
-need_tools xdotool
+need_tools xdotool xwd python3
 
 # --- A window on a virtual X server -------------------------------------------------------
 start_xvfb
@@ -26,14 +26,12 @@ else
   eval "$(xdotool getwindowgeometry --shell "$window")"
   [ "${WIDTH:-}x${HEIGHT:-}" = "640x480" ] || fail "window is ${WIDTH:-?}x${HEIGHT:-?}, expected 640x480"
 
-  # The title screen is drawn (not a black window) when the picture can be read back.
-  if command -v xwd >/dev/null && command -v convert >/dev/null; then
-    sleep 0.5
-    mean=$(xwd -silent -id "$window" | convert xwd:- -format '%[fx:mean]' info: 2>/dev/null)
-    case "$mean" in
-      "" | 0) fail "the window shows nothing (mean brightness '${mean}')" ;;
-    esac
-  fi
+  # The title screen is drawn: the window is not black.
+  sleep 0.5
+  read -r _ _ mean < <(xwd -silent -id "$window" | python3 "$(dirname "$0")/helpers/xwd_image.py" stats)
+  case "${mean:-}" in
+    "" | 0.0000) fail "the window shows nothing (mean brightness '${mean:-}')" ;;
+  esac
 
   xdotool key --window "$window" space
   sleep 1

@@ -12,7 +12,7 @@
 #include "host/sample_ring.h"
 #include "host/sdl_module.h"
 #include "timing/square_wave.h"
-#include "timing/timeline.h"
+#include "base/timeline.h"
 #include "timing/tone_engine.h"
 #include "timing/tone_queue.h"
 

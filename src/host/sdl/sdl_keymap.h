@@ -8,7 +8,7 @@
 #include <cstdint>
 #include <optional>
 
-#include "console/key.h"
+#include "base/key.h"
 
 namespace boxel {
 

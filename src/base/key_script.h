@@ -4,8 +4,8 @@
 #include <cstddef>
 #include <vector>
 
-#include "console/key.h"
-#include "timing/clock.h"
+#include "base/key.h"
+#include "base/clock.h"
 
 namespace boxel {
 

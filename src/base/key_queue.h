@@ -5,7 +5,7 @@
 #include <array>
 #include <cstddef>
 
-#include "console/key.h"
+#include "base/key.h"
 
 namespace boxel {
 

@@ -12,11 +12,11 @@ using Clocks = std::uint64_t;
 inline constexpr Clocks kClocksPerSecond = 1193180;
 inline constexpr Clocks kClocksPerTick = 65536;     // the system tick, about 18.2 per second
 inline constexpr Clocks kClocksPerToneStep = 2048;  // 1/32 Tick
-inline constexpr int kDefaultFps = 70;
+inline constexpr int kDefaultFrameRate = 70;  // one VGA refresh per frame
 
 // The poll cost for a frame rate at the starting delay of 128 polls per frame, at least 1.
-inline Clocks pollCostForFps(int fps) {
-  double cost = std::nearbyint(static_cast<double>(kClocksPerSecond) / (128.0 * fps));
+inline Clocks pollCostForFrameRate(int frameRate) {
+  double cost = std::nearbyint(static_cast<double>(kClocksPerSecond) / (128.0 * frameRate));
   return cost < 1 ? 1 : static_cast<Clocks>(cost);
 }
 

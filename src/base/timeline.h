@@ -3,7 +3,7 @@
 // tone waits; a real run keeps the same clock in step with the machine's monotonic clock,
 // sleeping when ahead and presenting the picture while it sleeps.
 
-#include "timing/clock.h"
+#include "base/clock.h"
 
 namespace boxel {
 

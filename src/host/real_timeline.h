@@ -6,11 +6,11 @@
 #include <chrono>
 
 #include "console/display.h"
-#include "console/key_queue.h"
-#include "console/key_script.h"
+#include "base/key_queue.h"
+#include "base/key_script.h"
 #include "console/screen.h"
-#include "timing/clock.h"
-#include "timing/timeline.h"
+#include "base/clock.h"
+#include "base/timeline.h"
 
 namespace boxel {
 

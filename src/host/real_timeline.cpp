@@ -1,4 +1,4 @@
-#include "timing/real_timeline.h"
+#include "host/real_timeline.h"
 
 #include <algorithm>
 
