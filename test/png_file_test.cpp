@@ -137,6 +137,17 @@ TEST_F(PngFile, HoldsTheAttributesAndTheRegistersAsAnIndexedImage) {
   }
 }
 
+// A page in the browser has no files: it takes the same bytes from memory.
+TEST_F(PngFile, TheBytesMadeInMemoryAreThoseOfTheFile) {
+  const fs::path path = directory_ / "shot.png";
+  writeScreenshotPng(path, *screen_);
+  const std::vector<std::uint8_t> bytes = screenshotPngBytes(*screen_);
+  EXPECT_EQ(std::string(bytes.begin(), bytes.end()), contentsOf(path));
+  // Another screen gives other bytes: the memory copy is made from the screen it is given.
+  screen_->at(5, 5) ^= 1;
+  EXPECT_NE(screenshotPngBytes(*screen_), bytes);
+}
+
 TEST_F(PngFile, LevelsBecomeBytesRoundedToNearest) {
   // Registers 0..3 carry the levels 0, 1, 62 and 63 in red, green and blue alike.
   const std::pair<std::uint8_t, png_byte> levels[] = {{0, 0}, {1, 4}, {62, 251}, {63, 255}};

@@ -6,6 +6,8 @@
 #include <cerrno>
 #include <csetjmp>
 #include <cstring>
+#include <new>
+#include <stdexcept>
 #include <vector>
 
 #include "base/output_file_error.h"
@@ -22,6 +24,7 @@ namespace {
 // the write callback calls write() itself rather than OutputFile::write, which throws.
 struct PngSink {
   int fd = -1;
+  std::vector<std::uint8_t>* memory = nullptr;  // when set, the bytes go here instead of fd
   int writeError = 0;    // errno of a failed write, 0 if none
   char message[160] = {};  // libpng's own message otherwise
 };
@@ -36,6 +39,17 @@ void onPngWarning(png_structp, png_const_charp) {}
 
 void onPngWrite(png_structp png, png_bytep data, png_size_t length) {
   auto* sink = static_cast<PngSink*>(png_get_io_ptr(png));
+  if (sink->memory != nullptr) {
+    // An exception must not cross libpng: a failure to grow is reported as its error.
+    bool grown = true;
+    try {
+      sink->memory->insert(sink->memory->end(), data, data + length);
+    } catch (const std::bad_alloc&) {
+      grown = false;
+    }
+    if (!grown) png_error(png, "out of memory");
+    return;
+  }
   while (length > 0) {
     const ssize_t written = ::write(sink->fd, data, length);
     if (written < 0) {
@@ -144,23 +158,42 @@ std::vector<int> nearestSources(int outputs, int start, int length, int inputs) 
   return sources;
 }
 
+// The indexed screenshot: the attributes as pixel values, the registers as the palette.
+struct ScreenshotPicture {
+  explicit ScreenshotPicture(const Screen& screen) {
+    for (std::size_t i = 0; i < 256; ++i) palette[i] = colourOf(screen.palette[i]);
+    picture.width = kScreenWidth;
+    picture.height = kScreenHeight;
+    picture.palette = palette;
+    picture.context = &screen;
+    picture.makeRow = [](const void* context, int y, png_bytep row) {
+      const auto& source = *static_cast<const Screen*>(context);
+      std::memcpy(row, &source.pixels[static_cast<std::size_t>(y * kScreenWidth)], kScreenWidth);
+    };
+    picture.row = row;
+  }
+  ScreenshotPicture(const ScreenshotPicture&) = delete;
+  ScreenshotPicture& operator=(const ScreenshotPicture&) = delete;
+
+  png_color palette[256];
+  png_byte row[kScreenWidth];
+  PngPicture picture;
+};
+
 }  // namespace
 
 void writeScreenshotPng(const std::string& path, const Screen& screen) {
-  png_color palette[256];
-  for (std::size_t i = 0; i < 256; ++i) palette[i] = colourOf(screen.palette[i]);
-  PngPicture picture;
-  picture.width = kScreenWidth;
-  picture.height = kScreenHeight;
-  picture.palette = palette;
-  picture.context = &screen;
-  picture.makeRow = [](const void* context, int y, png_bytep row) {
-    const auto& source = *static_cast<const Screen*>(context);
-    std::memcpy(row, &source.pixels[static_cast<std::size_t>(y * kScreenWidth)], kScreenWidth);
-  };
-  png_byte row[kScreenWidth];
-  picture.row = row;
-  writePng(path, picture);
+  ScreenshotPicture picture(screen);
+  writePng(path, picture.picture);
+}
+
+std::vector<std::uint8_t> screenshotPngBytes(const Screen& screen) {
+  ScreenshotPicture picture(screen);
+  std::vector<std::uint8_t> bytes;
+  PngSink sink;
+  sink.memory = &bytes;
+  if (!encodePng(sink, picture.picture)) throw std::runtime_error(std::string("PNG encoding failed: ") + sink.message);
+  return bytes;
 }
 
 void writeWallpaperPng(const std::string& path, const Screen& screen, int width, int height) {

@@ -2,7 +2,9 @@
 // The screenshot file: the graphics screen as an indexed-colour PNG, or enlarged to a colour
 // picture of any size (a wallpaper).
 
+#include <cstdint>
 #include <string>
+#include <vector>
 
 #include "console/screen.h"
 
@@ -18,6 +20,10 @@ namespace boxel {
 // (a pipe, /dev/stdout) is written to directly. Throws OutputFileError naming the path and the
 // reason on any failure, leaving no temporary file behind.
 void writeScreenshotPng(const std::string& path, const Screen& screen);
+
+// The bytes writeScreenshotPng writes, made in memory (for hosts without files, such as a web
+// page). Throws std::runtime_error when the encoder fails.
+std::vector<std::uint8_t> screenshotPngBytes(const Screen& screen);
 
 // Writes the screen as a width x height RGB PNG (colour type 2): the picture is shown as a
 // VGA monitor shows it, 4:3, in the largest such rectangle that fits, centred, with bars of

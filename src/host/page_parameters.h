@@ -1,0 +1,25 @@
+#pragma once
+// The parameters in the address of the browser page (?time-of-day=12:00:00.00&keys=0:x&headless)
+// as the command line of a run: each is named like the option without its dashes, and is read
+// by the same parser, so that the page accepts and refuses exactly what the program does.
+
+#include <string>
+#include <string_view>
+#include <variant>
+#include <vector>
+
+#include "app/options.h"
+
+namespace boxel {
+
+// The page takes the switches headless, fps and mute, the options time-of-day, keys, frames
+// and frame-rate with their values, and tail, the command tail. The command line (without the program name) that the query asks for: "--name=value" for
+// each option, "--name" for each switch, and the tails last after "--". The query is the
+// address's part after '?' (a leading '?' is allowed), its values percent-encoded, '+' a blank.
+std::variant<std::vector<std::string>, UsageError> pageCommandLine(std::string_view query);
+
+// The options of the run the query asks for, or what is wrong with it, worded for the page
+// (parameter names without dashes).
+std::variant<Options, UsageError> pageOptions(std::string_view query);
+
+}  // namespace boxel
