@@ -12,14 +12,25 @@ if(NOT EXISTS "${BOXEL_FONT_FILE}")
                       "console-setup-linux, or point BOXEL_FONT_FILE at another 8 x 8 PSF font.")
 endif()
 
-add_executable(boxel_embed_font ${CMAKE_CURRENT_LIST_DIR}/../tools/embed_font.cpp)
-target_link_libraries(boxel_embed_font PRIVATE ZLIB::ZLIB)
+# A cross build (the browser's) cannot run what it compiles: it is given a tool built for the
+# build machine instead.
+set(BOXEL_FONT_TOOL "" CACHE FILEPATH "boxel_embed_font built for the build machine (cross builds)")
+if(BOXEL_FONT_TOOL)
+  set(BOXEL_FONT_COMMAND "${BOXEL_FONT_TOOL}")
+elseif(CMAKE_CROSSCOMPILING)
+  message(FATAL_ERROR "A cross build needs BOXEL_FONT_TOOL: tools/embed_font.cpp built for this machine.")
+else()
+  find_package(ZLIB REQUIRED)
+  add_executable(boxel_embed_font ${CMAKE_CURRENT_LIST_DIR}/../tools/embed_font.cpp)
+  target_link_libraries(boxel_embed_font PRIVATE ZLIB::ZLIB)
+  set(BOXEL_FONT_COMMAND boxel_embed_font)
+endif()
 
 set(BOXEL_FONT_SOURCE "${CMAKE_BINARY_DIR}/generated/font_glyphs.cpp")
 add_custom_command(
   OUTPUT "${BOXEL_FONT_SOURCE}"
   COMMAND ${CMAKE_COMMAND} -E make_directory "${CMAKE_BINARY_DIR}/generated"
-  COMMAND boxel_embed_font "${BOXEL_FONT_FILE}" "${BOXEL_FONT_SOURCE}"
-  DEPENDS boxel_embed_font "${BOXEL_FONT_FILE}"
+  COMMAND ${BOXEL_FONT_COMMAND} "${BOXEL_FONT_FILE}" "${BOXEL_FONT_SOURCE}"
+  DEPENDS "${BOXEL_FONT_FILE}" ${BOXEL_FONT_COMMAND}
   COMMENT "Embedding the 8 x 8 font from ${BOXEL_FONT_FILE}"
   VERBATIM)

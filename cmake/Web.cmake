@@ -1,0 +1,66 @@
+# The browser build, made with emscripten (scripts/build-web.sh sets it up): the layers up to
+# app as on the desktop, the host pieces a page uses, the page's own host (src/host/web/), and
+# the page itself in ${CMAKE_BINARY_DIR}/site: index.html, boxel.js and boxel.wasm.
+#
+# The screenshot must be the desktop's PNG byte for byte, so the page encodes it with the same
+# zlib and libpng as the desktop build: compiled here from Debian's source packages of the
+# versions installed (fetched by scripts/build-web.sh), configured as Debian's libpng is.
+
+set(BOXEL_WEB_ZLIB_SOURCE "" CACHE PATH "Unpacked source of Debian's zlib")
+set(BOXEL_WEB_LIBPNG_SOURCE "" CACHE PATH "Unpacked source of Debian's libpng1.6")
+set(BOXEL_WEB_PNGLIBCONF "/usr/include/libpng16/pnglibconf.h" CACHE FILEPATH
+    "libpng's build configuration as the desktop's libpng was built with it")
+set(BOXEL_WEB_SITE "${CMAKE_BINARY_DIR}/site" CACHE PATH "Where the page is put together")
+foreach(required BOXEL_WEB_ZLIB_SOURCE BOXEL_WEB_LIBPNG_SOURCE BOXEL_WEB_PNGLIBCONF)
+  if(NOT EXISTS "${${required}}")
+    message(FATAL_ERROR "${required} (${${required}}) not found: run scripts/build-web.sh")
+  endif()
+endforeach()
+
+# Only the deflate side of zlib and the write side of libpng are needed.
+set(zlib_sources adler32 crc32 deflate trees zutil)
+list(TRANSFORM zlib_sources PREPEND "${BOXEL_WEB_ZLIB_SOURCE}/")
+list(TRANSFORM zlib_sources APPEND ".c")
+add_library(boxel_web_zlib STATIC ${zlib_sources})
+target_include_directories(boxel_web_zlib SYSTEM PUBLIC "${BOXEL_WEB_ZLIB_SOURCE}")
+target_compile_options(boxel_web_zlib PRIVATE -w)
+
+set(png_config "${CMAKE_BINARY_DIR}/libpng-config")
+file(MAKE_DIRECTORY "${png_config}")
+configure_file("${BOXEL_WEB_PNGLIBCONF}" "${png_config}/pnglibconf.h" COPYONLY)
+set(png_sources png pngerror pngget pngmem pngset pngtrans pngwio pngwrite pngwtran pngwutil)
+list(TRANSFORM png_sources PREPEND "${BOXEL_WEB_LIBPNG_SOURCE}/")
+list(TRANSFORM png_sources APPEND ".c")
+add_library(boxel_web_png STATIC ${png_sources})
+target_include_directories(boxel_web_png SYSTEM PUBLIC "${png_config}" "${BOXEL_WEB_LIBPNG_SOURCE}")
+target_link_libraries(boxel_web_png PUBLIC boxel_web_zlib)
+target_compile_options(boxel_web_png PRIVATE -w)
+
+# The host of the page: the pieces of src/host/ it shares with the desktop, and src/host/web/.
+# It sees the headers of the host layer and those below, as the desktop's host does.
+set(root ${BOXEL_LAYER_INCLUDES}/host)
+file(MAKE_DIRECTORY ${root})
+file(CREATE_LINK ${PROJECT_SOURCE_DIR}/src/host ${root}/host SYMBOLIC)
+set(shared_host page_parameters palette_lookup pc_keymap png_file output_file present_layout real_timeline
+    tone_player wall_clock)
+list(TRANSFORM shared_host PREPEND "${PROJECT_SOURCE_DIR}/src/host/")
+list(TRANSFORM shared_host APPEND ".cpp")
+file(GLOB web_host_sources CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/src/host/web/*.cpp)
+add_library(boxel_web_host STATIC ${shared_host} ${web_host_sources})
+target_include_directories(boxel_web_host PUBLIC ${root})
+target_link_libraries(boxel_web_host PUBLIC boxel_app boxel_web_png)
+
+set(page_script "${PROJECT_SOURCE_DIR}/src/host/web/page.js")
+add_executable(boxel src/main/web_main.cpp)
+target_link_libraries(boxel PRIVATE boxel_web_host)
+set_target_properties(boxel PROPERTIES RUNTIME_OUTPUT_DIRECTORY "${BOXEL_WEB_SITE}" SUFFIX ".js"
+                      LINK_DEPENDS "${page_script}")
+target_link_options(boxel PRIVATE
+  -fexceptions
+  -sASYNCIFY
+  -sENVIRONMENT=web
+  -sALLOW_MEMORY_GROWTH
+  -sEXPORTED_RUNTIME_METHODS=[]
+  --pre-js "${page_script}")
+
+configure_file("${PROJECT_SOURCE_DIR}/src/host/web/index.html" "${BOXEL_WEB_SITE}/index.html" COPYONLY)

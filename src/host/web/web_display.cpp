@@ -1,0 +1,128 @@
+#include "host/web/web_display.h"
+
+#include <emscripten.h>
+
+#include <algorithm>
+#include <cstdio>
+
+#include "console/font.h"
+
+namespace boxel {
+namespace {
+
+// The one display of the page, for the key handler the page calls.
+WebDisplay* activeDisplay = nullptr;
+
+// The key code name of the key the page is about to report, written by the page.
+char keyCodeBuffer[32];
+
+EM_JS(void, pageShowPicture, (const std::uint32_t* pixels, int lit), { BoxelPage.showPicture(pixels, lit); });
+EM_JS(void, pageShowBlank, (), { BoxelPage.showBlank(); });
+EM_ASYNC_JS(void, pageSleep, (int milliseconds), {
+  await new Promise(function(resolve) { BoxelPage.sleep(milliseconds, resolve); });
+});
+
+
+}  // namespace
+
+WebDisplay::WebDisplay(bool headless, bool showFps)
+    : headless_(headless), showFps_(showFps), pixels_(kScreenWidth * kScreenHeight) {
+  activeDisplay = this;
+}
+
+WebDisplay::~WebDisplay() {
+  if (activeDisplay == this) activeDisplay = nullptr;
+}
+
+void WebDisplay::leaveGraphics() {
+  // The blank text screen; a headless page keeps its final picture instead.
+  if (headless_) return;
+  pageShowBlank();
+  shownGeneration_.reset();
+}
+
+void WebDisplay::present(const Screen& screen) {
+  if (headless_) return;
+  if (screen.mode != ScreenMode::Graphics) return;
+  const bool fpsStale = showFps_ && fps_ && !fpsShown_;
+  if (shownGeneration_ == screen.generation && !fpsStale) return;
+  show(screen);
+}
+
+void WebDisplay::showFinal(const Screen& screen) { show(screen); }
+
+void WebDisplay::show(const Screen& screen) {
+  // The shared look-up gives 0xAARRGGBB; the canvas takes the bytes R, G, B, A in memory.
+  buildPaletteLookup(screen.palette, lookup_);
+  for (std::uint32_t& colour : lookup_)
+    colour = (colour & 0xFF00FF00u) | ((colour >> 16) & 0xFFu) | ((colour & 0xFFu) << 16);
+  convertPixels(screen, lookup_, pixels_.data(), kScreenWidth);
+  if (showFps_) drawFps();
+  std::uint32_t any = 0;
+  for (std::uint32_t colour : pixels_) any |= colour;
+  pageShowPicture(pixels_.data(), (any & 0x00FFFFFFu) != 0 ? 1 : 0);
+  shownGeneration_ = screen.generation;
+}
+
+// "70 fps" in the top left corner, white on black, in the program's own font: drawn over the
+// presented picture only, never into the screen the program draws on.
+void WebDisplay::drawFps() {
+  if (!fps_) return;
+  char text[16];
+  const int length = std::snprintf(text, sizeof text, "%.0f fps", *fps_);
+  const int width = std::min(length, 12) * 8 + 2;
+  for (int y = 0; y < 10; ++y) std::fill_n(&pixels_[static_cast<std::size_t>(y * kScreenWidth)], width, 0xFF000000u);
+  for (int i = 0; i < length && i < 12; ++i) {
+    const Glyph& g = glyph(static_cast<unsigned char>(text[i]));
+    for (int row = 0; row < 8; ++row) {
+      for (int bit = 0; bit < 8; ++bit) {
+        if ((g[static_cast<std::size_t>(row)] & (0x80 >> bit)) == 0) continue;
+        pixels_[static_cast<std::size_t>((row + 1) * kScreenWidth + 1 + i * 8 + bit)] = 0xFFFFFFFFu;
+      }
+    }
+  }
+  fpsShown_ = true;
+}
+
+void WebDisplay::setMeasuredFps(double fps) {
+  fps_ = fps;
+  fpsShown_ = false;
+}
+
+void WebDisplay::pumpEvents(KeyQueue& keys) {
+  while (!typed_.empty()) keys.push(typed_.pop());  // a full queue drops the key, as the PC's does
+}
+
+void WebDisplay::waitEvents(int timeoutMs) { pageSleep(timeoutMs); }
+
+bool WebDisplay::keyTyped(const KeyPosition* position, char layoutCharacter, KeyModifiers modifiers) {
+  const std::optional<Key> key = pcKeyFor(position, layoutCharacter, modifiers);
+  if (key) typed_.push(*key);
+  return key.has_value();
+}
+
+}  // namespace boxel
+
+// The page's keyboard handler: it writes the key's code name into the buffer, then reports the
+// layout's unshifted character (0 if unknown) and the modifiers (bits: 1 Shift, 2 Ctrl, 4 Alt,
+// 8 Caps Lock, 16 Num Lock, 32 the system key). Returns 1 when the key reached the program.
+extern "C" {
+
+EMSCRIPTEN_KEEPALIVE char* boxel_key_code_buffer() { return boxel::keyCodeBuffer; }
+
+EMSCRIPTEN_KEEPALIVE int boxel_key_down(int layoutCharacter, int modifiers) {
+  using namespace boxel;
+  if (activeDisplay == nullptr) return 0;
+  keyCodeBuffer[sizeof keyCodeBuffer - 1] = '\0';
+  KeyModifiers m;
+  m.shift = (modifiers & 1) != 0;
+  m.ctrl = (modifiers & 2) != 0;
+  m.alt = (modifiers & 4) != 0;
+  m.capsLock = (modifiers & 8) != 0;
+  m.numLock = (modifiers & 16) != 0;
+  m.system = (modifiers & 32) != 0;
+  const char character = (layoutCharacter >= 32 && layoutCharacter <= 126) ? static_cast<char>(layoutCharacter) : 0;
+  return activeDisplay->keyTyped(keyPositionByCode(keyCodeBuffer), character, m) ? 1 : 0;
+}
+
+}  // extern "C"

@@ -1,0 +1,57 @@
+#pragma once
+// The browser page's display: the picture on the page's canvas, the keys typed on the page.
+// The page fills the window with the canvas at 4:3, letterboxed, with sharp pixels.
+//
+// A real run presents each refresh and sleeps through the browser (the program's stack is
+// unwound while the page runs, and wound back when the sleep ends, or early when a key comes).
+// A headless run shows nothing until it ends; the host then shows its final screen.
+
+#include <cstdint>
+#include <optional>
+#include <vector>
+
+#include "base/key_queue.h"
+#include "console/display.h"
+#include "console/screen.h"
+#include "host/pc_keymap.h"
+#include "host/palette_lookup.h"
+
+namespace boxel {
+
+class WebDisplay final : public Display {
+ public:
+  WebDisplay(bool headless, bool showFps);
+  ~WebDisplay() override;
+
+  void enterGraphics() override {}
+  void leaveGraphics() override;
+  void restore() override {}
+  void present(const Screen& screen) override;
+  void pumpEvents(KeyQueue& keys) override;
+  void waitEvents(int timeoutMs) override;
+  double refreshRate() const override { return 60.0; }
+  bool closeRequested() const override { return false; }
+
+  // Shows this screen whatever the run's mode: the headless run's final screen.
+  void showFinal(const Screen& screen);
+  // The frames per second to show over the picture (with the fps switch).
+  void setMeasuredFps(double fps);
+
+  // A key typed on the page, mapped through the shared key table; true when it gave a key.
+  bool keyTyped(const KeyPosition* position, char layoutCharacter, KeyModifiers modifiers);
+
+ private:
+  void show(const Screen& screen);
+  void drawFps();
+
+  bool headless_;
+  bool showFps_;
+  std::optional<std::uint64_t> shownGeneration_;
+  std::optional<double> fps_;
+  bool fpsShown_ = false;
+  PaletteLookup lookup_{};
+  std::vector<std::uint32_t> pixels_;  // RGBA bytes as the canvas takes them
+  KeyQueue typed_;                     // keys typed since the last pump
+};
+
+}  // namespace boxel
