@@ -58,8 +58,10 @@ void TonePlayer::render(std::int16_t* out, std::size_t count) {
   const std::int64_t lag = targetFor(clock_.now * kUnitsPerClock) - static_cast<std::int64_t>(position());
   std::size_t i = 0;
   if (lag > tolerance_) {
+    ++skips_;
     skipTo(position() + static_cast<std::uint64_t>(lag));
   } else if (lag < -tolerance_) {
+    ++waits_;
     const std::size_t pad = std::min(count, static_cast<std::size_t>(-lag));
     std::fill(out, out + pad, std::int16_t{0});
     i = pad;

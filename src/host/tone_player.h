@@ -35,6 +35,11 @@ class TonePlayer final : public GeneratorListener {
   // finds the device out of step.
   std::uint64_t position() const { return base_ + wave_.nextIndex(); }
 
+  // How often render() found the device out of step: behind (it skipped ahead), or ahead (it
+  // played silence while the program caught up).
+  std::uint64_t skips() const { return skips_; }
+  std::uint64_t waits() const { return waits_; }
+
  private:
   struct Change {
     std::uint64_t moment;  // in fine units from program clock 0
@@ -57,6 +62,8 @@ class TonePlayer final : public GeneratorListener {
   std::array<Change, 1024> pending_{};
   std::size_t first_ = 0;  // ring of changes not yet reached by the wave
   std::size_t count_ = 0;
+  std::uint64_t skips_ = 0;
+  std::uint64_t waits_ = 0;
 };
 
 }  // namespace boxel

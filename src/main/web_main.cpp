@@ -25,7 +25,7 @@ EM_JS(char*, pageQuery, (), {
 
 EM_JS(void, pageFinished, (int status), { BoxelPage.finished(status); });
 
-// A headless page offers its final screen; the name is the link's download name.
+// The screenshot link's download name.
 constexpr char kScreenshotName[] = "boxel.png";
 
 }  // namespace
@@ -41,7 +41,8 @@ int main() {
     return 2;
   }
   Options& options = std::get<Options>(parsed);
-  if (options.headless) options.screenshotPath = kScreenshotName;
+  // Every run that ends normally offers its last graphics screen.
+  options.screenshotPath = kScreenshotName;
   WebHost host(options);
   const int status = runBoxel(options, host);
   pageFinished(status);

@@ -85,9 +85,13 @@ var BoxelPage = (function () {
     if (wake) wake();
   }
 
+  // Sound starts at once where the browser allows it, else on the first key (browsers let a
+  // page start sound only after the user has done something on it).
   function wantSound(wanted) {
     soundWanted = wanted;
-    if (!wanted && audio) {
+    if (wanted) {
+      startSound();
+    } else if (audio) {
       audio.close();
       audio = null;
     }
@@ -96,7 +100,11 @@ var BoxelPage = (function () {
   // The samples come from the program, which runs on this thread: the callback asks for them
   // while the program sleeps.
   function startSound() {
-    if (!soundWanted || audio) return;
+    if (!soundWanted) return;
+    if (audio) {
+      if (audio.state === 'suspended') audio.resume().catch(function () {});
+      return;
+    }
     var Context = window.AudioContext || window.webkitAudioContext;
     if (!Context) return;
     try {
@@ -116,9 +124,10 @@ var BoxelPage = (function () {
       for (var i = 0; i < out.length; i++) out[i] = samples[i] / 32768;
       BoxelPage.soundCallbacks++;
       for (var j = 0; j < out.length; j++) if (samples[j] !== 0) { BoxelPage.soundHeard++; break; }
+      if (BoxelPage.soundLog) BoxelPage.soundLog.push(Array.from(samples));
     };
     node.connect(audio.destination);
-    audio.resume();
+    audio.resume().catch(function () {});
   }
 
   function offerScreenshot(pointer, length) {
@@ -162,8 +171,10 @@ var BoxelPage = (function () {
     setUp: setUp, showPicture: showPicture, showBlank: showBlank, sleep: sleep,
     wantSound: wantSound, offerScreenshot: offerScreenshot, finished: finished,
     reportError: reportError, aborted: aborted,
-    // Read by tests and benchmarks.
-    pictureShownAt: null, pictures: 0, soundCallbacks: 0, soundHeard: 0
+    // Read by tests and benchmarks. soundLog collects every sample played when a test has set
+    // the global boxelSoundLog to an array before the page loaded.
+    pictureShownAt: null, pictures: 0, soundCallbacks: 0, soundHeard: 0,
+    soundLog: typeof boxelSoundLog !== 'undefined' ? boxelSoundLog : null
   };
 })();
 

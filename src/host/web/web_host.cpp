@@ -12,15 +12,20 @@
 #include "timing/virtual_timeline.h"
 
 namespace boxel {
+
+class WebTones;
+
 namespace {
 
-// The sound plays this far behind the program clock (42.7 ms), and the page's audio callback
-// asks for half of it at a time.
-constexpr std::uint32_t kLatencySamples = 2048;
-constexpr std::size_t kCallbackSamples = kLatencySamples / 2;
+// The sound plays this far behind the program clock (85 ms): the program runs up to a display
+// refresh ahead of real time, and the page's audio callback comes when the page's thread is
+// free, so the two meet with some tens of milliseconds of play. The callback asks for a
+// quarter of it at a time.
+constexpr std::uint32_t kLatencySamples = 4096;
+constexpr std::size_t kCallbackSamples = kLatencySamples / 4;
 
-// The player the page's audio callback pulls from, while a real run with sound is on.
-TonePlayer* activePlayer = nullptr;
+// The tones the page's audio callback pulls from, while a real run with sound is on.
+WebTones* activeTones = nullptr;
 std::int16_t callbackSamples[kCallbackSamples];
 
 EM_JS(void, pageWantSound, (int wanted), { BoxelPage.wantSound(wanted !== 0); });
@@ -36,7 +41,7 @@ class WebTones final : public Tones {
       : player_(sound ? std::make_unique<TonePlayer>(clock, kLatencySamples) : nullptr),
         engine_(queue_, clock, timeline, player_.get()),
         generator_(queue_, engine_) {
-    activePlayer = player_.get();
+    if (sound) activeTones = this;
     pageWantSound(sound ? 1 : 0);
   }
   ~WebTones() override { finish(); }
@@ -49,9 +54,18 @@ class WebTones final : public Tones {
     if (finished_) return;
     finished_ = true;
     generator_.stopTones();
-    if (activePlayer == player_.get()) activePlayer = nullptr;
+    if (activeTones == this) activeTones = nullptr;
     pageWantSound(0);
   }
+
+  // The audio callback's samples. The engine's steps are taken whenever the program looks at
+  // the queue; here they are also brought up to the program clock, so that the player hears
+  // of a tone's start and end in time even while the program is not playing tones.
+  void render(std::int16_t* out, std::size_t count) {
+    engine_.catchUp();
+    player_->render(out, count);
+  }
+  const TonePlayer& player() const { return *player_; }
 
  private:
   ToneQueue queue_;
@@ -112,9 +126,18 @@ extern "C" {
 // The page's audio callback: the next samples to play (kCallbackSamples of them, 16-bit, 48000
 // per second), or null when no run is playing sound.
 EMSCRIPTEN_KEEPALIVE const std::int16_t* boxel_render_tones() {
-  if (boxel::activePlayer == nullptr) return nullptr;
-  boxel::activePlayer->render(boxel::callbackSamples, boxel::kCallbackSamples);
+  if (boxel::activeTones == nullptr) return nullptr;
+  boxel::activeTones->render(boxel::callbackSamples, boxel::kCallbackSamples);
   return boxel::callbackSamples;
+}
+
+// How often the page's sound had to skip ahead or wait for the program (for tests and
+// benchmarks), as "skips waits".
+EMSCRIPTEN_KEEPALIVE int boxel_sound_skips() {
+  return boxel::activeTones == nullptr ? -1 : static_cast<int>(boxel::activeTones->player().skips());
+}
+EMSCRIPTEN_KEEPALIVE int boxel_sound_waits() {
+  return boxel::activeTones == nullptr ? -1 : static_cast<int>(boxel::activeTones->player().waits());
 }
 
 }  // extern "C"

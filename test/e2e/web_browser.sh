@@ -1,0 +1,33 @@
+#!/usr/bin/env bash
+# The page in a real browser: builds the site (scripts/build-web.sh, which does nothing when
+# it is up to date), serves it on 127.0.0.1 and drives headless Chromium through selenium
+# (helpers/web_browser.py): title, keys, sound, Escape, and screenshots byte-identical to the
+# native binary's for several parameter sets.
+#
+# Usage: bash web_browser.sh path/to/boxel
+set -u
+BOXEL=${1:?usage: web_browser.sh path/to/boxel}
+here=$(cd "$(dirname "$0")" && pwd)
+top=$(cd "$here/../.." && pwd)
+source "$here/e2e_lib.bash"
+
+need_tools chromium chromedriver emcc
+# Selenium is Debian's, for Debian's python.
+if ! /usr/bin/python3 -c 'import selenium' 2>/dev/null; then
+  echo "FAIL: /usr/bin/python3 cannot import selenium (Debian package python3-selenium)"
+  exit 1
+fi
+faults_setup
+
+site=${BOXEL_WEB_BUILD_DIR:-$top/build-web}/site
+if ! "$top/scripts/build-web.sh" >"$work/build.log" 2>&1; then
+  fail "scripts/build-web.sh failed: $(tail -n 20 "$work/build.log")"
+  finish ""
+fi
+for file in index.html boxel.js boxel.wasm; do
+  [[ -s $site/$file ]] || fail "the site has no $file"
+done
+((failures == 0)) || finish ""
+
+/usr/bin/python3 "$here/helpers/web_browser.py" "$site" "$BOXEL" "$work" || fail "the browser checks failed (above)"
+finish "the page in a real browser"
