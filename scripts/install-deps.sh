@@ -15,6 +15,9 @@ packages=(
   xvfb xauth xdotool x11-utils         # window tests without a display
   tmux python3                         # terminal tests
   desktop-file-utils                   # the install test validates the desktop entry
+  emscripten dpkg-dev                  # the browser build (scripts/build-web.sh); dpkg-dev unpacks
+                                       # the zlib and libpng sources it compiles for the page
+  chromium chromium-driver python3-selenium  # the browser test drives the page in headless Chromium
 )
 
 missing=()

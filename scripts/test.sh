@@ -6,6 +6,7 @@ set -euo pipefail
 top=$(cd "$(dirname "$0")/.." && pwd)
 "$top/scripts/install-deps.sh"
 "$top/scripts/build.sh"
+"$top/scripts/build-web.sh"  # the page the browser test loads
 export SDL_AUDIODRIVER=${SDL_AUDIODRIVER:-dummy}
 (cd "${BOXEL_BUILD_DIR:-$top/build}" && ctest --output-on-failure -j"$(nproc)" --timeout 600)
 # The whole suite again under AddressSanitizer and UndefinedBehaviorSanitizer, then each

@@ -78,6 +78,7 @@ TEST(TonePlayer, InStepItPlaysTheRecordingLatencyBehind) {
   ASSERT_GT(rig.played.size(), 30000u);
   const std::vector<std::int16_t> expected(reference.begin(), reference.begin() + static_cast<long>(rig.played.size()));
   EXPECT_EQ(rig.played, expected);
+  EXPECT_EQ(rig.player.skips() + rig.player.waits(), 0u);
   // Not silence throughout: the tones are there.
   EXPECT_NE(std::count(rig.played.begin(), rig.played.end(), 0), static_cast<long>(rig.played.size()));
 }
@@ -120,6 +121,8 @@ TEST(TonePlayer, ADeviceAheadOfTheProgramWaitsInSilence) {
   EXPECT_EQ(std::count(stalled.begin() + kLatency / 2 + kBuffer, stalled.end(), 0),
             static_cast<long>(stalled.size() - kLatency / 2 - kBuffer));
   EXPECT_LE(rig.player.position(), position + kLatency / 2 + kBuffer);
+  EXPECT_GT(rig.player.waits(), 0u);
+  EXPECT_EQ(rig.player.skips(), 0u);
   const std::uint64_t resumeAt = rig.player.position();
   rig.advanceTo(Rig::clockFor(resumeAt));
   std::vector<std::int16_t> buffer(kBuffer);

@@ -22,9 +22,10 @@ var BoxelPage = (function () {
     running = true;
   }
 
-  function showPicture(pointer, lit) {
+  // The picture's pixels, of which the rectangle x, y, w, h changed since the last one.
+  function showPicture(pointer, lit, x, y, w, h) {
     image.data.set(HEAPU8.subarray(pointer, pointer + width * height * 4));
-    context.putImageData(image, 0, 0);
+    context.putImageData(image, 0, 0, x, y, w, h);
     if (lit && BoxelPage.pictureShownAt === null) BoxelPage.pictureShownAt = performance.now();
     BoxelPage.pictures++;
   }

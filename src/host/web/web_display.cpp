@@ -16,7 +16,9 @@ WebDisplay* activeDisplay = nullptr;
 // The key code name of the key the page is about to report, written by the page.
 char keyCodeBuffer[32];
 
-EM_JS(void, pageShowPicture, (const std::uint32_t* pixels, int lit), { BoxelPage.showPicture(pixels, lit); });
+EM_JS(void, pageShowPicture, (const std::uint32_t* pixels, int lit, int x, int y, int width, int height), {
+  BoxelPage.showPicture(pixels, lit, x, y, width, height);
+});
 EM_JS(void, pageShowBlank, (), { BoxelPage.showBlank(); });
 EM_ASYNC_JS(void, pageSleep, (int milliseconds), {
   await new Promise(function(resolve) { BoxelPage.sleep(milliseconds, resolve); });
@@ -26,7 +28,7 @@ EM_ASYNC_JS(void, pageSleep, (int milliseconds), {
 }  // namespace
 
 WebDisplay::WebDisplay(bool headless, bool showFps)
-    : headless_(headless), showFps_(showFps), pixels_(kScreenWidth * kScreenHeight) {
+    : headless_(headless), showFps_(showFps), pixels_(kScreenWidth * kScreenHeight), shown_(pixels_.size()) {
   activeDisplay = this;
 }
 
@@ -38,6 +40,7 @@ void WebDisplay::leaveGraphics() {
   // The blank text screen; a headless page keeps its final picture instead.
   if (headless_) return;
   pageShowBlank();
+  std::fill(shown_.begin(), shown_.end(), 0xFF000000u);
   shownGeneration_.reset();
 }
 
@@ -58,10 +61,25 @@ void WebDisplay::show(const Screen& screen) {
     colour = (colour & 0xFF00FF00u) | ((colour >> 16) & 0xFFu) | ((colour & 0xFFu) << 16);
   convertPixels(screen, lookup_, pixels_.data(), kScreenWidth);
   if (showFps_) drawFps();
+  // Only the rows and columns that changed go to the canvas.
+  int top = kScreenHeight, bottom = -1, left = kScreenWidth, right = -1;
   std::uint32_t any = 0;
-  for (std::uint32_t colour : pixels_) any |= colour;
-  pageShowPicture(pixels_.data(), (any & 0x00FFFFFFu) != 0 ? 1 : 0);
+  for (int y = 0; y < kScreenHeight; ++y) {
+    const std::uint32_t* now = &pixels_[static_cast<std::size_t>(y * kScreenWidth)];
+    const std::uint32_t* before = &shown_[static_cast<std::size_t>(y * kScreenWidth)];
+    for (int x = 0; x < kScreenWidth; ++x) {
+      any |= now[x];
+      if (now[x] == before[x]) continue;
+      top = std::min(top, y);
+      bottom = y;
+      left = std::min(left, x);
+      right = std::max(right, x);
+    }
+  }
   shownGeneration_ = screen.generation;
+  if (bottom < 0) return;
+  shown_ = pixels_;
+  pageShowPicture(pixels_.data(), (any & 0x00FFFFFFu) != 0 ? 1 : 0, left, top, right - left + 1, bottom - top + 1);
 }
 
 // "70 fps" in the top left corner, white on black, in the program's own font: drawn over the

@@ -51,6 +51,7 @@ class WebDisplay final : public Display {
   bool fpsShown_ = false;
   PaletteLookup lookup_{};
   std::vector<std::uint32_t> pixels_;  // RGBA bytes as the canvas takes them
+  std::vector<std::uint32_t> shown_;   // what the canvas shows now
   KeyQueue typed_;                     // keys typed since the last pump
 };
 

@@ -1,0 +1,144 @@
+"""The browser page's figures (run by bench/web.sh): site size, load time and CPU share.
+
+Usage: web_bench.py SITE_DIR [SECONDS]
+
+- size: each file of the site and the whole site, plain and gzip -9 compressed;
+- load: milliseconds from navigation start until the title screen is first on the canvas, for
+  the first page a freshly started headless Chromium loads, and for further loads of the page
+  in a running browser with its cache off (median, min and max of 8);
+- CPU: a real-time page drawing at the default speed (its key script starts the drawing),
+  measured from /proc/PID/stat over SECONDS (default 30) after 3 s of warm-up: the renderer
+  process that runs the page, and all of Chromium's processes together; once muted and once
+  with its sound on (the browser allowed to start sound without a key).
+"""
+
+import functools
+import gzip
+import http.server
+import os
+import statistics
+import sys
+import threading
+import time
+
+from selenium import webdriver
+from selenium.webdriver.chrome.service import Service
+
+SITE = sys.argv[1]
+SECONDS = float(sys.argv[2]) if len(sys.argv) > 2 else 30.0
+TICKS = os.sysconf("SC_CLK_TCK")
+
+
+class QuietHandler(http.server.SimpleHTTPRequestHandler):
+    def log_message(self, *args):
+        pass
+
+
+server = http.server.ThreadingHTTPServer(("127.0.0.1", 0), functools.partial(QuietHandler, directory=SITE))
+threading.Thread(target=server.serve_forever, daemon=True).start()
+base = "http://127.0.0.1:%d/index.html" % server.server_address[1]
+
+
+def start_browser(autoplay=False):
+    options = webdriver.ChromeOptions()
+    options.binary_location = "/usr/bin/chromium"
+    for argument in ["--headless=new", "--no-sandbox", "--disable-gpu", "--disable-dev-shm-usage",
+                     "--window-size=1024,768"] + (["--autoplay-policy=no-user-gesture-required"] if autoplay else []):
+        options.add_argument(argument)
+    return webdriver.Chrome(service=Service("/usr/bin/chromedriver"), options=options)
+
+
+def shown_at(browser, url):
+    browser.get(url)
+    end = time.monotonic() + 20
+    while time.monotonic() < end:
+        value = browser.execute_script("return typeof BoxelPage === 'undefined' ? null : BoxelPage.pictureShownAt")
+        if value is not None:
+            return value
+        time.sleep(0.01)
+    return float("nan")
+
+
+def descendants(root):
+    """Process ids under root (itself included), from /proc."""
+    children = {}
+    for entry in os.listdir("/proc"):
+        if not entry.isdigit():
+            continue
+        try:
+            with open("/proc/%s/stat" % entry) as f:
+                fields = f.read().rsplit(")", 1)[1].split()
+            children.setdefault(int(fields[1]), []).append(int(entry))
+        except OSError:
+            continue
+    found, todo = [], [root]
+    while todo:
+        pid = todo.pop()
+        found.append(pid)
+        todo.extend(children.get(pid, []))
+    return found
+
+
+def cpu_ticks(pid):
+    try:
+        with open("/proc/%d/stat" % pid) as f:
+            fields = f.read().rsplit(")", 1)[1].split()
+        return int(fields[11]) + int(fields[12])
+    except OSError:
+        return 0
+
+
+def command_of(pid):
+    try:
+        with open("/proc/%d/cmdline" % pid, "rb") as f:
+            return f.read().replace(b"\0", b" ").decode(errors="replace")
+    except OSError:
+        return ""
+
+
+def cpu_share(autoplay, query):
+    browser = start_browser(autoplay)
+    try:
+        browser.get(base + query)
+        time.sleep(3)
+        processes = [pid for pid in descendants(browser.service.process.pid) if pid != browser.service.process.pid]
+        renderers = [pid for pid in processes if "--type=renderer" in command_of(pid)]
+        before = {pid: cpu_ticks(pid) for pid in processes}
+        start = time.monotonic()
+        time.sleep(SECONDS)
+        elapsed = time.monotonic() - start
+        used = {pid: cpu_ticks(pid) - before[pid] for pid in processes}
+        renderer = max((used[pid] for pid in renderers), default=0)  # the one running the page
+        sound = browser.execute_script("return BoxelPage.soundCallbacks")
+        title = browser.title
+        return (100.0 * renderer / TICKS / elapsed, 100.0 * sum(used.values()) / TICKS / elapsed, sound, title)
+    finally:
+        browser.quit()
+
+
+total, total_gz = 0, 0
+print("site (%s):" % SITE)
+for name in sorted(os.listdir(SITE)):
+    with open(os.path.join(SITE, name), "rb") as f:
+        data = f.read()
+    packed = len(gzip.compress(data, 9))
+    total, total_gz = total + len(data), total_gz + packed
+    print("  %-12s %7d bytes, %6d gzip -9" % (name, len(data), packed))
+print("  %-12s %7d bytes, %6d gzip -9 (%.1f KiB)" % ("whole site", total, total_gz, total_gz / 1024))
+
+browser = start_browser()
+first = shown_at(browser, base)
+browser.execute_cdp_cmd("Network.enable", {})
+browser.execute_cdp_cmd("Network.setCacheDisabled", {"cacheDisabled": True})
+again = [shown_at(browser, base) for _ in range(8)]
+browser.quit()
+print("title on the canvas, ms from navigation start: first page of a fresh browser %.0f; "
+      "reloads without cache median %.0f (min %.0f, max %.0f)" %
+      (first, statistics.median(again), min(again), max(again)))
+
+for label, autoplay, query in [("muted", False, "?mute&keys=0:x"), ("with sound", True, "?keys=0:x")]:
+    renderer, everything, sound, title = cpu_share(autoplay, query)
+    print("CPU over %.0f s of drawing, %s: renderer %.2f %% of a core, all of Chromium %.2f %% "
+          "(audio callbacks %s, title %r)" % (SECONDS, label, renderer, everything, sound, title))
+
+server.shutdown()
