@@ -58,8 +58,10 @@ set_target_properties(boxel PROPERTIES RUNTIME_OUTPUT_DIRECTORY "${BOXEL_WEB_SIT
 target_link_options(boxel PRIVATE
   -fexceptions
   -sASYNCIFY
+  -sASYNCIFY_STACK_SIZE=16384
   -sENVIRONMENT=web
   -sALLOW_MEMORY_GROWTH
+  -sEXPORTED_FUNCTIONS=_main,_malloc,_free
   -sEXPORTED_RUNTIME_METHODS=[]
   --pre-js "${page_script}")
 
