@@ -9,7 +9,10 @@ Usage: web_bench.py SITE_DIR [SECONDS]
 - CPU: a real-time page drawing at the default speed (its key script starts the drawing),
   measured from /proc/PID/stat over SECONDS (default 30) after 3 s of warm-up: the renderer
   process that runs the page, and all of Chromium's processes together; once muted and once
-  with its sound on (the browser allowed to start sound without a key).
+  with its sound on (the browser allowed to start sound without a key). For scale, the same
+  for two reference pages: a blank canvas of the same size, and one that only puts a new
+  320 x 200 picture on it at every animation frame (what any page showing such a picture
+  pays the browser, whatever draws it).
 """
 
 import functools
@@ -18,6 +21,7 @@ import http.server
 import os
 import statistics
 import sys
+import tempfile
 import threading
 import time
 
@@ -34,9 +38,31 @@ class QuietHandler(http.server.SimpleHTTPRequestHandler):
         pass
 
 
-server = http.server.ThreadingHTTPServer(("127.0.0.1", 0), functools.partial(QuietHandler, directory=SITE))
-threading.Thread(target=server.serve_forever, daemon=True).start()
+def serve(directory):
+    server = http.server.ThreadingHTTPServer(("127.0.0.1", 0), functools.partial(QuietHandler, directory=directory))
+    threading.Thread(target=server.serve_forever, daemon=True).start()
+    return server
+
+
+server = serve(SITE)
 base = "http://127.0.0.1:%d/index.html" % server.server_address[1]
+
+REFERENCE_STYLE = ("<style>html,body{margin:0;height:100%;background:#000}body{display:flex;align-items:center;"
+                   "justify-content:center}canvas{width:min(100vw,calc(100vh*4/3));height:min(100vh,calc(100vw*3/4));"
+                   "image-rendering:pixelated}</style>")
+REFERENCES = {
+    "blank.html": "<!doctype html><title>blank</title>%s<canvas width=320 height=200></canvas>" % REFERENCE_STYLE,
+    "frames.html": ("<!doctype html><title>frames</title>%s<canvas id=c width=320 height=200></canvas><script>"
+                    "var c=document.getElementById('c').getContext('2d',{alpha:false}),i=c.createImageData(320,200),n=0;"
+                    "function f(){n++;for(var k=0;k<i.data.length;k+=4){i.data[k]=(k>>2)+n;i.data[k+3]=255}"
+                    "c.putImageData(i,0,0);requestAnimationFrame(f)}requestAnimationFrame(f)</script>") % REFERENCE_STYLE,
+}
+references = tempfile.mkdtemp()
+for name, text in REFERENCES.items():
+    with open(os.path.join(references, name), "w") as f:
+        f.write(text)
+reference_server = serve(references)
+reference_base = "http://127.0.0.1:%d/" % reference_server.server_address[1]
 
 
 def start_browser(autoplay=False):
@@ -96,10 +122,10 @@ def command_of(pid):
         return ""
 
 
-def cpu_share(autoplay, query):
+def cpu_share(autoplay, url):
     browser = start_browser(autoplay)
     try:
-        browser.get(base + query)
+        browser.get(url)
         time.sleep(3)
         processes = [pid for pid in descendants(browser.service.process.pid) if pid != browser.service.process.pid]
         renderers = [pid for pid in processes if "--type=renderer" in command_of(pid)]
@@ -109,7 +135,7 @@ def cpu_share(autoplay, query):
         elapsed = time.monotonic() - start
         used = {pid: cpu_ticks(pid) - before[pid] for pid in processes}
         renderer = max((used[pid] for pid in renderers), default=0)  # the one running the page
-        sound = browser.execute_script("return BoxelPage.soundCallbacks")
+        sound = browser.execute_script("return typeof BoxelPage === 'undefined' ? null : BoxelPage.soundCallbacks")
         title = browser.title
         return (100.0 * renderer / TICKS / elapsed, 100.0 * sum(used.values()) / TICKS / elapsed, sound, title)
     finally:
@@ -136,9 +162,14 @@ print("title on the canvas, ms from navigation start: first page of a fresh brow
       "reloads without cache median %.0f (min %.0f, max %.0f)" %
       (first, statistics.median(again), min(again), max(again)))
 
-for label, autoplay, query in [("muted", False, "?mute&keys=0:x"), ("with sound", True, "?keys=0:x")]:
-    renderer, everything, sound, title = cpu_share(autoplay, query)
-    print("CPU over %.0f s of drawing, %s: renderer %.2f %% of a core, all of Chromium %.2f %% "
-          "(audio callbacks %s, title %r)" % (SECONDS, label, renderer, everything, sound, title))
+for label, autoplay, url in [("Boxel drawing, muted", False, base + "?mute&keys=0:x"),
+                             ("Boxel drawing, with sound", True, base + "?keys=0:x"),
+                             ("Boxel's title screen (waiting for a key)", False, base + "?mute"),
+                             ("reference: a blank canvas", False, reference_base + "blank.html"),
+                             ("reference: a new picture every animation frame", False, reference_base + "frames.html")]:
+    renderer, everything, sound, title = cpu_share(autoplay, url)
+    print("CPU over %.0f s, %s: renderer %.2f %% of a core, all of Chromium %.2f %% (audio callbacks %s, title %r)" %
+          (SECONDS, label, renderer, everything, sound, title))
 
 server.shutdown()
+reference_server.shutdown()
