@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Desktop CPU benchmark: Boxel beside three small X screensavers (qix, boxfit and deco from
-# Debian's xscreensaver-data), each run alone on a private Xvfb, in a window and on the whole
-# screen. Each round runs every selected case once, in an order that rotates from round to
-# round so that drift of the machine's load touches every case alike. A case starts its own X
+# Debian's xscreensaver-data and xscreensaver-data-extra), each run alone on a private Xvfb,
+# in a window and on the whole screen. Each round runs every selected case once, in an order
+# that rotates from round to round so that drift of the machine's load touches every case alike.
+# A case starts its own X
 # server (and openbox for Boxel's full screen), starts the program, lets it warm up, and then
 # reads the CPU time of the program and of its X server from /proc/PID/stat over the round.
 #
@@ -115,7 +116,8 @@ for case in "${cases[@]}"; do
     *) uses_peers=1 ;;
   esac
 done
-((uses_peers)) && packages+=(xscreensaver-data)
+# deco is in xscreensaver-data, qix and boxfit in xscreensaver-data-extra.
+((uses_peers)) && packages+=(xscreensaver-data xscreensaver-data-extra)
 ((uses_wm)) && packages+=(openbox x11-utils) # x11-utils: xprop, to see the window manager up
 
 if ((uses_boxel)); then
@@ -142,7 +144,7 @@ if ((${#missing[@]} > 0)); then
 fi
 if ((uses_peers)); then
   for hack in qix boxfit deco; do
-    [[ -x $hacks/$hack ]] || die "$hacks/$hack is missing after installing xscreensaver-data"
+    [[ -x $hacks/$hack ]] || die "$hacks/$hack is missing after installing xscreensaver-data and xscreensaver-data-extra"
   done
 fi
 
