@@ -2,10 +2,10 @@
 # Desktop CPU benchmark: Boxel beside three small X screensavers (qix, boxfit and deco from
 # Debian's xscreensaver-data and xscreensaver-data-extra), each run alone on a private Xvfb,
 # in a window and on the whole screen. Each round runs every selected case once, in an order
-# that rotates from round to round so that drift of the machine's load touches every case alike.
-# A case starts its own X
-# server (and openbox for Boxel's full screen), starts the program, lets it warm up, and then
-# reads the CPU time of the program and of its X server from /proc/PID/stat over the round.
+# that rotates from round to round so that drift of the machine's load touches every case
+# alike. A case starts its own X server (and openbox for Boxel's full screen), starts the
+# program, lets it warm up, and then reads the CPU time of the program and of its X server
+# from /proc/PID/stat over the round.
 #
 # Prints min / median / max of the program's and of its X server's CPU (% of one core) for
 # each case, and the median of the per-round ratios Boxel / peer at the same screen size.
