@@ -371,15 +371,18 @@ done
 if ((${#pairs[@]} > 0)); then
   echo
   echo "Boxel / peer, per-round ratio: median (min-max) over the rounds both finished"
-  printf '%-70s %-20s %-20s\n' "" program "X server"
+  printf '%-70s %-20s %s\n' "" program "X server"
   for pair in "${pairs[@]}"; do
     read -r case peer <<<"$pair"
     screen=$(screen_of "$case")
     n=$(ratios_of "$case" "$peer" 5 | wc -l)
     read -r pmin pmed pmax < <(ratios_of "$case" "$peer" 5 | stats)
     read -r xmin xmed xmax < <(ratios_of "$case" "$peer" 6 | stats)
-    printf '%-70s %-20s %-20s\n' "$(label_of "$case") / $(label_of "$peer")" \
-      "$pmed ($pmin-$pmax)" "$xmed ($xmin-$xmax)"
+    program_ratio=- xserver_ratio=-
+    [[ $pmed == - ]] || program_ratio="$pmed ($pmin-$pmax)"
+    [[ $xmed == - ]] || xserver_ratio="$xmed ($xmin-$xmax)"
+    printf '%-70s %-20s %s\n' "$(label_of "$case") / $(label_of "$peer")" \
+      "$program_ratio" "$xserver_ratio"
     printf 'ratio\t%s\t%s\t%s\tprogram\t%s\t%s\t%s\t%s\n' "$case" "$peer" "$screen" "$pmin" "$pmed" "$pmax" "$n" >>"$summary"
     printf 'ratio\t%s\t%s\t%s\txserver\t%s\t%s\t%s\t%s\n' "$case" "$peer" "$screen" "$xmin" "$xmed" "$xmax" "$n" >>"$summary"
   done
