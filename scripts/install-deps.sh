@@ -18,6 +18,7 @@ packages=(
   tmux python3                         # terminal tests
   desktop-file-utils                   # the install test validates the desktop entry
   dpkg-dev file lintian appstream      # the Debian package: build, dependencies, checks
+  xscreensaver procps                  # the test under the real screensaver daemon
 )
 [[ $# -gt 0 ]] && packages=("$@")
 
