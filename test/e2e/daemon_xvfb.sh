@@ -130,17 +130,26 @@ fi
 
 # The ids of the Boxel processes the daemon started.
 boxel_pids() { daemon_descendants | awk '$2 == "boxel" { print $1 }'; }
+# True while process $1 runs (a process that has ended but not been collected by its parent,
+# a zombie, counts as ended: the daemon's helper may end before collecting it).
+running() {
+  local state
+  state=$(ps -o stat= -p "$1" 2>/dev/null) || return 1
+  [[ $state != Z* ]]
+}
 
 # --- Activate: Boxel draws at once --------------------------------------------------------------
 xscreensaver-command -activate >/dev/null 2>&1 || fail "xscreensaver-command -activate failed"
 sleep 1
 read -r width height colours tinted _ _ first < <("$helper" sample "$root")
 pids=$(boxel_pids)
+boxel_pid=${pids%% *}
+[[ -n $boxel_pid ]] && started_pids+=("$boxel_pid")
 if [[ -z $pids ]]; then
   fail "no Boxel runs 1 s after -activate: $(grep -i -E 'boxel|forked|exited' "$work/daemon.log" | tail -n 5)"
 else
   [[ $(wc -w <<<"$pids") -eq 1 ]] || fail "more than one Boxel runs: $pids"
-  exe=$(readlink "/proc/${pids%% *}/exe")
+  exe=$(readlink "/proc/$boxel_pid/exe")
   if [[ $BOXEL == --installed ]]; then
     [[ $exe == /usr/bin/boxel ]] || fail "the daemon ran $exe, expected the installed /usr/bin/boxel"
   else
@@ -155,13 +164,18 @@ else
 fi
 
 # --- Deactivate: Boxel ends ---------------------------------------------------------------------
+# Boxel is followed by its process id: when the daemon's helper ends, a Boxel still running
+# would no longer be among the daemon's descendants.
 xscreensaver-command -deactivate >/dev/null 2>&1 || fail "xscreensaver-command -deactivate failed"
-gone=
-for _ in $(seq 100); do
-  [[ -z $(boxel_pids) ]] && { gone=1; break; }
-  sleep 0.1
-done
-[[ -n $gone ]] || fail "Boxel still runs 10 s after -deactivate: $(boxel_pids)"
-grep -q "killing pid" "$work/daemon.log" || fail "the daemon did not say that it ended Boxel"
+if [[ -n $boxel_pid ]]; then
+  gone=
+  for _ in $(seq 100); do
+    running "$boxel_pid" || { gone=1; break; }
+    sleep 0.1
+  done
+  [[ -n $gone ]] || fail "Boxel (pid $boxel_pid) still runs 10 s after -deactivate"
+  grep -q "killing pid $boxel_pid" "$work/daemon.log" || fail "the daemon did not say that it ended Boxel"
+fi
+[[ -z $(boxel_pids) ]] || fail "another Boxel runs after -deactivate: $(boxel_pids)"
 
 finish "the daemon runs Boxel ($command --root), which draws at once and ends on -deactivate"
