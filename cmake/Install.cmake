@@ -11,9 +11,9 @@
 # /usr/share/xscreensaver/config and /usr/libexec/xscreensaver. Both follow the prefix by
 # default (under /usr that is where the daemon looks); an absolute path puts them there for an
 # installation under another prefix.
-set(BOXEL_XSCREENSAVER_CONFIG_DIR ${CMAKE_INSTALL_DATADIR}/xscreensaver/config CACHE PATH
+set(BOXEL_XSCREENSAVER_CONFIG_DIR ${CMAKE_INSTALL_DATADIR}/xscreensaver/config CACHE STRING
   "Where the screensaver daemon's settings file for Boxel goes (relative: under the prefix)")
-set(BOXEL_XSCREENSAVER_HACK_DIR ${CMAKE_INSTALL_LIBEXECDIR}/xscreensaver CACHE PATH
+set(BOXEL_XSCREENSAVER_HACK_DIR ${CMAKE_INSTALL_LIBEXECDIR}/xscreensaver CACHE STRING
   "Where a link to the program is put for the screensaver daemon (relative: under the prefix)")
 
 install(TARGETS boxel RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR} COMPONENT program)
