@@ -1,6 +1,8 @@
 #!/usr/bin/env bash
 # Installs the Debian packages Boxel needs to build, run and test, skipping those already
-# present. Works as root, or through sudo for a normal user.
+# present; given package names, installs just those (when missing). Works as root, or through
+# sudo for a normal user.
+# Usage: scripts/install-deps.sh [PACKAGE...]
 set -euo pipefail
 
 packages=(
@@ -15,7 +17,10 @@ packages=(
   xvfb xauth xdotool x11-utils         # window tests without a display
   tmux python3                         # terminal tests
   desktop-file-utils                   # the install test validates the desktop entry
+  dpkg-dev file lintian appstream      # the Debian package: build, dependencies, checks
+  xscreensaver procps                  # the test under the real screensaver daemon
 )
+[[ $# -gt 0 ]] && packages=("$@")
 
 missing=()
 for package in "${packages[@]}"; do
@@ -32,4 +37,4 @@ fi
 echo "install-deps: installing ${missing[*]}"
 export DEBIAN_FRONTEND=noninteractive
 "${as_root[@]}" apt-get update -q
-"${as_root[@]}" apt-get install -y -q --no-install-recommends "${missing[@]}"
+"${as_root[@]}" apt-get -o DPkg::Lock::Timeout=900 install -y -q --no-install-recommends "${missing[@]}"
