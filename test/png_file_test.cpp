@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "base/output_file_error.h"
+#include "host/palette_lookup.h"
 #include "host/png_file.h"
 
 namespace boxel {
@@ -126,9 +127,9 @@ TEST_F(PngFile, HoldsTheAttributesAndTheRegistersAsAnIndexedImage) {
   for (int i = 0; i < 256; ++i) {
     const Rgb6 reg = screen_->palette[static_cast<std::size_t>(i)];
     const png_color got = png->palette[i];
-    EXPECT_EQ(got.red, (reg.red * 255 + 31) / 63) << "register " << i;
-    EXPECT_EQ(got.green, (reg.green * 255 + 31) / 63) << "register " << i;
-    EXPECT_EQ(got.blue, (reg.blue * 255 + 31) / 63) << "register " << i;
+    EXPECT_EQ(got.red, intensityOfLevel(reg.red)) << "register " << i;
+    EXPECT_EQ(got.green, intensityOfLevel(reg.green)) << "register " << i;
+    EXPECT_EQ(got.blue, intensityOfLevel(reg.blue)) << "register " << i;
   }
   for (int y = 0; y < kScreenHeight; ++y) {
     for (int x = 0; x < kScreenWidth; ++x) {
