@@ -88,24 +88,21 @@ TEST(FrameLoop, BothChancesAreDecidedOnTheExactProduct) {
       for (int i = 0; i < 4; ++i) probe.nextRandom();  // newBoxes
     return probe.state();
   };
-  for (std::uint32_t s : states) {
-    auto rig = makeRig();
-    rig->startDrawing();
-    rig->state.pendingKey = KeyText::character(27);
-    rig->random.setState(test::stateBefore(s));
-    EXPECT_FALSE(rig->program.runPass());
-    EXPECT_EQ(rig->random.state(), drawnAfter(s)) << "first value from state " << s;
-  }
-  // The boxes chance on either side of its boundary, after a first value that takes no steps.
-  for (std::uint32_t second : {251658u, 251659u}) {
-    const std::uint32_t first = test::stateBefore(second);
-    ASSERT_FALSE(first >= 7626008 && first <= 9151208);
+  // The generator's state after such a pass whose first value is `first`.
+  auto passFrom = [](std::uint32_t first) {
     auto rig = makeRig();
     rig->startDrawing();
     rig->state.pendingKey = KeyText::character(27);
     rig->random.setState(test::stateBefore(first));
     EXPECT_FALSE(rig->program.runPass());
-    EXPECT_EQ(rig->random.state(), drawnAfter(first)) << "second value from state " << second;
+    return rig->random.state();
+  };
+  for (std::uint32_t s : states) EXPECT_EQ(passFrom(s), drawnAfter(s)) << "first value from state " << s;
+  // The boxes chance on either side of its boundary, after a first value that takes no steps.
+  for (std::uint32_t second : {251658u, 251659u}) {
+    const std::uint32_t first = test::stateBefore(second);
+    ASSERT_FALSE(first >= 7626008 && first <= 9151208);
+    EXPECT_EQ(passFrom(first), drawnAfter(first)) << "second value from state " << second;
   }
 }
 
