@@ -11,9 +11,13 @@
 set -u
 
 BOXEL=${1:?usage: title_tmux.sh path/to/boxel}
-source "$(dirname "$0")/e2e_lib.bash"
-need_boxel
-need_tools tmux python3
+if ! "$BOXEL" --version >/dev/null 2>&1; then
+  echo "SKIP: $BOXEL --version fails; the program is not built yet"
+  exit 0
+fi
+for tool in tmux python3; do
+  command -v "$tool" >/dev/null || { echo "FAIL: $tool is needed for this test"; exit 1; }
+done
 
 work=$(mktemp -d)
 socket="boxel-e2e-$$"
@@ -23,6 +27,8 @@ cleanup() {
 }
 trap cleanup EXIT
 
+failures=0
+fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
 
 # Prints one line per text row: "NN ####...." with '#' for each of the 40 cells that holds a
 # pixel of attribute 15. Also checks the PNG's form and that the palette was loaded.
@@ -149,4 +155,8 @@ else
   fail "no_terminal: boxel failed: $(cat "$work/no_terminal.out")"
 fi
 
-finish "the title starts on the terminal cursor's row"
+if ((failures > 0)); then
+  echo "$failures check(s) failed"
+  exit 1
+fi
+echo "PASS: the title starts on the terminal cursor's row"
