@@ -29,7 +29,7 @@ class HeadlessHost : public Host {
   Tones& tones(RunClock& clock, Timeline& timeline) override {
     if (!service_) {
       clock_ = &clock;
-      service_ = makeTones(clock, timeline, false, "");
+      service_ = makeTones(clock, timeline, {}, "");
     }
     return tonesPlayed(*service_, clock);
   }
