@@ -8,6 +8,48 @@
 #include "app/options.h"
 
 namespace boxel {
+
+// Every field, so that a failed comparison of whole Options shows what differs.
+void PrintTo(const Options& o, std::ostream* out) {
+  auto optional = [&](const auto& value) {
+    if (value) {
+      *out << *value;
+    } else {
+      *out << "none";
+    }
+  };
+  auto size = [&](const std::optional<ScreenshotSize>& value) {
+    if (value) {
+      *out << value->width << "x" << value->height;
+    } else {
+      *out << "none";
+    }
+  };
+  *out << "{window " << o.window << ", scale " << o.scale << ", frameRate " << o.frameRate << ", showFps "
+       << o.showFps << ", mute " << o.mute << ", wavPath \"" << o.wavPath << "\", headless " << o.headless
+       << ", timeOfDay ";
+  if (o.timeOfDay) {
+    *out << o.timeOfDay->hours << ":" << o.timeOfDay->minutes << ":" << o.timeOfDay->seconds << "."
+         << o.timeOfDay->hundredths;
+  } else {
+    *out << "none";
+  }
+  *out << ", keys [";
+  for (const ScriptedKey& k : o.keys)
+    *out << " " << k.moment << ":" << static_cast<int>(k.key.kind) << "/" << static_cast<int>(k.key.code);
+  *out << " ], recordKeysPath \"" << o.recordKeysPath << "\", startRow ";
+  optional(o.startRow);
+  *out << ", startRowFromTerminal " << o.startRowFromTerminal << ", frames ";
+  optional(o.frames);
+  *out << ", screenshotPath \"" << o.screenshotPath << "\", screenshotSize ";
+  size(o.screenshotSize);
+  *out << ", gifPath \"" << o.gifPath << "\", gifEvery " << o.gifEvery << ", gifSize ";
+  size(o.gifSize);
+  *out << ", tail \"" << o.tail << "\", windowId ";
+  optional(o.windowId);
+  *out << ", root " << o.root << ", help " << o.help << ", version " << o.version << "}";
+}
+
 namespace {
 
 std::variant<Options, UsageError> parse(const std::vector<std::string>& args) {
@@ -27,22 +69,6 @@ Options with(auto change) {
   Options options;
   change(options);
   return options;
-}
-
-void expectSameOptions(const Options& got, const Options& want) {
-  EXPECT_EQ(got.window, want.window);
-  EXPECT_EQ(got.scale, want.scale);
-  EXPECT_EQ(got.frameRate, want.frameRate);
-  EXPECT_EQ(got.mute, want.mute);
-  EXPECT_EQ(got.wavPath, want.wavPath);
-  EXPECT_EQ(got.headless, want.headless);
-  EXPECT_EQ(got.timeOfDay, want.timeOfDay);
-  EXPECT_EQ(got.keys, want.keys);
-  EXPECT_EQ(got.frames, want.frames);
-  EXPECT_EQ(got.screenshotPath, want.screenshotPath);
-  EXPECT_EQ(got.tail, want.tail);
-  EXPECT_EQ(got.help, want.help);
-  EXPECT_EQ(got.version, want.version);
 }
 
 struct GoodCase {
@@ -93,7 +119,7 @@ TEST(CommandLine, GoodCommandLinesGiveTheirOptions) {
       ADD_FAILURE() << "usage error: " << error->message;
       continue;
     }
-    expectSameOptions(std::get<Options>(result), c.want);
+    EXPECT_EQ(std::get<Options>(result), c.want);
   }
 }
 

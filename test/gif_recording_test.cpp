@@ -31,12 +31,10 @@ namespace fs = std::filesystem;
 
 using Canvas = std::vector<std::uint32_t>;  // 320 x 200 colours, 0xRRGGBB
 
+using testing::rgbOf;
+
 std::uint32_t rgbOf(GifColorType c) { return static_cast<std::uint32_t>(c.Red << 16 | c.Green << 8 | c.Blue); }
 
-std::uint32_t rgbOf(Rgb6 reg) {
-  auto byte = [](int level) { return static_cast<std::uint32_t>((level * 255 + 31) / 63); };
-  return byte(reg.red) << 16 | byte(reg.green) << 8 | byte(reg.blue);
-}
 
 Canvas canvasOf(const Screen& screen) {
   Canvas canvas(screen.pixels.size());

@@ -17,6 +17,7 @@ namespace boxel {
 namespace {
 
 using testing::BinaryRun;
+using testing::rgbOf;
 using testing::RgbPicture;
 using testing::ScratchDirectory;
 namespace fs = std::filesystem;
@@ -54,11 +55,6 @@ void expectWallpaper(const RgbPicture& wallpaper, const Size& size, std::uint32_
       }
     }
   }
-}
-
-std::uint32_t rgbOf(Rgb6 reg) {
-  auto byte = [](int level) { return static_cast<std::uint32_t>((level * 255 + 31) / 63); };
-  return byte(reg.red) << 16 | byte(reg.green) << 8 | byte(reg.blue);
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -10,6 +10,7 @@
 
 #include "base/output_file_error.h"
 #include "host/output_file.h"
+#include "host/palette_lookup.h"
 #include "host/present_layout.h"
 
 namespace boxel {
@@ -50,10 +51,9 @@ void onPngWrite(png_structp png, png_bytep data, png_size_t length) {
 
 void onPngFlush(png_structp) {}
 
-// A 6-bit level 0..63 as an 8-bit level 0..255, rounded to nearest.
-png_byte levelByte(std::uint8_t level) { return static_cast<png_byte>((level * 255 + 31) / 63); }
-
-png_color colourOf(const Rgb6& reg) { return {levelByte(reg.red), levelByte(reg.green), levelByte(reg.blue)}; }
+png_color colourOf(const Rgb6& reg) {
+  return {intensityOfLevel(reg.red), intensityOfLevel(reg.green), intensityOfLevel(reg.blue)};
+}
 
 // What to encode: the header, the palette of an indexed image, and where the rows come from.
 // Rows are made one at a time into `row` by makeRow, so a large picture needs one row of memory.
