@@ -456,7 +456,7 @@ TEST(GifOptions, TakeAFileAndAFrameSpacing) {
   const auto defaults = std::get<Options>(parse({}));
   EXPECT_EQ(defaults.gifPath, "");
   EXPECT_EQ(defaults.gifEvery, 1u);
-  const auto given = std::get<Options>(parse({"--gif", "a.gif", "--gif-every=1000000"}));
+  const auto given = std::get<Options>(parse({"--headless", "--gif", "a.gif", "--gif-every=1000000"}));
   EXPECT_EQ(given.gifPath, "a.gif");
   EXPECT_EQ(given.gifEvery, 1000000u);
 
