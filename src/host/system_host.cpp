@@ -102,7 +102,8 @@ PassObserver* SystemHost::startRecording(const RunClock& clock, const Screen& sc
     screenshotFile_ = std::make_unique<OutputFile>(options_.screenshotPath);
   passObservers_.first = heldDisplay_;
   if (options_.gifPath.empty() || gif_) return passObservers_.observer();
-  gif_ = std::make_unique<GifRecording>(options_.gifPath);
+  gif_ = options_.gifSize ? std::make_unique<GifRecording>(options_.gifPath, options_.gifSize->width, options_.gifSize->height)
+                             : std::make_unique<GifRecording>(options_.gifPath);
   clock_ = &clock;
   if (recordingDisplay_) {
     recordingDisplay_->record(gif_.get());
