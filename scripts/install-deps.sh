@@ -32,10 +32,12 @@ case "${1:-}" in
   *) echo "usage: install-deps.sh [--program]" >&2; exit 2 ;;
 esac
 
+# One query for all: the installed ones among them (it fails for a package it has never seen).
+installed=" $(dpkg-query -W -f='${db:Status-Abbrev}${Package} ' "${wanted[@]}" 2>/dev/null |
+  grep -o 'ii [^ ]*' | cut -c4- | tr '\n' ' ' || true)"
 missing=()
 for package in "${wanted[@]}"; do
-  status=$(dpkg-query -W -f='${Status}' "$package" 2>/dev/null || true)
-  [[ $status == "install ok installed" ]] || missing+=("$package")
+  [[ $installed == *" $package "* ]] || missing+=("$package")
 done
 [[ ${#missing[@]} -eq 0 ]] && exit 0
 
