@@ -124,4 +124,6 @@ void SystemHost::finishRecording(const Screen& screen) {
   gif_->finish(screen, moment);
 }
 
+void SystemHost::dropUnwrittenOutputs() { screenshotFile_.reset(); }
+
 }  // namespace boxel

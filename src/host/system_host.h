@@ -26,6 +26,7 @@ class SystemHost final : public Host {
   void writeScreenshot(const std::string& path, const Screen& screen) override;
   PassObserver* startRecording(const RunClock& clock, const Screen& screen) override;
   void finishRecording(const Screen& screen) override;
+  void dropUnwrittenOutputs() override;
 
  private:
   // Tells every pass to those that want to know: the held display of screensaver mode and the

@@ -69,4 +69,16 @@ status=$?
   fail "window screenshot: unexpected message: $(tr '\n' '|' <"$work/stderr")"
 [[ $(cat "$out/plain") == plain ]] || fail "the regular file in the way was changed"
 
+# The screenshot's file is opened at start; a stop signal, which writes no screenshot, leaves
+# nothing of it behind.
+mkdir "$work/stopped"
+"$BOXEL" --headless --keys 0:x --screenshot "$work/stopped/shot.png" </dev/null >"$work/stdout" 2>"$work/stderr" &
+stopped_pid=$!
+sleep 0.5
+kill -TERM "$stopped_pid"
+wait "$stopped_pid"
+status=$?
+[[ $status == 143 ]] || fail "screenshot and SIGTERM: exit status $status, expected 143"
+[[ -z $(ls -A "$work/stopped") ]] || fail "screenshot and SIGTERM: left behind: $(ls -A "$work/stopped")"
+
 finish "unwritable screenshots and recordings fail by name and leave nothing behind"
