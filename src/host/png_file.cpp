@@ -6,12 +6,13 @@
 #include <cerrno>
 #include <csetjmp>
 #include <cstring>
+#include <utility>
 #include <vector>
 
 #include "base/output_file_error.h"
 #include "host/output_file.h"
 #include "host/palette_lookup.h"
-#include "host/present_layout.h"
+#include "host/picture_scaling.h"
 
 namespace boxel {
 
@@ -99,13 +100,12 @@ bool encodePng(PngSink& sink, const PngPicture& picture) {
   return true;
 }
 
-void writePng(const std::string& path, const PngPicture& picture) {
-  OutputFile file(path);
+void writePng(OutputFile& file, const PngPicture& picture) {
   PngSink sink;
   sink.fd = file.descriptor();
   if (!encodePng(sink, picture)) {
     if (sink.writeError != 0) file.fail(sink.writeError);
-    throw OutputFileError(path, std::string("PNG encoding failed: ") + sink.message);
+    throw OutputFileError(file.path(), std::string("PNG encoding failed: ") + sink.message);
   }
   file.commit();
 }
@@ -132,21 +132,14 @@ void makeWallpaperRow(const void* context, int y, png_bytep row) {
   }
 }
 
-// For each of `outputs` pixels along an axis, the screen pixel under its centre when the
-// `inputs` screen pixels fill [start, start + length); -1 outside that span.
-std::vector<int> nearestSources(int outputs, int start, int length, int inputs) {
-  std::vector<int> sources(static_cast<std::size_t>(outputs), -1);
-  for (int i = 0; i < length; ++i) {
-    // The centre of output pixel i is at i + 1/2 of `length`; exact in whole numbers.
-    sources[static_cast<std::size_t>(start + i)] =
-        static_cast<int>((2 * static_cast<long long>(i) + 1) * inputs / (2 * static_cast<long long>(length)));
-  }
-  return sources;
-}
-
 }  // namespace
 
 void writeScreenshotPng(const std::string& path, const Screen& screen) {
+  OutputFile file(path);
+  writeScreenshotPng(file, screen);
+}
+
+void writeScreenshotPng(OutputFile& file, const Screen& screen) {
   png_color palette[256];
   for (std::size_t i = 0; i < 256; ++i) palette[i] = colourOf(screen.palette[i]);
   PngPicture picture;
@@ -160,15 +153,20 @@ void writeScreenshotPng(const std::string& path, const Screen& screen) {
   };
   png_byte row[kScreenWidth];
   picture.row = row;
-  writePng(path, picture);
+  writePng(file, picture);
 }
 
 void writeWallpaperPng(const std::string& path, const Screen& screen, int width, int height) {
-  const PixelRect area = pictureRect(width, height);
+  OutputFile file(path);
+  writeWallpaperPng(file, screen, width, height);
+}
+
+void writeWallpaperPng(OutputFile& file, const Screen& screen, int width, int height) {
+  ScaledPicture scaled = scaledPicture(width, height);
   WallpaperRows rows;
   rows.screen = &screen;
-  rows.sourceColumn = nearestSources(width, area.x, area.width, kScreenWidth);
-  rows.sourceRow = nearestSources(height, area.y, area.height, kScreenHeight);
+  rows.sourceColumn = std::move(scaled.sourceColumn);
+  rows.sourceRow = std::move(scaled.sourceRow);
   for (std::size_t i = 0; i < 256; ++i) rows.colours[i] = colourOf(screen.palette[i]);
 
   std::vector<png_byte> row(static_cast<std::size_t>(width) * 3);
@@ -179,7 +177,7 @@ void writeWallpaperPng(const std::string& path, const Screen& screen, int width,
   picture.row = row.data();
   picture.makeRow = makeWallpaperRow;
   picture.context = &rows;
-  writePng(path, picture);
+  writePng(file, picture);
 }
 
 }  // namespace boxel
