@@ -39,9 +39,9 @@ constexpr std::array<std::string_view, 6> kExpectedNotice{
     "Boxel is free software: you may use,",
     "copy and share it with anybody",
     "free of charge.",
-    "(c) The Boxel contributors",
-    "Boxel for Linux",
-    "Home: the Boxel project repository",
+    "(c) 2026 The Boxel contributors",
+    "Boxel for Linux " BOXEL_VERSION,
+    "Keys and options: boxel --help",
 };
 constexpr std::string_view kExpectedPrompt = "Press any key to start.      ";
 
