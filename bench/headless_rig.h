@@ -1,26 +1,18 @@
 #pragma once
-// Headless set-ups for the benchmarks: the whole program on the virtual clock, either as
-// separate records that a benchmark drives pass by pass, or as a Host for runBoxel that keeps
-// its screenshot in memory. Tones run on the program clock, silently, as in a headless run.
+// Headless set-ups for the benchmarks, built on the tests' rigs: the whole program on the
+// virtual clock, either as separate records that a benchmark drives pass by pass, or through
+// runBoxel with the tests' headless host. Tones run on the program clock, silently.
 
-#include <cstdint>
 #include <memory>
-#include <optional>
-#include <string>
 #include <vector>
 
-#include "app/boxel_program.h"
-#include "app/host.h"
 #include "app/options.h"
-#include "base/errors.h"
-#include "console/console.h"
-#include "console/display.h"
-#include "host/tone_service.h"
+#include "headless_host.h"
 #include "program_fixture.h"
-#include "timing/virtual_timeline.h"
 
 namespace boxel::bench {
 
+using test::HeadlessHost;
 using test::keyAt;
 
 // The program's records without runBoxel, for timing single passes and single operations:
@@ -32,43 +24,13 @@ inline std::unique_ptr<test::ProgramRig> makeFrameLoopRig() {
   return rig;
 }
 
-// A Host for a headless runBoxel: no window, the cursor at row 1, column 1, tones on the
-// program clock, and the screenshot kept in memory.
-class HeadlessHost final : public Host {
- public:
-  Display& display() override { return display_; }
-  TextCursor startCursor() override { return {}; }
-  std::unique_ptr<Timeline> makeTimeline(RunClock& clock, KeyQueue& keys, KeyScript& script,
-                                         const Screen&) override {
-    return std::make_unique<VirtualTimeline>(clock, keys, script);
-  }
-  TimeOfDay localTimeOfDay() override { return {12, 0, 0, 0}; }
-  Tones& tones(RunClock& clock, Timeline& timeline) override {
-    if (!tones_) tones_ = makeTones(clock, timeline, false, "");
-    return *tones_;
-  }
-  void finishTones() override {
-    if (tones_) tones_->finish();
-  }
-  void writeScreenshot(const std::string&, const Screen& screen) override { screenshot = screen; }
-
-  std::optional<Screen> screenshot;
-
- private:
-  NullDisplay display_;
-  std::unique_ptr<ToneService> tones_;
-};
-
 // Options of a headless run seeded at noon that starts drawing at once and ends on Escape
 // after `seconds` of Boxel's time, with `extra` keys typed in between.
 inline Options headlessRun(double seconds, std::vector<ScriptedKey> extra = {}) {
-  Options options;
-  options.headless = true;
-  options.timeOfDay = TimeOfDay{12, 0, 0, 0};
-  options.keys.push_back(keyAt(0, Key::character('x')));
-  for (const ScriptedKey& key : extra) options.keys.push_back(key);
-  options.keys.push_back(keyAt(seconds, Key::character(27)));
-  return options;
+  std::vector<ScriptedKey> keys{keyAt(0, Key::character('x'))};
+  keys.insert(keys.end(), extra.begin(), extra.end());
+  keys.push_back(keyAt(seconds, Key::character(27)));
+  return test::headlessOptions(std::move(keys));
 }
 
 }  // namespace boxel::bench

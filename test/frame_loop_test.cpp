@@ -65,6 +65,47 @@ TEST(FrameLoop, EscapeLeavesAfterTheTwoChancesWithoutPolling) {
   EXPECT_EQ(rig->state.pattern.colour, pattern.colour);  // nothing drawn
 }
 
+// The steps chance is taken when the value drawn comes from the states 7626008 to 9151208,
+// the boxes chance for the states 0 to 251658: where value x 11 and value x 1000, taken
+// exactly, floor to 5 and to less than 15. A product rounded to a single lands on 5 for some
+// states just below the first boundary; the search finds them, and the pass must decide them
+// as the exact product does. (No single-precision product x 1000 comes close enough to 15 to
+// round onto it, so the boxes chance has no such states; its boundary is held as it stands.)
+TEST(FrameLoop, BothChancesAreDecidedOnTheExactProduct) {
+  std::vector<std::uint32_t> states =
+      test::statesWhereASingleProductDecidesOtherwise(11, [](double floor) { return floor == 5; });
+  ASSERT_FALSE(states.empty());
+  for (std::uint32_t s : {7626007u, 7626008u, 9151208u, 9151209u}) states.push_back(s);
+  // A pass with Escape pending draws its two chances and leaves: the values it drew tell
+  // which chances it took.
+  auto drawnAfter = [](std::uint32_t first) {
+    RandomSource probe;
+    probe.setState(first);
+    if (first >= 7626008 && first <= 9151208)
+      for (int i = 0; i < 5; ++i) probe.nextRandom();  // newSteps
+    probe.nextRandom();
+    if (probe.state() <= 251658)
+      for (int i = 0; i < 4; ++i) probe.nextRandom();  // newBoxes
+    return probe.state();
+  };
+  // The generator's state after such a pass whose first value is `first`.
+  auto passFrom = [](std::uint32_t first) {
+    auto rig = makeRig();
+    rig->startDrawing();
+    rig->state.pendingKey = KeyText::character(27);
+    rig->random.setState(test::stateBefore(first));
+    EXPECT_FALSE(rig->program.runPass());
+    return rig->random.state();
+  };
+  for (std::uint32_t s : states) EXPECT_EQ(passFrom(s), drawnAfter(s)) << "first value from state " << s;
+  // The boxes chance on either side of its boundary, after a first value that takes no steps.
+  for (std::uint32_t second : {251658u, 251659u}) {
+    const std::uint32_t first = test::stateBefore(second);
+    ASSERT_FALSE(first >= 7626008 && first <= 9151208);
+    EXPECT_EQ(passFrom(first), drawnAfter(first)) << "second value from state " << second;
+  }
+}
+
 TEST(FrameLoop, EveryPassPollsDelayTimesWithoutAKey) {
   for (float delay : {1.0f, 2.0f, 128.0f, 8388608.0f}) {
     auto rig = makeRig();

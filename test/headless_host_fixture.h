@@ -1,9 +1,8 @@
 #pragma once
-// A Host for running the whole program in-process through runBoxel, headless: no window, the
-// text cursor at row 1, column 1, the real tone service on the program clock (silent), and the
-// screenshot kept in memory. Every playTone also takes a sample of the run (its clock, the
-// heap in use and the operator new count) into storage reserved beforehand, so that a test
-// can watch the run's memory while it runs. Needs allocation_probe.h in the same binary.
+// The headless host of headless_host.h with every playTone also taking a sample of the run (its
+// clock, the heap in use and the operator new count) into storage reserved beforehand, so that
+// a test can watch the run's memory while it runs; and long key scripts. Needs
+// allocation_probe.h in the same binary.
 
 #include <array>
 #include <cstddef>
@@ -13,11 +12,7 @@
 #include <vector>
 
 #include "allocation_probe.h"
-#include "app/host.h"
-#include "app/options.h"
-#include "console/display.h"
-#include "host/tone_service.h"
-#include "timing/virtual_timeline.h"
+#include "headless_host.h"
 #include "program_fixture.h"
 
 namespace boxel::test {
@@ -50,38 +45,18 @@ class SamplingTones final : public Tones {
   std::size_t count_ = 0;
 };
 
-class HeadlessHost final : public Host {
+// The headless host with every tone also taking a sample of the run.
+class SamplingHeadlessHost final : public HeadlessHost {
  public:
-  Display& display() override { return display_; }
-  TextCursor startCursor() override { return {}; }
-  std::unique_ptr<Timeline> makeTimeline(RunClock& clock, KeyQueue& keys, KeyScript& script,
-                                         const Screen&) override {
-    return std::make_unique<VirtualTimeline>(clock, keys, script);
-  }
-  TimeOfDay localTimeOfDay() override { return {12, 0, 0, 0}; }
-  Tones& tones(RunClock& clock, Timeline& timeline) override {
-    if (!tones_) {
-      clock_ = &clock;
-      tones_ = makeTones(clock, timeline, false, "");
-      sampling_ = std::make_unique<SamplingTones>(*tones_, clock);
-    }
-    return *sampling_;
-  }
-  void finishTones() override {
-    if (clock_ != nullptr && !endClock) endClock = clock_->now;
-    if (tones_) tones_->finish();
-  }
-  void writeScreenshot(const std::string&, const Screen& screen) override { screenshot = screen; }
-
   const SamplingTones& samples() const { return *sampling_; }
 
-  std::optional<Screen> screenshot;
-  std::optional<Clocks> endClock;  // the clock when the program's end began
+ protected:
+  Tones& tonesPlayed(ToneService& service, const RunClock& clock) override {
+    if (!sampling_) sampling_ = std::make_unique<SamplingTones>(service, clock);
+    return *sampling_;
+  }
 
  private:
-  NullDisplay display_;
-  const RunClock* clock_ = nullptr;
-  std::unique_ptr<ToneService> tones_;
   std::unique_ptr<SamplingTones> sampling_;
 };
 
@@ -113,15 +88,6 @@ inline std::vector<ScriptedKey> busyKeyScript(double seconds, double spacing, do
   }
   keys.push_back(keyAt(seconds, Key::character(27)));
   return keys;
-}
-
-// Options of a headless run seeded at `timeOfDay` with the given key script.
-inline Options headlessOptions(std::vector<ScriptedKey> keys, TimeOfDay timeOfDay = {12, 0, 0, 0}) {
-  Options options;
-  options.headless = true;
-  options.timeOfDay = timeOfDay;
-  options.keys = std::move(keys);
-  return options;
 }
 
 }  // namespace boxel::test

@@ -17,11 +17,20 @@
 #include <string>
 #include <vector>
 
+#include "console/screen.h"
+#include "host/palette_lookup.h"
+
 extern char** environ;
 
 namespace boxel::testing {
 
 namespace fs = std::filesystem;
+
+// A palette register as the 0xRRGGBB colour every picture shows it in.
+inline std::uint32_t rgbOf(Rgb6 reg) {
+  return std::uint32_t{intensityOfLevel(reg.red)} << 16 | std::uint32_t{intensityOfLevel(reg.green)} << 8 |
+         intensityOfLevel(reg.blue);
+}
 
 // A directory of its own under /tmp, removed with the object.
 class ScratchDirectory {

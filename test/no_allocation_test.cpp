@@ -67,7 +67,7 @@ TEST(NoAllocation, FrameLoopWithKeysAndTimedClearsNeverCallsOperatorNew) {
 TEST(NoAllocation, RunAllocatesTheSameWhateverItsLength) {
   auto operatorNewsFor = [](double seconds) {
     const Options options = headlessOptions(busyKeyScript(seconds, 2, 300));
-    HeadlessHost host;
+    SamplingHeadlessHost host;
     const long before = allocationCounts().operatorNews.load();
     const int status = runBoxel(options, host);
     const long news = allocationCounts().operatorNews.load() - before;

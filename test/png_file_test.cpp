@@ -4,6 +4,7 @@
 #include <png.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <csetjmp>
@@ -16,6 +17,7 @@
 #include <vector>
 
 #include "base/output_file_error.h"
+#include "host/palette_lookup.h"
 #include "host/png_file.h"
 
 namespace boxel {
@@ -126,9 +128,9 @@ TEST_F(PngFile, HoldsTheAttributesAndTheRegistersAsAnIndexedImage) {
   for (int i = 0; i < 256; ++i) {
     const Rgb6 reg = screen_->palette[static_cast<std::size_t>(i)];
     const png_color got = png->palette[i];
-    EXPECT_EQ(got.red, (reg.red * 255 + 31) / 63) << "register " << i;
-    EXPECT_EQ(got.green, (reg.green * 255 + 31) / 63) << "register " << i;
-    EXPECT_EQ(got.blue, (reg.blue * 255 + 31) / 63) << "register " << i;
+    EXPECT_EQ(got.red, intensityOfLevel(reg.red)) << "register " << i;
+    EXPECT_EQ(got.green, intensityOfLevel(reg.green)) << "register " << i;
+    EXPECT_EQ(got.blue, intensityOfLevel(reg.blue)) << "register " << i;
   }
   for (int y = 0; y < kScreenHeight; ++y) {
     for (int x = 0; x < kScreenWidth; ++x) {
@@ -213,9 +215,30 @@ TEST_F(PngFile, FailsOnADeviceThatIsFull) {
 }
 
 TEST_F(PngFile, FailsInAReadOnlyDirectory) {
-  if (::geteuid() == 0) GTEST_SKIP() << "root writes into read-only directories";
   ASSERT_EQ(::chmod(directory_.c_str(), 0555), 0);
-  expectFailure((directory_ / "shot.png").string());
+  const std::string path = (directory_ / "shot.png").string();
+  if (::geteuid() != 0) {
+    expectFailure(path);
+  } else {
+    // Root writes into read-only directories: the write is tried by a child that has given
+    // up root for the unprivileged user, and its exit status tells what happened.
+    constexpr uid_t kNobody = 65534;
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+      if (::setgid(kNobody) != 0 || ::setuid(kNobody) != 0) ::_exit(2);
+      try {
+        writeScreenshotPng(path, *screen_);
+      } catch (const OutputFileError& error) {
+        ::_exit(error.path() == path ? 0 : 3);
+      }
+      ::_exit(1);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status)) << status;
+    EXPECT_EQ(WEXITSTATUS(status), 0) << "1: written; 2: could not give up root; 3: another file named";
+  }
   ::chmod(directory_.c_str(), 0755);
   EXPECT_TRUE(entriesOf(directory_).empty());
 }

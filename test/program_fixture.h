@@ -1,6 +1,7 @@
 #pragma once
 // The whole program on the headless clock, with tones recorded instead of played.
 
+#include <cmath>
 #include <cstdint>
 #include <memory>
 #include <vector>
@@ -39,10 +40,29 @@ class RecordingTones final : public Tones {
 
 // The state of the generator just before the given one, so that a test can make the next
 // value land exactly where it wants.
+inline constexpr std::uint32_t kLargestState = 0xFFFFFF;  // the generator has 2^24 states
+inline constexpr float kStatesAsSingle = 16777216.0f;
+
 inline std::uint32_t stateBefore(std::uint32_t next) {
   std::uint32_t inverse = 1;  // the multiplier's inverse modulo 2^24, by Newton's iteration
   for (int i = 0; i < 5; ++i) inverse *= 2 - RandomSource::kMultiplier * inverse;
   return ((next - RandomSource::kIncrement) * inverse) & 0xFFFFFFu;
+}
+
+// The generator states whose value v leads `decide` to another answer when the product
+// v x k is rounded to a single, as a single-precision product would be, than when it is taken
+// exactly. `decide` gets the floor of the product. These are the states at which a chance
+// computed in single precision goes wrong.
+template <class Decide>
+std::vector<std::uint32_t> statesWhereASingleProductDecidesOtherwise(int k, Decide decide) {
+  std::vector<std::uint32_t> states;
+  for (std::uint32_t s = 0; s <= kLargestState; ++s) {
+    const float value = static_cast<float>(s) / kStatesAsSingle;
+    const volatile float single = value * static_cast<float>(k);  // rounded to a single here
+    if (decide(std::floor(static_cast<double>(single))) != decide(std::floor(static_cast<double>(value) * k)))
+      states.push_back(s);
+  }
+  return states;
 }
 
 struct ProgramRig {

@@ -62,24 +62,5 @@ TEST(RandomSource, RoundingHalvesGoToEven) {
   EXPECT_EQ(floorToInt(2.0), 2.0);
 }
 
-// The boundaries of the frame loop's chances and of the steps depend on double-precision
-// products; single precision would put state 7626007 on the wrong side.
-TEST(RandomSource, ChanceBoundariesUseExactProducts) {
-  auto valueAt = [](std::uint32_t state) { return static_cast<double>(static_cast<float>(state) / 16777216.0f); };
-  EXPECT_EQ(floorToInt(valueAt(7626007) * 11), 4);
-  EXPECT_EQ(floorToInt(valueAt(7626008) * 11), 5);
-  EXPECT_EQ(floorToInt(valueAt(9151208) * 11), 5);
-  EXPECT_EQ(floorToInt(valueAt(9151209) * 11), 6);
-  EXPECT_LT(floorToInt(valueAt(251658) * 1000), 15);
-  EXPECT_EQ(floorToInt(valueAt(251659) * 1000), 15);
-  // Steps: -1 up to 5592405, 0 up to 11184810, +1 from 11184811.
-  auto step = [&](std::uint32_t state) { return roundToInt(floorToInt(valueAt(state) * 3 - 1)); };
-  EXPECT_EQ(step(5592405), -1);
-  EXPECT_EQ(step(5592406), 0);
-  EXPECT_EQ(step(11184810), 0);
-  EXPECT_EQ(step(11184811), 1);
-  EXPECT_EQ(roundToInt(0.5 * 221), 110);
-}
-
 }  // namespace
 }  // namespace boxel

@@ -28,7 +28,7 @@ class Soak : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
     allocationCounts().watchedType = &typeid(ResumeAtRearmPoint);
-    host_ = new HeadlessHost;
+    host_ = new SamplingHeadlessHost;
     const long clearsBefore = allocationCounts().watchedThrows.load();
     Options options = headlessOptions(busyKeyScript(kSeconds, kKeySpacing, kHoldEvery));
     options.screenshotPath = "kept in memory by the host";
@@ -38,12 +38,12 @@ class Soak : public ::testing::Test {
   }
   static void TearDownTestSuite() { delete host_; }
 
-  static HeadlessHost* host_;
+  static SamplingHeadlessHost* host_;
   static int status_;
   static long timedClears_;
 };
 
-HeadlessHost* Soak::host_ = nullptr;
+SamplingHeadlessHost* Soak::host_ = nullptr;
 int Soak::status_ = -1;
 long Soak::timedClears_ = 0;
 

@@ -35,16 +35,15 @@ constexpr std::array<std::string_view, 9> kExpectedInstructions{
     "      H for Hold screen (no timed clear)",
     "Start with Boxel /p to see palette.",
 };
+constexpr std::array<std::string_view, 6> kExpectedNotice{
+    "Boxel is free software: you may use,",
+    "copy and share it with anybody",
+    "free of charge.",
+    "(c) 2026 The Boxel contributors",
+    "Boxel for Linux " BOXEL_VERSION,
+    "Keys and options: boxel --help",
+};
 constexpr std::string_view kExpectedPrompt = "Press any key to start.      ";
-
-TEST(TitleTexts, AreTheQuotedOnes) {
-  for (std::size_t i = 0; i < kExpectedInstructions.size(); ++i)
-    EXPECT_EQ(title::kInstructions[i], kExpectedInstructions[i]) << "line " << i + 1;
-  EXPECT_EQ(title::kPleaseWait, "One Moment please... ");
-  EXPECT_EQ(title::kGenerating, "Generating color palette.");
-  EXPECT_EQ(title::kPrompt, kExpectedPrompt);
-  EXPECT_EQ(title::kWipe, std::string(29, ' '));
-}
 
 // The characters the screen should show: 25 rows of 40 cells, blank where nothing stands.
 class ExpectedScreen {
@@ -63,7 +62,7 @@ ExpectedScreen titleWhileWaiting(int startRow) {
   ExpectedScreen screen;
   const int firstRow = startRow <= 15 ? startRow : 15;  // from row 16 on the lines scroll up
   for (int i = 0; i < 9; ++i) screen.write(firstRow + i, kExpectedInstructions[static_cast<std::size_t>(i)]);
-  for (int i = 0; i < 6; ++i) screen.write(13 + i, title::kNotice[static_cast<std::size_t>(i)]);
+  for (int i = 0; i < 6; ++i) screen.write(13 + i, kExpectedNotice[static_cast<std::size_t>(i)]);
   screen.write(23, "One Moment please... ");
   screen.write(23, std::string(29, ' '));
   screen.write(24, "Generating color palette.");
@@ -124,6 +123,22 @@ TEST_F(TitleScreenTest, FromRow24RowTwentyThreeEndsWithTheTailOfTheNinthLine) {
   for (std::size_t i = 0; i < tail.size(); ++i)
     EXPECT_TRUE(cellShows(rig->screen, 23, 30 + static_cast<int>(i), tail[i])) << tail[i];
   EXPECT_EQ(inkOfRow(rig->screen, 1), std::string(40, '.'));
+}
+
+// The two messages that stand while the palette is computed are covered by the wipe and the
+// prompt before the key is awaited, so they are seen here as the title screen prints them:
+// from row 23, column 1, the second does not fit after the first and lands on row 24.
+TEST_F(TitleScreenTest, TheMessagesWhileThePaletteIsComputed) {
+  start({});
+  moveTextCursor(rig->console, title::kMessageRow, 1);
+  printText(rig->console, title::kPleaseWait);
+  printText(rig->console, title::kGenerating);
+  ExpectedScreen expected;
+  expected.write(23, "One Moment please... ");
+  expected.write(24, "Generating color palette.");
+  expectScreen(expected);
+  EXPECT_EQ(rig->console.cursor().row, 24);
+  EXPECT_EQ(rig->console.cursor().column, 26);
 }
 
 TEST_F(TitleScreenTest, LoadingThePaletteRecoloursTheTitleWithoutRedrawingIt) {

@@ -2,8 +2,9 @@
 // The program's clock: everything in Boxel is timed in clocks of 1/1193180 s, the input clock
 // of the PC timer. Ticks, tone steps and key polls are whole numbers of clocks.
 
-#include <cmath>
 #include <cstdint>
+
+#include "base/rounding.h"
 
 namespace boxel {
 
@@ -13,10 +14,11 @@ inline constexpr Clocks kClocksPerSecond = 1193180;
 inline constexpr Clocks kClocksPerTick = 65536;     // the system tick, about 18.2 per second
 inline constexpr Clocks kClocksPerToneStep = 2048;  // 1/32 Tick
 inline constexpr int kDefaultFrameRate = 70;  // one VGA refresh per frame
+inline constexpr int kStartingPollsPerFrame = 128;  // the program's delay after its entry
 
-// The poll cost for a frame rate at the starting delay of 128 polls per frame, at least 1.
+// The poll cost for a frame rate at the starting delay of polls per frame, at least 1.
 inline Clocks pollCostForFrameRate(int frameRate) {
-  double cost = std::nearbyint(static_cast<double>(kClocksPerSecond) / (128.0 * frameRate));
+  double cost = roundHalfEven(static_cast<double>(kClocksPerSecond) / (double{kStartingPollsPerFrame} * frameRate));
   return cost < 1 ? 1 : static_cast<Clocks>(cost);
 }
 
@@ -26,7 +28,7 @@ inline Clocks pollCostForFrameRate(int frameRate) {
 struct RunClock {
   Clocks now = 0;
   Clocks attentionAt = 0;
-  Clocks pollCost = 133;
+  Clocks pollCost = 133;  // pollCostForFrameRate(kDefaultFrameRate)
 };
 
 }  // namespace boxel

@@ -29,7 +29,8 @@ int stopSignal() { return pendingSignal; }
 void reraiseStopSignal(int signal) {
   std::signal(signal, SIG_DFL);
   std::raise(signal);
-  _exit(128 + signal);
+  constexpr int kKilledBySignal = 128;  // a shell reports death by signal N as status 128 + N
+  _exit(kKilledBySignal + signal);
 }
 
 }  // namespace boxel

@@ -12,9 +12,12 @@ namespace boxel {
 // 0xFFRRGGBB for each attribute: 32-bit ARGB, fully opaque, which also reads as XRGB.
 using PaletteLookup = std::array<std::uint32_t, 256>;
 
-// A 6-bit level L as an 8-bit intensity: L/63 of full, rounded.
+// A 6-bit level L as an 8-bit intensity: L/63 of full, rounded to nearest. Every picture the
+// host shows or writes converts its levels through this one function.
+inline constexpr int kLargestLevel = 63;
+inline constexpr int kLargestIntensity = 255;
 constexpr std::uint8_t intensityOfLevel(std::uint8_t level) {
-  return static_cast<std::uint8_t>((level * 255 + 31) / 63);
+  return static_cast<std::uint8_t>((level * kLargestIntensity + kLargestLevel / 2) / kLargestLevel);
 }
 
 void buildPaletteLookup(const std::array<Rgb6, 256>& registers, PaletteLookup& lookup);

@@ -8,11 +8,13 @@
 #include <cstring>
 #include <new>
 #include <stdexcept>
+#include <utility>
 #include <vector>
 
 #include "base/output_file_error.h"
 #include "host/output_file.h"
-#include "host/present_layout.h"
+#include "host/palette_lookup.h"
+#include "host/picture_scaling.h"
 
 namespace boxel {
 
@@ -64,10 +66,9 @@ void onPngWrite(png_structp png, png_bytep data, png_size_t length) {
 
 void onPngFlush(png_structp) {}
 
-// A 6-bit level 0..63 as an 8-bit level 0..255, rounded to nearest.
-png_byte levelByte(std::uint8_t level) { return static_cast<png_byte>((level * 255 + 31) / 63); }
-
-png_color colourOf(const Rgb6& reg) { return {levelByte(reg.red), levelByte(reg.green), levelByte(reg.blue)}; }
+png_color colourOf(const Rgb6& reg) {
+  return {intensityOfLevel(reg.red), intensityOfLevel(reg.green), intensityOfLevel(reg.blue)};
+}
 
 // What to encode: the header, the palette of an indexed image, and where the rows come from.
 // Rows are made one at a time into `row` by makeRow, so a large picture needs one row of memory.
@@ -113,13 +114,12 @@ bool encodePng(PngSink& sink, const PngPicture& picture) {
   return true;
 }
 
-void writePng(const std::string& path, const PngPicture& picture) {
-  OutputFile file(path);
+void writePng(OutputFile& file, const PngPicture& picture) {
   PngSink sink;
   sink.fd = file.descriptor();
   if (!encodePng(sink, picture)) {
     if (sink.writeError != 0) file.fail(sink.writeError);
-    throw OutputFileError(path, std::string("PNG encoding failed: ") + sink.message);
+    throw OutputFileError(file.path(), std::string("PNG encoding failed: ") + sink.message);
   }
   file.commit();
 }
@@ -144,18 +144,6 @@ void makeWallpaperRow(const void* context, int y, png_bytep row) {
     row[3 * x + 1] = colour.green;
     row[3 * x + 2] = colour.blue;
   }
-}
-
-// For each of `outputs` pixels along an axis, the screen pixel under its centre when the
-// `inputs` screen pixels fill [start, start + length); -1 outside that span.
-std::vector<int> nearestSources(int outputs, int start, int length, int inputs) {
-  std::vector<int> sources(static_cast<std::size_t>(outputs), -1);
-  for (int i = 0; i < length; ++i) {
-    // The centre of output pixel i is at i + 1/2 of `length`; exact in whole numbers.
-    sources[static_cast<std::size_t>(start + i)] =
-        static_cast<int>((2 * static_cast<long long>(i) + 1) * inputs / (2 * static_cast<long long>(length)));
-  }
-  return sources;
 }
 
 // The indexed screenshot: the attributes as pixel values, the registers as the palette.
@@ -183,8 +171,13 @@ struct ScreenshotPicture {
 }  // namespace
 
 void writeScreenshotPng(const std::string& path, const Screen& screen) {
+  OutputFile file(path);
+  writeScreenshotPng(file, screen);
+}
+
+void writeScreenshotPng(OutputFile& file, const Screen& screen) {
   ScreenshotPicture picture(screen);
-  writePng(path, picture.picture);
+  writePng(file, picture.picture);
 }
 
 std::vector<std::uint8_t> screenshotPngBytes(const Screen& screen) {
@@ -197,11 +190,16 @@ std::vector<std::uint8_t> screenshotPngBytes(const Screen& screen) {
 }
 
 void writeWallpaperPng(const std::string& path, const Screen& screen, int width, int height) {
-  const PixelRect area = pictureRect(width, height);
+  OutputFile file(path);
+  writeWallpaperPng(file, screen, width, height);
+}
+
+void writeWallpaperPng(OutputFile& file, const Screen& screen, int width, int height) {
+  ScaledPicture scaled = scaledPicture(width, height);
   WallpaperRows rows;
   rows.screen = &screen;
-  rows.sourceColumn = nearestSources(width, area.x, area.width, kScreenWidth);
-  rows.sourceRow = nearestSources(height, area.y, area.height, kScreenHeight);
+  rows.sourceColumn = std::move(scaled.sourceColumn);
+  rows.sourceRow = std::move(scaled.sourceRow);
   for (std::size_t i = 0; i < 256; ++i) rows.colours[i] = colourOf(screen.palette[i]);
 
   std::vector<png_byte> row(static_cast<std::size_t>(width) * 3);
@@ -212,7 +210,7 @@ void writeWallpaperPng(const std::string& path, const Screen& screen, int width,
   picture.row = row.data();
   picture.makeRow = makeWallpaperRow;
   picture.context = &rows;
-  writePng(path, picture);
+  writePng(file, picture);
 }
 
 }  // namespace boxel

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <initializer_list>
 
+#include "base/rounding.h"
 #include "base/time_of_day.h"
 
 namespace boxel {
@@ -37,8 +38,7 @@ float secondsSinceMidnight(const TimeOfDay& time) {
 double floorToInt(double x) { return std::floor(x); }
 
 std::int16_t roundToInt(double x) {
-  // nearbyint rounds halves to even in the default rounding mode.
-  return static_cast<std::int16_t>(std::nearbyint(x));
+  return static_cast<std::int16_t>(roundHalfEven(x));
 }
 
 }  // namespace boxel

@@ -51,11 +51,17 @@ e2e_setup() {
 
 # e2e_setup for the fault tests, which first make sure the binary starts at all.
 faults_setup() {
+  need_boxel
+  e2e_setup
+}
+
+# Ends the script as failed unless the binary runs at all: a test that cannot run has not
+# passed.
+need_boxel() {
   if ! "$BOXEL" --version >/dev/null 2>&1; then
     echo "FAIL: $BOXEL --version fails"
     exit 1
   fi
-  e2e_setup
 }
 
 # Starts a private X server (Xvfb picks a free display number itself and reports it once it

@@ -2,8 +2,9 @@
 # `cmake --install` of the build that made the binary puts everything in place under a
 # scratch prefix: the program, the SDL module it loads for a window (which the installed
 # program finds there), its manual page (which documents every option the program accepts),
-# the screensaver daemon's settings file (well formed, with options the program accepts) and
-# a valid desktop entry.
+# the screensaver daemon's settings file (well formed, with options the program accepts) and a
+# link to the program in the daemon's directory of screensavers, a valid desktop entry, its icon
+# at three sizes and valid AppStream metadata; and nothing that only the Debian package carries.
 #
 # Usage: bash install.sh path/to/build/boxel     (the build directory is the binary's own)
 
@@ -16,7 +17,7 @@ fail() {
   failures=$((failures + 1))
 }
 
-for tool in cmake python3 desktop-file-validate; do
+for tool in cmake python3 desktop-file-validate appstreamcli; do
   if ! command -v "$tool" >/dev/null; then
     echo "FAIL: $tool is not installed"
     exit 1
@@ -42,8 +43,16 @@ module=$prefix/${libdir:-lib}/boxel/boxel-sdl.so
 manual=$prefix/share/man/man6/boxel.6
 settings=$prefix/share/xscreensaver/config/boxel.xml
 entry=$prefix/share/applications/boxel.desktop
-for file in "$program" "$module" "$manual" "$settings" "$entry"; do
+metainfo=$prefix/share/metainfo/io.github.boxel.Boxel.metainfo.xml
+hack=$prefix/libexec/xscreensaver/boxel
+icons=()
+for size in 48 128 256; do icons+=("$prefix/share/icons/hicolor/${size}x$size/apps/boxel.png"); done
+for file in "$program" "$module" "$manual" "$settings" "$entry" "$metainfo" "${icons[@]}"; do
   [ -f "$file" ] || fail "${file#"$prefix"/} was not installed"
+done
+# The Debian package's own files stay out of a plain installation.
+for file in share/doc share/man/man6/boxel.6.gz; do
+  [ -e "$prefix/$file" ] && fail "$file was installed, which only the Debian package carries"
 done
 
 # --- The program --------------------------------------------------------------------------
@@ -67,6 +76,14 @@ else
   fail "bin/boxel is not executable"
 fi
 
+# --- The daemon's link to the program ---------------------------------------------------
+if [ -L "$hack" ]; then
+  [ "$(readlink "$hack")" = ../../bin/boxel ] || fail "libexec/xscreensaver/boxel points to $(readlink "$hack"), expected ../../bin/boxel"
+  [ "$("$hack" --version 2>&1)" = "$("$boxel" --version)" ] || fail "libexec/xscreensaver/boxel does not run the program"
+else
+  fail "libexec/xscreensaver/boxel is not a symbolic link"
+fi
+
 # --- The manual page ----------------------------------------------------------------------
 if [ -f "$manual" ]; then
   if command -v groff >/dev/null; then
@@ -84,27 +101,52 @@ fi
 
 # --- The screensaver daemon's settings ----------------------------------------------------
 if [ -f "$settings" ]; then
-  # name, command arguments, then each number setting as id:arg:low:high:default.
+  # name, command arguments, then each setting as id:type:arg:low:high:default (a boolean:
+# id:boolean:arg-set).
   summary=$(python3 - "$settings" <<'PY' 2>&1
 import sys
 import xml.etree.ElementTree as tree
 root = tree.parse(sys.argv[1]).getroot()
 print(root.tag, root.get("name"), root.get("_label"))
 print(" ".join(c.get("arg") for c in root.iter("command")))
-for n in root.iter("number"):
-    print(":".join(n.get(k, "") for k in ("id", "type", "arg", "low", "high", "default")))
+for n in root.iter():
+    if n.tag == "number":
+        print(":".join(n.get(k, "") for k in ("id", "type", "arg", "low", "high", "default")))
+    elif n.tag == "boolean":
+        print(":".join((n.get("id", ""), "boolean", n.get("arg-set", ""))))
 print("described" if (root.findtext("_description") or "").strip() else "no description")
 PY
   )
   expected="screensaver boxel Boxel
 --root
-fps:slider:--fps %:10:1000:70
+framerate:slider:--frame-rate %:10:700:70
+showfps:boolean:--fps
 described"
   [ "$summary" = "$expected" ] || fail "unexpected screensaver settings: $summary"
-  # The daemon runs the command with the slider's ends; the program must accept them.
-  for fps in 10 70 1000; do
-    "$program" --root --fps "$fps" --help >/dev/null 2>&1 || fail "the program refuses '--root --fps $fps'"
+  # The daemon runs the command with the slider anywhere between its ends and the switch on or
+  # off; the program must accept them all.
+  for rate in 10 70 700; do
+    for show in "" --fps; do
+      # shellcheck disable=SC2086
+      "$program" --root --frame-rate "$rate" $show --help >/dev/null 2>&1 ||
+        fail "the program refuses '--root --frame-rate $rate $show'"
+    done
   done
+fi
+
+# --- The icon and the AppStream metadata -------------------------------------------------
+for icon in "${icons[@]}"; do
+  [ -f "$icon" ] || continue
+  # A PNG of the size its directory names, with an alpha channel (its corners are clear).
+  want=$(basename "$(dirname "$(dirname "$icon")")")
+  got=$(python3 -c 'import struct,sys; d=open(sys.argv[1],"rb").read(29); print("%dx%d colour %d" % (struct.unpack(">II",d[16:24]) + (d[25],)) if d[:8]==b"\x89PNG\r\n\x1a\n" else "not a PNG")' "$icon")
+  [ "$got" = "$want colour 6" ] || fail "${icon#"$prefix"/} is $got, expected $want colour 6 (RGBA)"
+done
+grep -qx 'Icon=boxel' "$entry" 2>/dev/null || fail "the desktop entry names no icon boxel"
+if [ -f "$metainfo" ]; then
+  problems=$(appstreamcli validate --no-net "$metainfo" 2>&1) || fail "the AppStream metadata is not valid: $problems"
+  grep -qF '<launchable type="desktop-id">boxel.desktop</launchable>' "$metainfo" ||
+    fail "the AppStream metadata does not launch boxel.desktop"
 fi
 
 # --- The desktop entry --------------------------------------------------------------------

@@ -11,15 +11,11 @@ set -u
 
 BOXEL=${1:?usage: reference_model.sh path/to/boxel}
 MODEL="$(dirname "$0")/reference_model.py"
-if ! "$BOXEL" --version >/dev/null 2>&1; then
-  echo "SKIP: $BOXEL --version fails; the program is not built yet"
-  exit 0
-fi
-command -v python3 >/dev/null || { echo "FAIL: python3 is needed for this test"; exit 1; }
+source "$(dirname "$0")/e2e_lib.bash"
+need_boxel
+need_tools python3
 
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
-failures=0
+e2e_setup
 
 # check NAME ARGS...: the same options for the binary and the model.
 check() {
@@ -52,8 +48,4 @@ check "key commands" --time-of-day 12:00:00.00 \
 check "escape at the end" --time-of-day 06:07:08.09 --keys "0:x,1:S,2:S,200:Space,301.5:Esc"
 check "script runs out during a pause" --time-of-day 12:00:00.00 --keys "0:x,2:Enter"
 
-if [ "$failures" -ne 0 ]; then
-  echo "$failures case(s) differ from the model"
-  exit 1
-fi
-echo "all cases agree with the model"
+finish "all cases agree with the model"

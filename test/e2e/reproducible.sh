@@ -6,18 +6,9 @@
 set -u
 
 BOXEL=${1:?usage: reproducible.sh path/to/boxel}
-if ! "$BOXEL" --version >/dev/null 2>&1; then
-  echo "SKIP: $BOXEL --version fails; the program is not built yet"
-  exit 0
-fi
-
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
-failures=0
-fail() {
-  echo "FAIL: $*"
-  failures=$((failures + 1))
-}
+source "$(dirname "$0")/e2e_lib.bash"
+need_boxel
+e2e_setup
 
 # run NAME ARGS...: a headless run that must end with status 0.
 run() {
@@ -59,8 +50,4 @@ else
   fail "two runs with the same options wrote different WAV files"
 fi
 
-if [ "$failures" -ne 0 ]; then
-  echo "$failures check(s) failed"
-  exit 1
-fi
-echo "all reproducibility checks passed"
+finish "all reproducibility checks passed"

@@ -13,20 +13,14 @@
 set -u
 
 BOXEL=${1:?usage: sdl_module.sh path/to/boxel}
-if ! "$BOXEL" --version >/dev/null 2>&1; then
-  echo "SKIP: $BOXEL --version fails; the program is not built yet"
-  exit 0
-fi
+source "$(dirname "$0")/e2e_lib.bash"
+need_boxel
+need_tools cc  # builds the stand-in module of another build
 BOXEL=$(realpath "$BOXEL")
 built_module=$(dirname "$BOXEL")/boxel-sdl.so
 
 work=$(realpath "$(mktemp -d)")
 trap 'rm -rf "$work"' EXIT
-failures=0
-fail() {
-  echo "FAIL: $*"
-  failures=$((failures + 1))
-}
 
 export SDL_AUDIODRIVER=dummy
 picture=(--headless --time-of-day 12:00:00.00 --keys 0:x --frames 500)
@@ -98,23 +92,15 @@ echo "not a shared object" >"$work/alone/boxel-sdl.so"
 window_fails broken "$work/alone/boxel-sdl.so" "$work/alone/boxel"
 
 # A module that another build made: its table is not trusted.
-if command -v cc >/dev/null; then
-  cat >"$work/other.c" <<'C'
+cat >"$work/other.c" <<'C'
 struct table { int interface; const char* version; void* display; void* tones; };
 static const struct table other = {999, "0.0.0", 0, 0};
 const struct table* boxel_sdl_module(void) { return &other; }
 C
-  if cc -shared -fPIC -o "$work/alone/boxel-sdl.so" "$work/other.c" 2>"$work/cc.err"; then
-    window_fails other_build "not the module of this build" "$work/alone/boxel"
-  else
-    fail "could not build the stand-in module: $(cat "$work/cc.err")"
-  fi
+if cc -shared -fPIC -o "$work/alone/boxel-sdl.so" "$work/other.c" 2>"$work/cc.err"; then
+  window_fails other_build "not the module of this build" "$work/alone/boxel"
 else
-  echo "SKIP: no C compiler for the module of another build"
+  fail "could not build the stand-in module: $(cat "$work/cc.err")"
 fi
 
-if [ "$failures" -ne 0 ]; then
-  echo "$failures check(s) failed"
-  exit 1
-fi
-echo "PASS: SDL is loaded only for a window, from the program's own module"
+finish "SDL is loaded only for a window, from the program's own module"

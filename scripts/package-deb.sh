@@ -1,0 +1,58 @@
+#!/usr/bin/env bash
+# Builds the Debian package boxel_VERSION_ARCH.deb with CPack from the project's own install
+# rules (cmake/Install.cmake), checks it with lintian, and puts it in OUTPUT_DIR (default: the
+# top of the repository).
+#
+# The package is built in its own build directory (build-deb, or $BOXEL_DEB_BUILD_DIR),
+# configured for /usr with Debian's build flags (dpkg-buildflags: hardening, fortified
+# functions): the program keeps its module's installed place compiled in, so it is built for
+# the place the package puts it. Later runs rebuild only what changed.
+#
+# Usage: scripts/package-deb.sh [OUTPUT_DIR]
+set -euo pipefail
+top=$(cd "$(dirname "$0")/.." && pwd)
+out=$(mkdir -p "${1:-$top}" && cd "${1:-$top}" && pwd)
+build=${BOXEL_DEB_BUILD_DIR:-$top/build-deb}
+
+# What the build needs, then dpkg-dev (dpkg-shlibdeps, dpkg-buildflags, dpkg-parsechangelog) and
+# file (CPack finds the binaries with it); the rest check the package and the files it carries.
+"$top/scripts/install-deps.sh" build-essential cmake pkg-config libsdl2-dev libx11-dev \
+  libpng-dev zlib1g-dev libgif-dev console-setup-linux \
+  dpkg-dev file lintian appstream desktop-file-utils
+
+# The changelog's newest entry must be this version, or lintian and apt would see another.
+version=$(sed -n 's/^project(boxel VERSION \([0-9.]*\).*/\1/p' "$top/CMakeLists.txt")
+logged=$(dpkg-parsechangelog -l "$top/data/deb/changelog" -S Version)
+if [[ $version != "$logged" ]]; then
+  echo "package-deb: the project is version $version, data/deb/changelog's newest entry $logged" >&2
+  exit 1
+fi
+
+# The files the package carries must be valid before they are packed.
+desktop-file-validate "$top/data/boxel.desktop"
+appstreamcli validate --no-net "$top/data/io.github.boxel.Boxel.metainfo.xml" >/dev/null ||
+  { appstreamcli validate --no-net "$top/data/io.github.boxel.Boxel.metainfo.xml" >&2; exit 1; }
+
+# Debian's build flags; CMake reads CFLAGS, CXXFLAGS and LDFLAGS but not CPPFLAGS, whose
+# _FORTIFY_SOURCE is therefore added to the compiler flags.
+export DEB_BUILD_MAINT_OPTIONS=hardening=+all
+eval "$(dpkg-buildflags --export=sh)"
+export CFLAGS="$CFLAGS $CPPFLAGS" CXXFLAGS="$CXXFLAGS $CPPFLAGS"
+mkdir -p "$build"
+{
+  cmake -S "$top" -B "$build" -DCMAKE_BUILD_TYPE=Release -DCMAKE_INSTALL_PREFIX=/usr \
+    -DBOXEL_TESTS=OFF -DBOXEL_BENCH=OFF &&
+    cmake --build "$build" -j"$(( $(nproc) < 4 ? $(nproc) : 4 ))"
+} >"$build/build.log" 2>&1 || { cat "$build/build.log" >&2; exit 1; }
+
+arch=$(dpkg --print-architecture)
+deb=boxel_${version}_${arch}.deb
+rm -f "$build/$deb"
+(cd "$build" && cpack -G DEB -B "$build" >"$build/cpack.log" 2>&1) ||
+  { cat "$build/cpack.log" >&2; exit 1; }
+[[ -f $build/$deb ]] || { echo "package-deb: CPack made no $deb: $(cat "$build/cpack.log")" >&2; exit 1; }
+mv "$build/$deb" "$out/$deb"
+
+# lintian's findings are printed; an error fails the build.
+lintian --fail-on error --display-info "$out/$deb"
+echo "package-deb: $out/$deb"
