@@ -41,7 +41,7 @@ target_compile_options(boxel_web_png PRIVATE -w)
 set(root ${BOXEL_LAYER_INCLUDES}/host)
 file(MAKE_DIRECTORY ${root})
 file(CREATE_LINK ${PROJECT_SOURCE_DIR}/src/host ${root}/host SYMBOLIC)
-set(shared_host page_parameters palette_lookup pc_keymap png_file output_file present_layout real_timeline
+set(shared_host page_parameters palette_lookup pc_keymap picture_scaling png_file output_file present_layout real_timeline
     tone_player wall_clock)
 list(TRANSFORM shared_host PREPEND "${PROJECT_SOURCE_DIR}/src/host/")
 list(TRANSFORM shared_host APPEND ".cpp")
