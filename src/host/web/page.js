@@ -30,11 +30,6 @@ var BoxelPage = (function () {
     BoxelPage.pictures++;
   }
 
-  function showBlank() {
-    context.fillStyle = '#000';
-    context.fillRect(0, 0, width, height);
-  }
-
   function sleep(milliseconds, resolve) {
     var timer = 0;
     function done() {
@@ -169,7 +164,7 @@ var BoxelPage = (function () {
   }
 
   return {
-    setUp: setUp, showPicture: showPicture, showBlank: showBlank, sleep: sleep,
+    setUp: setUp, showPicture: showPicture, sleep: sleep,
     wantSound: wantSound, offerScreenshot: offerScreenshot, finished: finished,
     reportError: reportError, aborted: aborted,
     // Read by tests and benchmarks. soundLog collects every sample played when a test has set

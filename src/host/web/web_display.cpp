@@ -19,7 +19,6 @@ char keyCodeBuffer[32];
 EM_JS(void, pageShowPicture, (const std::uint32_t* pixels, int lit, int x, int y, int width, int height), {
   BoxelPage.showPicture(pixels, lit, x, y, width, height);
 });
-EM_JS(void, pageShowBlank, (), { BoxelPage.showBlank(); });
 EM_ASYNC_JS(void, pageSleep, (int milliseconds), {
   await new Promise(function(resolve) { BoxelPage.sleep(milliseconds, resolve); });
 });
@@ -37,11 +36,8 @@ WebDisplay::~WebDisplay() {
 }
 
 void WebDisplay::leaveGraphics() {
-  // The blank text screen; a headless page keeps its final picture instead.
-  if (headless_) return;
-  pageShowBlank();
-  std::fill(shown_.begin(), shown_.end(), 0xFF000000u);
-  shownGeneration_.reset();
+  // The page goes on showing the last picture when the run ends (there is no window to close),
+  // with the link to save it.
 }
 
 void WebDisplay::present(const Screen& screen) {
@@ -49,18 +45,18 @@ void WebDisplay::present(const Screen& screen) {
   if (screen.mode != ScreenMode::Graphics) return;
   const bool fpsStale = showFps_ && fps_ && !fpsShown_;
   if (shownGeneration_ == screen.generation && !fpsStale) return;
-  show(screen);
+  show(screen, showFps_);
 }
 
-void WebDisplay::showFinal(const Screen& screen) { show(screen); }
+void WebDisplay::showFinal(const Screen& screen) { show(screen, false); }
 
-void WebDisplay::show(const Screen& screen) {
+void WebDisplay::show(const Screen& screen, bool withFps) {
   // The shared look-up gives 0xAARRGGBB; the canvas takes the bytes R, G, B, A in memory.
   buildPaletteLookup(screen.palette, lookup_);
   for (std::uint32_t& colour : lookup_)
     colour = (colour & 0xFF00FF00u) | ((colour >> 16) & 0xFFu) | ((colour & 0xFFu) << 16);
   convertPixels(screen, lookup_, pixels_.data(), kScreenWidth);
-  if (showFps_) drawFps();
+  if (withFps) drawFps();
   // Only the rows and columns that changed go to the canvas.
   int top = kScreenHeight, bottom = -1, left = kScreenWidth, right = -1;
   std::uint32_t any = 0;

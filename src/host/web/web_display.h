@@ -4,7 +4,8 @@
 //
 // A real run presents each refresh and sleeps through the browser (the program's stack is
 // unwound while the page runs, and wound back when the sleep ends, or early when a key comes).
-// A headless run shows nothing until it ends; the host then shows its final screen.
+// A headless run shows nothing until it ends; the host then shows its final screen. When a
+// run ends, the page keeps showing its last picture.
 
 #include <cstdint>
 #include <optional>
@@ -32,7 +33,7 @@ class WebDisplay final : public Display {
   double refreshRate() const override { return 60.0; }
   bool closeRequested() const override { return false; }
 
-  // Shows this screen whatever the run's mode: the headless run's final screen.
+  // Shows this screen whatever the run's mode, without the fps overlay: the final screen.
   void showFinal(const Screen& screen);
   // The frames per second to show over the picture (with the fps switch).
   void setMeasuredFps(double fps);
@@ -41,7 +42,7 @@ class WebDisplay final : public Display {
   bool keyTyped(const KeyPosition* position, char layoutCharacter, KeyModifiers modifiers);
 
  private:
-  void show(const Screen& screen);
+  void show(const Screen& screen, bool withFps);
   void drawFps();
 
   bool headless_;

@@ -21,6 +21,7 @@ import subprocess
 import sys
 import threading
 import time
+import zlib
 
 from selenium import webdriver
 from selenium.webdriver.chrome.service import Service
@@ -141,6 +142,43 @@ def command_line(parameters):
     return arguments + (["--"] + tail if tail else [])
 
 
+def png_colours(data):
+    """The 320 x 200 colours (r, g, b) of an indexed PNG, row by row."""
+    at, palette, packed = 8, [], b""
+    while at < len(data):
+        size = int.from_bytes(data[at:at + 4], "big")
+        kind, body = data[at + 4:at + 8], data[at + 8:at + 8 + size]
+        if kind == b"PLTE":
+            palette = [tuple(body[i:i + 3]) for i in range(0, len(body), 3)]
+        elif kind == b"IDAT":
+            packed += body
+        at += 12 + size
+    raw, rows, previous = zlib.decompress(packed), [], bytearray(320)
+    for y in range(200):
+        kind, row = raw[y * 321], bytearray(raw[y * 321 + 1:(y + 1) * 321])
+        for x in range(320):  # the filters of a 1-byte-per-pixel image
+            left, up, corner = (row[x - 1] if x else 0), previous[x], (previous[x - 1] if x else 0)
+            if kind == 1:
+                row[x] = (row[x] + left) & 255
+            elif kind == 2:
+                row[x] = (row[x] + up) & 255
+            elif kind == 3:
+                row[x] = (row[x] + (left + up) // 2) & 255
+            elif kind == 4:
+                p = left + up - corner
+                nearest = min((abs(p - left), 0, left), (abs(p - up), 1, up), (abs(p - corner), 2, corner))[2]
+                row[x] = (row[x] + nearest) & 255
+        rows.append(row)
+        previous = row
+    return [palette[index] for row in rows for index in row]
+
+
+def canvas_colours():
+    data = browser.execute_script(
+        "return Array.from(document.getElementById('screen').getContext('2d').getImageData(0, 0, 320, 200).data);")
+    return [tuple(data[i:i + 3]) for i in range(0, len(data), 4)]
+
+
 def wav_samples(path):
     """The 16-bit samples of a WAVE file's data chunk."""
     with open(path, "rb") as f:
@@ -222,6 +260,13 @@ try:
     check(expected is not None and got == expected,
           "the real-time run ends on the headless run's screen, without the fps overlay",
           error or "%s bytes against %s" % (len(got) if got else None, len(expected)))
+    if got:
+        # The canvas was updated a changed rectangle at a time; at the end it must hold the
+        # screenshot's colours exactly (the page keeps the last picture).
+        shown, saved = canvas_colours(), png_colours(got)
+        differing = sum(1 for a, b in zip(shown, saved) if a != b)
+        check(differing == 0, "the canvas shows the final screen in the screenshot's colours",
+              "%d pixels differ" % differing)
     played = [sample for block in browser.execute_script("return boxelSoundLog") for sample in block]
     heard, recorded = tones_in(played), tones_in(wav_samples(wav)) if expected is not None else []
     check(len(recorded) == 3 and len(heard) == len(recorded) and
