@@ -12,7 +12,7 @@ set -euo pipefail
 top=$(cd "$(dirname "$0")/.." && pwd)
 build=${BOXEL_FUZZ_BUILD_DIR:-$top/build-fuzz}
 seconds=${1:-20}
-targets=(command_line key_script command_tail)
+targets=(command_line key_script command_tail page_query)
 
 for tool in clang clang++; do
   command -v "$tool" >/dev/null || { echo "fuzz: $tool is needed (scripts/install-deps.sh installs it)" >&2; exit 1; }

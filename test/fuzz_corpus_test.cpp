@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "../fuzz/fuzz_checks.h"
+#include "../fuzz/page_checks.h"
 
 namespace boxel {
 namespace {
@@ -35,6 +36,7 @@ const Target kTargets[] = {
      }},
     {"key_script", [](const std::string& input) { return fuzz::checkKeyScript(input); }},
     {"command_tail", [](const std::string& input) { return fuzz::checkCommandTail(input); }},
+    {"page_query", [](const std::string& input) { return fuzz::checkPageQuery(input); }},
 };
 
 class FuzzCorpus : public testing::TestWithParam<Target> {};

@@ -40,6 +40,8 @@ TEST(PageParameters, BecomeTheCommandLine) {
       {"?Headless", {"error: unknown parameter 'Headless' (the page takes headless, fps, mute, time-of-day, keys, "
                      "frames, frame-rate, tail)"}},
       {"?headless=1", {"error: headless takes no value"}},
+      {"?keys=@-", {"error: keys: the page takes the script itself, not @FILE"}},
+      {"?keys=%40script.txt", {"error: keys: the page takes the script itself, not @FILE"}},
   };
   for (const Case& c : cases) EXPECT_EQ(lineOf(c.query), c.line) << c.query;
 }

@@ -95,6 +95,9 @@ std::variant<std::vector<std::string>, UsageError> pageCommandLine(std::string_v
         arguments.push_back(std::string("--") + parameter->name);
         break;
       case Kind::Option:
+        // A page has no files and no standard input to read a script from.
+        if (name == "keys" && value && value->starts_with('@'))
+          return UsageError{"keys: the page takes the script itself, not @FILE"};
         // "--name=value" keeps a value that begins with dashes a value; a missing value is
         // an empty one, which the parser judges as the command line's would be.
         arguments.push_back(std::string("--") + parameter->name + "=" + value.value_or(""));
