@@ -3,6 +3,7 @@
 // real run; a headless run uses a display that shows nothing.
 
 #include "base/key_queue.h"
+#include "console/damage.h"
 #include "console/screen.h"
 
 namespace boxel {
@@ -29,6 +30,10 @@ class Display {
   virtual double refreshRate() const = 0;
   // The user closed the window: the run ends as a normal end.
   virtual bool closeRequested() const = 0;
+  // Where the console records the rectangles each change of the screen touches, so that a
+  // present sends only those; the display empties it as it presents. Null (the default): the
+  // display looks at whole screens, and nothing is recorded.
+  virtual Damage* damageRecord() { return nullptr; }
 };
 
 // A display with no window: the headless run's.

@@ -31,6 +31,7 @@ class RecordingDisplay final : public Display {
   void waitEvents(int timeoutMs) override { shown_->waitEvents(timeoutMs); }
   double refreshRate() const override { return shown_->refreshRate(); }
   bool closeRequested() const override { return shown_->closeRequested(); }
+  Damage* damageRecord() override { return shown_->damageRecord(); }
 
  private:
   std::unique_ptr<Display> shown_;

@@ -106,8 +106,8 @@ void SdlDisplay::openWindow() {
   fullScreen_ = !options_.windowed;
   // Created hidden and shown once the presenter is ready, so no unpainted window flashes up.
   const Uint32 flags = SDL_WINDOW_RESIZABLE | SDL_WINDOW_HIDDEN | (fullScreen_ ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0);
-  window_ = SDL_CreateWindow("Boxel", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, kScreenWidth * scale,
-                             240 * scale, flags);
+  window_.reset(SDL_CreateWindow("Boxel", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, kScreenWidth * scale,
+                                 240 * scale, flags));
   if (window_ == nullptr) failToOpen("the window could not be created");
   SDL_ShowCursor(fullScreen_ ? SDL_DISABLE : SDL_ENABLE);
 }
@@ -121,14 +121,14 @@ void SdlDisplay::adoptWindow() {
   x11::tolerateErrors(found.window);
   adopted_ = true;
   adoptedId_ = found.window;
-  window_ = SDL_CreateWindowFrom(reinterpret_cast<const void*>(static_cast<std::uintptr_t>(found.window)));
+  window_.reset(SDL_CreateWindowFrom(reinterpret_cast<const void*>(static_cast<std::uintptr_t>(found.window))));
   if (window_ == nullptr) failToOpen("the window could not be adopted");
   if (x11::watchedWindowGone()) illegalFunctionCall("enterGraphicsMode", "the window went away while being adopted");
   // SDL selects no events on a window it did not create: ask for its size changes and
   // exposures, which arrive as SDL window events like those of its own windows.
   SDL_SysWMinfo info;
   SDL_VERSION(&info.version);
-  if (SDL_GetWindowWMInfo(window_, &info) == SDL_TRUE && info.subsystem == SDL_SYSWM_X11) {
+  if (SDL_GetWindowWMInfo(window_.get(), &info) == SDL_TRUE && info.subsystem == SDL_SYSWM_X11) {
     adoptedDisplay_ = info.info.x11.display;
     x11::selectWindowEvents(adoptedDisplay_, adoptedId_);
   }
@@ -138,29 +138,28 @@ void SdlDisplay::adoptWindow() {
   // The window's own pixel buffer: a renderer on a graphics processor would have to re-create
   // the window for its own use, which cannot be done to someone else's.
   SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
-  auto cpu = std::make_unique<CpuPresenter>(window_);
+  auto cpu = std::make_unique<CpuPresenter>(window_.get());
   if (!cpu->usable()) failToOpen("the window has no pixel buffer");
   presenter_ = std::move(cpu);
   refit();
 }
 
 void SdlDisplay::choosePresenter() {
-  presenter_ = GpuPresenter::create(window_);
+  presenter_ = GpuPresenter::create(window_.get());
   if (presenter_ == nullptr) {
     // A window that was set up for OpenGL is made again for plain pixels.
-    if ((SDL_GetWindowFlags(window_) & SDL_WINDOW_OPENGL) != 0) {
-      SDL_DestroyWindow(window_);
-      window_ = nullptr;
+    if ((SDL_GetWindowFlags(window_.get()) & SDL_WINDOW_OPENGL) != 0) {
+      window_.reset();
       openWindow();
     }
     // The window's own buffer, not one more renderer behind it.
     SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
-    auto cpu = std::make_unique<CpuPresenter>(window_);
+    auto cpu = std::make_unique<CpuPresenter>(window_.get());
     if (!cpu->usable()) failToOpen("the window has no pixel buffer");
     presenter_ = std::move(cpu);
   }
-  SDL_ShowWindow(window_);
-  SDL_RaiseWindow(window_);
+  SDL_ShowWindow(window_.get());
+  SDL_RaiseWindow(window_.get());
   refit();
 }
 
@@ -168,7 +167,8 @@ void SdlDisplay::leaveGraphics() {
   graphics_ = false;
   frameStale_ = true;
   if (presenter_ != nullptr && !minimised_) {
-    presenter_->draw(nullptr, true);
+    presenter_->draw(nullptr, damage_);
+    damage_.clear();
     frameStale_ = false;
   }
 }
@@ -177,8 +177,7 @@ void SdlDisplay::restore() {
   presenter_.reset();
   // SDL forgets an adopted window without destroying, hiding or unmapping it: it stays with its
   // owner as it is.
-  if (window_ != nullptr) SDL_DestroyWindow(window_);
-  window_ = nullptr;
+  window_.reset();
   // Errors about requests for a window its owner has destroyed are collected now: SDL puts
   // Xlib's default handler, which ends the process, back before it closes its connection.
   if (adoptedDisplay_ != nullptr) x11::settle(adoptedDisplay_);
@@ -193,10 +192,12 @@ void SdlDisplay::restore() {
 
 void SdlDisplay::present(const Screen& screen) {
   if (presenter_ == nullptr || minimised_ || closeRequested_) return;
-  const bool changed = pictureStale_ || screen.generation != shownGeneration_;
-  if (!changed && !frameStale_) return;
+  // A change made without the console's record (none is expected) is taken for a change of all.
+  if (pictureStale_ || (screen.generation != shownGeneration_ && damage_.empty())) damage_.addWhole();
+  if (damage_.empty() && !frameStale_) return;
   const bool graphics = graphics_ && screen.mode == ScreenMode::Graphics;
-  presenter_->draw(graphics ? &screen : nullptr, changed);
+  presenter_->draw(graphics ? &screen : nullptr, damage_);
+  damage_.clear();
   shownGeneration_ = screen.generation;
   pictureStale_ = frameStale_ = false;
 }
@@ -283,7 +284,7 @@ void SdlDisplay::refit() {
 
 void SdlDisplay::toggleFullScreen() {
   const bool wanted = !fullScreen_;
-  if (SDL_SetWindowFullscreen(window_, wanted ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0) == 0) fullScreen_ = wanted;
+  if (SDL_SetWindowFullscreen(window_.get(), wanted ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0) == 0) fullScreen_ = wanted;
   SDL_ShowCursor(fullScreen_ ? SDL_DISABLE : SDL_ENABLE);
   refit();
 }
@@ -291,7 +292,7 @@ void SdlDisplay::toggleFullScreen() {
 void SdlDisplay::readRefreshRate() {
   refreshRate_ = 60.0;
   if (window_ == nullptr) return;
-  const int index = SDL_GetWindowDisplayIndex(window_);
+  const int index = SDL_GetWindowDisplayIndex(window_.get());
   SDL_DisplayMode mode;
   if (index >= 0 && SDL_GetCurrentDisplayMode(index, &mode) == 0 && mode.refresh_rate > 0)
     refreshRate_ = mode.refresh_rate;

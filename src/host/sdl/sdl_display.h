@@ -7,10 +7,9 @@
 
 #include "console/display.h"
 #include "host/sdl/presenter.h"
+#include "host/sdl/sdl_handles.h"
 #include "host/sdl_module.h"
 
-struct SDL_Window;
-union SDL_Event;
 
 namespace boxel {
 
@@ -29,6 +28,7 @@ class SdlDisplay final : public Display {
   void waitEvents(int timeoutMs) override;
   double refreshRate() const override { return refreshRate_; }
   bool closeRequested() const override { return closeRequested_; }
+  Damage* damageRecord() override { return &damage_; }
 
  private:
   void startVideo();
@@ -43,8 +43,9 @@ class SdlDisplay final : public Display {
 
   SdlDisplayOptions options_;
   bool videoUp_ = false;
-  SDL_Window* window_ = nullptr;
-  std::unique_ptr<Presenter> presenter_;
+  WindowHandle window_;
+  std::unique_ptr<Presenter> presenter_;  // draws in window_: declared after it, so it goes first
+  Damage damage_;  // what changed on the screen since the last present
 
   bool adopted_ = false;       // window_ belongs to someone else
   unsigned long adoptedId_ = 0;  // its X window id
