@@ -31,7 +31,7 @@ void Damage::add(const DamageRect& rect) {
     const int waste = unite(kept, rect).area() - kept.area() - rect.area();
     if (waste <= 0) {
       join(i, rect);
-      if (area_ > kWholeArea) addWhole();
+      settle();
       return;
     }
     if (leastWaste < 0 || waste < wasteOf) {
@@ -45,7 +45,12 @@ void Damage::add(const DamageRect& rect) {
   } else {
     join(leastWaste, rect);
   }
-  if (area_ > kWholeArea) addWhole();
+  settle();
+}
+
+void Damage::settle() {
+  // One rectangle is exact however large; several that cover this much are not worth keeping.
+  if (count_ > 1 && area_ > kWholeArea) addWhole();
 }
 
 void Damage::reduceTo(int count) {

@@ -2,7 +2,7 @@
 // What changed on the screen since the display last showed it: a few rectangles of screen
 // pixels, or the whole screen. Kept in a fixed record, so that recording a change never
 // allocates: when there are more rectangles than it holds, the new one joins the rectangle
-// it enlarges least, and once the rectangles cover about half the screen the record simply
+// it enlarges least, and once several rectangles cover half the screen the record simply
 // says "everything".
 
 #include <array>
@@ -60,6 +60,7 @@ class Damage {
 
  private:
   void join(int into, const DamageRect& rect);
+  void settle();
 
   std::array<DamageRect, kCapacity> rects_{};
   int count_ = 0;
