@@ -3,7 +3,9 @@
 #include <SDL.h>
 #include <SDL_syswm.h>
 
+#include <algorithm>
 #include <cstdint>
+#include <cstdio>
 #include <ctime>
 #include <string>
 
@@ -51,6 +53,24 @@ constexpr Uint32 kIgnoredEvents[] = {SDL_TEXTINPUT,       SDL_TEXTEDITING,   SDL
 
 constexpr int kShortWaitMs = 5;
 
+// A window of scale s is s times 320 x 240: the 4:3 shape a VGA monitor gave the 320 x 200 screen.
+constexpr int kWindowUnitWidth = kScreenWidth;
+constexpr int kWindowUnitHeight = 240;
+constexpr int kSmallestDefaultScale = 2;
+// Assumed when the display cannot tell its size.
+constexpr int kFallbackDisplayWidth = 1280;
+constexpr int kFallbackDisplayHeight = 960;
+
+struct Borders {
+  int top = 0, left = 0, bottom = 0, right = 0;
+};
+
+// The window of this scale, with its frame, fits the usable area.
+bool fitsScale(int scale, const SDL_Rect& usable, const Borders& borders) {
+  return kWindowUnitWidth * scale + borders.left + borders.right <= usable.w &&
+         kWindowUnitHeight * scale + borders.top + borders.bottom <= usable.h;
+}
+
 void sleepMilliseconds(int ms) {
   // One nanosleep, not restarted: a stop signal ends the wait early, which is what the caller wants.
   timespec pause{ms / 1000, static_cast<long>(ms % 1000) * 1000000L};
@@ -97,19 +117,43 @@ void SdlDisplay::startVideo() {
 }
 
 void SdlDisplay::openWindow() {
-  int scale = options_.scale;
-  if (scale <= 0) {
-    SDL_Rect usable{0, 0, 1280, 960};
-    SDL_GetDisplayUsableBounds(0, &usable);
-    scale = defaultWindowScale(usable.w, usable.h);
+  SDL_Rect usable{0, 0, kFallbackDisplayWidth, kFallbackDisplayHeight};
+  SDL_GetDisplayUsableBounds(0, &usable);
+  windowScale_ = options_.scale;
+  if (windowScale_ <= 0) {
+    windowScale_ = defaultWindowScale(usable.w, usable.h);
+  } else if (options_.windowed && !fitsScale(windowScale_, usable, {})) {
+    const int fits = defaultWindowScale(usable.w, usable.h);
+    std::fprintf(stderr, "boxel: --scale %d makes a window larger than the display (%dx%d); using --scale %d\n",
+                 windowScale_, usable.w, usable.h, fits);
+    windowScale_ = fits;
   }
   fullScreen_ = !options_.windowed;
+  // Full screen starts as a window covering the whole display, so that it fills the screen even
+  // where no window manager acts on the full-screen request (a bare X server, a kiosk).
+  SDL_Rect place{static_cast<int>(SDL_WINDOWPOS_CENTERED), static_cast<int>(SDL_WINDOWPOS_CENTERED),
+                 kWindowUnitWidth * windowScale_, kWindowUnitHeight * windowScale_};
+  if (fullScreen_) SDL_GetDisplayBounds(0, &place);
   // Created hidden and shown once the presenter is ready, so no unpainted window flashes up.
   const Uint32 flags = SDL_WINDOW_RESIZABLE | SDL_WINDOW_HIDDEN | (fullScreen_ ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0);
-  window_.reset(SDL_CreateWindow("Boxel", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, kScreenWidth * scale,
-                                 240 * scale, flags));
+  window_.reset(SDL_CreateWindow("Boxel", place.x, place.y, place.w, place.h, flags));
   if (window_ == nullptr) failToOpen("the window could not be created");
   SDL_ShowCursor(fullScreen_ ? SDL_DISABLE : SDL_ENABLE);
+}
+
+// Shrinks a window of the default size whose frame, now known, runs off the usable area.
+void SdlDisplay::fitDecoratedWindow() {
+  if (fullScreen_ || options_.scale > 0) return;
+  SDL_Rect usable{0, 0, kFallbackDisplayWidth, kFallbackDisplayHeight};
+  if (SDL_GetDisplayUsableBounds(0, &usable) != 0) return;
+  Borders borders;
+  if (SDL_GetWindowBordersSize(window_.get(), &borders.top, &borders.left, &borders.bottom, &borders.right) != 0) return;
+  int scale = windowScale_;
+  while (scale > kSmallestDefaultScale && !fitsScale(scale, usable, borders)) --scale;
+  if (scale == windowScale_) return;
+  windowScale_ = scale;
+  SDL_SetWindowSize(window_.get(), kWindowUnitWidth * scale, kWindowUnitHeight * scale);
+  SDL_SetWindowPosition(window_.get(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED);
 }
 
 void SdlDisplay::adoptWindow() {
@@ -160,7 +204,17 @@ void SdlDisplay::choosePresenter() {
   }
   SDL_ShowWindow(window_.get());
   SDL_RaiseWindow(window_.get());
+  fitDecoratedWindow();
+  // With no window manager, nothing gives the keyboard to the new window.
+  if (fullScreen_ && !windowManagerRunning()) SDL_SetWindowInputFocus(window_.get());
   refit();
+}
+
+bool SdlDisplay::windowManagerRunning() {
+  SDL_SysWMinfo info;
+  SDL_VERSION(&info.version);
+  if (SDL_GetWindowWMInfo(window_.get(), &info) != SDL_TRUE || info.subsystem != SDL_SYSWM_X11) return true;
+  return x11::windowManagerRunning(info.info.x11.display);
 }
 
 void SdlDisplay::leaveGraphics() {
@@ -285,6 +339,19 @@ void SdlDisplay::refit() {
 void SdlDisplay::toggleFullScreen() {
   const bool wanted = !fullScreen_;
   if (SDL_SetWindowFullscreen(window_.get(), wanted ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0) == 0) fullScreen_ = wanted;
+  if (!fullScreen_) {
+    // Back to the window's own size, not the full-screen size it may have been created at.
+    SDL_SetWindowSize(window_.get(), kWindowUnitWidth * windowScale_, kWindowUnitHeight * windowScale_);
+    SDL_SetWindowPosition(window_.get(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED);
+  } else if (!windowManagerRunning()) {
+    // Nobody acts on the full-screen request: cover the display ourselves.
+    SDL_SysWMinfo info;
+    SDL_VERSION(&info.version);
+    SDL_Rect bounds;
+    if (SDL_GetDisplayBounds(std::max(SDL_GetWindowDisplayIndex(window_.get()), 0), &bounds) == 0 &&
+        SDL_GetWindowWMInfo(window_.get(), &info) == SDL_TRUE)
+      x11::placeWindow(info.info.x11.display, info.info.x11.window, bounds.x, bounds.y, bounds.w, bounds.h);
+  }
   SDL_ShowCursor(fullScreen_ ? SDL_DISABLE : SDL_ENABLE);
   refit();
 }

@@ -33,6 +33,8 @@ class SdlDisplay final : public Display {
  private:
   void startVideo();
   void openWindow();
+  void fitDecoratedWindow();
+  bool windowManagerRunning();
   void adoptWindow();
   void choosePresenter();
   void handleEvent(const SDL_Event& event, KeyQueue& keys);
@@ -51,6 +53,7 @@ class SdlDisplay final : public Display {
   unsigned long adoptedId_ = 0;  // its X window id
   void* adoptedDisplay_ = nullptr;  // SDL's X connection, through which it is drawn
   bool fullScreen_ = false;
+  int windowScale_ = 2;        // the window's size when not full screen, in 320 x 240 units
   bool minimised_ = false;
   bool graphics_ = false;      // false after leaveGraphics: the blank text screen
   bool pictureStale_ = true;   // the presenter does not hold the current screen

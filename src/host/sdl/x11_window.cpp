@@ -1,5 +1,6 @@
 #include "host/sdl/x11_window.h"
 
+#include <X11/Xatom.h>
 #include <X11/Xlib.h>
 
 #include <atomic>
@@ -77,6 +78,27 @@ void selectWindowEvents(void* display, unsigned long window) {
   auto* connection = static_cast<Display*>(display);
   // Not the button presses: only one client may take those, and the owner usually does.
   XSelectInput(connection, window, StructureNotifyMask | ExposureMask);
+  XFlush(connection);
+}
+
+bool windowManagerRunning(void* display) {
+  auto* connection = static_cast<Display*>(display);
+  const Atom check = XInternAtom(connection, "_NET_SUPPORTING_WM_CHECK", True);
+  if (check == None) return false;
+  Atom type = None;
+  int format = 0;
+  unsigned long count = 0, after = 0;
+  unsigned char* data = nullptr;
+  const int status = XGetWindowProperty(connection, DefaultRootWindow(connection), check, 0, 1, False, XA_WINDOW,
+                                        &type, &format, &count, &after, &data);
+  const bool found = status == Success && type == XA_WINDOW && format == 32 && count == 1;
+  if (data != nullptr) XFree(data);
+  return found;
+}
+
+void placeWindow(void* display, unsigned long window, int x, int y, int width, int height) {
+  auto* connection = static_cast<Display*>(display);
+  XMoveResizeWindow(connection, window, x, y, static_cast<unsigned>(width), static_cast<unsigned>(height));
   XFlush(connection);
 }
 

@@ -39,4 +39,11 @@ void settle(void* display);
 // Display*), so that the adopted window's changes reach SDL's event queue.
 void selectWindowEvents(void* display, unsigned long window);
 
+// True when a window manager runs on `display` (a Display*): one that announces itself as
+// window managers following the desktop conventions do.
+bool windowManagerRunning(void* display);
+
+// Moves and resizes `window` directly, as only a window manager would otherwise.
+void placeWindow(void* display, unsigned long window, int x, int y, int width, int height);
+
 }  // namespace boxel::x11
