@@ -13,6 +13,7 @@ packages=(
   googletest libgtest-dev libbenchmark-dev   # tests and benchmarks
   clang libclang-rt-14-dev             # fuzzing and sanitizer runs
   xvfb xauth xdotool x11-utils         # window tests without a display
+  libgl1-mesa-dri                      # OpenGL on the processor, for the GPU presenter test under Xvfb
   tmux python3                         # terminal tests
   desktop-file-utils                   # the install test validates the desktop entry
 )

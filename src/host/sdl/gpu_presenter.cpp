@@ -37,12 +37,17 @@ bool drawsOnProcessor(SDL_Renderer* renderer) {
 }  // namespace
 
 std::unique_ptr<GpuPresenter> GpuPresenter::create(SDL_Window* window) {
+  // For tests only: "gpu" takes this path even where the renderer draws on the processor (a
+  // virtual X server's OpenGL), "cpu" never takes it, so both can be held against each other.
+  const char* forced = SDL_getenv("BOXEL_TEST_RENDERER");
+  const bool forceGpu = forced != nullptr && std::strcmp(forced, "gpu") == 0;
+  if (forced != nullptr && std::strcmp(forced, "cpu") == 0) return nullptr;
   const char* asked = SDL_GetHint(SDL_HINT_RENDER_DRIVER);
-  if ((asked == nullptr || *asked == '\0') && !graphicsDeviceExists()) return nullptr;
+  if (!forceGpu && (asked == nullptr || *asked == '\0') && !graphicsDeviceExists()) return nullptr;
   RendererHandle renderer(SDL_CreateRenderer(
       window, -1, SDL_RENDERER_ACCELERATED | SDL_RENDERER_PRESENTVSYNC | SDL_RENDERER_TARGETTEXTURE));
   if (renderer == nullptr) return nullptr;
-  if (drawsOnProcessor(renderer.get())) return nullptr;
+  if (!forceGpu && drawsOnProcessor(renderer.get())) return nullptr;
   std::unique_ptr<GpuPresenter> presenter(new GpuPresenter(std::move(renderer)));
   if (!presenter->createSource()) return nullptr;
   presenter->fit();
