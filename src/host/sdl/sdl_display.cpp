@@ -52,6 +52,8 @@ constexpr Uint32 kIgnoredEvents[] = {SDL_TEXTINPUT,       SDL_TEXTEDITING,   SDL
                                      SDL_DROPBEGIN,       SDL_DROPCOMPLETE,  SDL_KEYMAPCHANGED, SDL_SYSWMEVENT};
 
 constexpr int kShortWaitMs = 5;
+// SDL's event pump runs at least this often, for its own upkeep, even when no event came.
+constexpr Uint32 kHousekeepingMs = 500;
 
 // A window of scale s is s times 320 x 240: the 4:3 shape a VGA monitor gave the 320 x 200 screen.
 constexpr int kWindowUnitWidth = kScreenWidth;
@@ -98,6 +100,7 @@ void SdlDisplay::enterGraphics() {
       throw;
     }
     readRefreshRate();
+    findX11Connection();
   }
   graphics_ = true;
   pictureStale_ = frameStale_ = true;
@@ -236,6 +239,7 @@ void SdlDisplay::restore() {
   // Xlib's default handler, which ends the process, back before it closes its connection.
   if (adoptedDisplay_ != nullptr) x11::settle(adoptedDisplay_);
   adoptedDisplay_ = nullptr;
+  x11Display_ = nullptr;
   if (videoUp_) SDL_QuitSubSystem(SDL_INIT_VIDEO);
   videoUp_ = false;
   if (adopted_) x11::stopToleratingErrors();
@@ -258,10 +262,26 @@ void SdlDisplay::present(const Screen& screen) {
 
 void SdlDisplay::pumpEvents(KeyQueue& keys) {
   if (!videoUp_) return;
+  // SDL's own pump reads the X connection over and over even when nothing came: it runs only
+  // when the connection has something to read (one poll to find out), and now and then for
+  // SDL's housekeeping. Events SDL already holds are taken without pumping.
+  const Uint32 now = SDL_GetTicks();
+  if (x11Display_ == nullptr || x11::eventsWaiting(x11Display_) || now - lastPump_ >= kHousekeepingMs) {
+    SDL_PumpEvents();
+    lastPump_ = now;
+  }
   SDL_Event event;
-  while (SDL_PollEvent(&event) != 0) handleEvent(event, keys);
+  while (SDL_PeepEvents(&event, 1, SDL_GETEVENT, SDL_FIRSTEVENT, SDL_LASTEVENT) > 0) handleEvent(event, keys);
   // An adopted window destroyed by its owner ends the run, as closing Boxel's own window does.
   if (adopted_ && x11::watchedWindowGone()) closeRequested_ = true;
+}
+
+void SdlDisplay::findX11Connection() {
+  x11Display_ = nullptr;
+  SDL_SysWMinfo info;
+  SDL_VERSION(&info.version);
+  if (SDL_GetWindowWMInfo(window_.get(), &info) == SDL_TRUE && info.subsystem == SDL_SYSWM_X11)
+    x11Display_ = info.info.x11.display;
 }
 
 void SdlDisplay::handleEvent(const SDL_Event& event, KeyQueue& keys) {

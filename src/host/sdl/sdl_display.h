@@ -42,6 +42,7 @@ class SdlDisplay final : public Display {
   void toggleFullScreen();
   void refit();
   void readRefreshRate();
+  void findX11Connection();
 
   SdlDisplayOptions options_;
   bool videoUp_ = false;
@@ -52,6 +53,8 @@ class SdlDisplay final : public Display {
   bool adopted_ = false;       // window_ belongs to someone else
   unsigned long adoptedId_ = 0;  // its X window id
   void* adoptedDisplay_ = nullptr;  // SDL's X connection, through which it is drawn
+  void* x11Display_ = nullptr;      // SDL's X connection (a Display*), when the window is on X
+  std::uint32_t lastPump_ = 0;      // SDL_GetTicks() of SDL's last event pump
   bool fullScreen_ = false;
   int windowScale_ = 2;        // the window's size when not full screen, in 320 x 240 units
   bool minimised_ = false;

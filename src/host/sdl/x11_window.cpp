@@ -3,6 +3,8 @@
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 
+#include <poll.h>
+
 #include <atomic>
 #include <cstdio>
 
@@ -79,6 +81,13 @@ void selectWindowEvents(void* display, unsigned long window) {
   // Not the button presses: only one client may take those, and the owner usually does.
   XSelectInput(connection, window, StructureNotifyMask | ExposureMask);
   XFlush(connection);
+}
+
+bool eventsWaiting(void* display) {
+  auto* connection = static_cast<Display*>(display);
+  if (XEventsQueued(connection, QueuedAlready) > 0) return true;
+  pollfd readable{ConnectionNumber(connection), POLLIN, 0};
+  return poll(&readable, 1, 0) > 0;
 }
 
 bool windowManagerRunning(void* display) {

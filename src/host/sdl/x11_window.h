@@ -39,6 +39,10 @@ void settle(void* display);
 // Display*), so that the adopted window's changes reach SDL's event queue.
 void selectWindowEvents(void* display, unsigned long window);
 
+// True when events wait on `display` (a Display*): read already, or on the connection. One
+// poll of the connection at most.
+bool eventsWaiting(void* display);
+
 // True when a window manager runs on `display` (a Display*): one that announces itself as
 // window managers following the desktop conventions do.
 bool windowManagerRunning(void* display);
