@@ -51,6 +51,9 @@ constexpr Uint32 kIgnoredEvents[] = {SDL_TEXTINPUT,       SDL_TEXTEDITING,   SDL
                                      SDL_FINGERUP,        SDL_FINGERMOTION,  SDL_DROPFILE,      SDL_DROPTEXT,
                                      SDL_DROPBEGIN,       SDL_DROPCOMPLETE,  SDL_KEYMAPCHANGED, SDL_SYSWMEVENT};
 
+constexpr char kNoDisplay[] =
+    "no X or Wayland display (DISPLAY and WAYLAND_DISPLAY are unset or unreachable); --headless runs without one";
+
 constexpr int kShortWaitMs = 5;
 // SDL's event pump runs at least this often, for its own upkeep, even when no event came.
 constexpr Uint32 kHousekeepingMs = 500;
@@ -112,7 +115,12 @@ void SdlDisplay::startVideo() {
   // Drawing for a screensaver daemon must not keep the display from blanking or locking.
   if (options_.adopting()) SDL_SetHint(SDL_HINT_VIDEO_ALLOW_SCREENSAVER, "1");
   chooseVideoDrivers(options_.adopting());
-  if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) failToOpen("no display could be opened");
+  if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
+    // A driver the user named has its own reason; otherwise the desktop's display is missing.
+    if (const char* asked = SDL_getenv("SDL_VIDEODRIVER"); !options_.adopting() && (asked == nullptr || *asked == '\0'))
+      illegalFunctionCall("enterGraphicsMode", kNoDisplay);
+    failToOpen("no display could be opened");
+  }
   videoUp_ = true;
   // Keys come from key-down events: no text input, and so no input method, is needed.
   SDL_StopTextInput();
