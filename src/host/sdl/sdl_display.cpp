@@ -193,7 +193,7 @@ void SdlDisplay::adoptWindow() {
   // The window's own pixel buffer: a renderer on a graphics processor would have to re-create
   // the window for its own use, which cannot be done to someone else's.
   SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
-  auto cpu = std::make_unique<CpuPresenter>(window_.get());
+  auto cpu = std::make_unique<CpuPresenter>(window_.get(), x11Connection());
   if (!cpu->usable()) failToOpen("the window has no pixel buffer");
   presenter_ = std::move(cpu);
   refit();
@@ -209,7 +209,7 @@ void SdlDisplay::choosePresenter() {
     }
     // The window's own buffer, not one more renderer behind it.
     SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
-    auto cpu = std::make_unique<CpuPresenter>(window_.get());
+    auto cpu = std::make_unique<CpuPresenter>(window_.get(), x11Connection());
     if (!cpu->usable()) failToOpen("the window has no pixel buffer");
     presenter_ = std::move(cpu);
   }
@@ -273,8 +273,11 @@ void SdlDisplay::pumpEvents(KeyQueue& keys) {
   // SDL's own pump reads the X connection over and over even when nothing came: it runs only
   // when the connection has something to read (one poll to find out), and now and then for
   // SDL's housekeeping. Events SDL already holds are taken without pumping.
+  // A wait that has just run out with nothing to read needs no second look.
+  const bool quiet = quietSinceWait_;
+  quietSinceWait_ = false;
   const Uint32 now = SDL_GetTicks();
-  if (x11Display_ == nullptr || x11::eventsWaiting(x11Display_) || now - lastPump_ >= kHousekeepingMs) {
+  if (x11Display_ == nullptr || (!quiet && x11::eventsWaiting(x11Display_)) || now - lastPump_ >= kHousekeepingMs) {
     SDL_PumpEvents();
     lastPump_ = now;
   }
@@ -284,12 +287,14 @@ void SdlDisplay::pumpEvents(KeyQueue& keys) {
   if (adopted_ && x11::watchedWindowGone()) closeRequested_ = true;
 }
 
-void SdlDisplay::findX11Connection() {
-  x11Display_ = nullptr;
+void SdlDisplay::findX11Connection() { x11Display_ = x11Connection(); }
+
+void* SdlDisplay::x11Connection() const {
   SDL_SysWMinfo info;
   SDL_VERSION(&info.version);
   if (SDL_GetWindowWMInfo(window_.get(), &info) == SDL_TRUE && info.subsystem == SDL_SYSWM_X11)
-    x11Display_ = info.info.x11.display;
+    return info.info.x11.display;
+  return nullptr;
 }
 
 void SdlDisplay::handleEvent(const SDL_Event& event, KeyQueue& keys) {
@@ -395,13 +400,16 @@ void SdlDisplay::readRefreshRate() {
 
 void SdlDisplay::waitEvents(int timeoutMs) {
   if (timeoutMs <= 0) return;
-  // A long wait sleeps on the display connection and returns early when an event arrives,
-  // leaving it queued. A short one simply sleeps: waking SDL's event machinery costs a dozen
-  // system calls, and a key seen a few milliseconds later makes no difference.
-  // An adopted window is never waited on: SDL wakes such a wait by sending an event to the
-  // window on a second connection of its own, and when the window's owner has destroyed it,
-  // the error comes back only as that connection closes, with Xlib's default handler, which
-  // ends the process. No key reaches an adopted window anyway.
+  // On X the wait is one poll of the connection, which a key (or any event) ends early; the
+  // event stays there for the next pump. Events SDL holds already end it at once.
+  if (x11Display_ != nullptr) {
+    if (SDL_HasEvents(SDL_FIRSTEVENT, SDL_LASTEVENT) == SDL_TRUE) return;
+    quietSinceWait_ = !x11::waitForEvents(x11Display_, timeoutMs);
+    return;
+  }
+  // Elsewhere a long wait sleeps in SDL's event wait. A short one simply sleeps: waking SDL's
+  // event machinery costs a dozen system calls, and a key seen a few milliseconds later makes
+  // no difference.
   if (window_ != nullptr && !adopted_ && timeoutMs > kShortWaitMs) {
     SDL_WaitEventTimeout(nullptr, timeoutMs);
   } else {

@@ -43,6 +43,7 @@ class SdlDisplay final : public Display {
   void refit();
   void readRefreshRate();
   void findX11Connection();
+  void* x11Connection() const;
 
   SdlDisplayOptions options_;
   bool videoUp_ = false;
@@ -55,6 +56,7 @@ class SdlDisplay final : public Display {
   void* adoptedDisplay_ = nullptr;  // SDL's X connection, through which it is drawn
   void* x11Display_ = nullptr;      // SDL's X connection (a Display*), when the window is on X
   std::uint32_t lastPump_ = 0;      // SDL_GetTicks() of SDL's last event pump
+  bool quietSinceWait_ = false;     // the last wait ran out with nothing to read
   bool fullScreen_ = false;
   int windowScale_ = 2;        // the window's size when not full screen, in 320 x 240 units
   bool minimised_ = false;

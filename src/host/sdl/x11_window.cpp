@@ -85,9 +85,18 @@ void selectWindowEvents(void* display, unsigned long window) {
 
 bool eventsWaiting(void* display) {
   auto* connection = static_cast<Display*>(display);
-  if (XEventsQueued(connection, QueuedAlready) > 0) return true;
+  if (XQLength(connection) > 0) return true;
   pollfd readable{ConnectionNumber(connection), POLLIN, 0};
   return poll(&readable, 1, 0) > 0;
+}
+
+bool waitForEvents(void* display, int timeoutMs) {
+  auto* connection = static_cast<Display*>(display);
+  if (XQLength(connection) > 0) return true;
+  // Nothing is flushed here: flushing makes Xlib read the connection too, a few more system
+  // calls; what SDL sends goes out with its own pumps and presents.
+  pollfd readable{ConnectionNumber(connection), POLLIN, 0};
+  return poll(&readable, 1, timeoutMs) != 0;
 }
 
 bool windowManagerRunning(void* display) {

@@ -43,6 +43,11 @@ void selectWindowEvents(void* display, unsigned long window);
 // poll of the connection at most.
 bool eventsWaiting(void* display);
 
+// Sleeps until `display` (a Display*) has something to read or timeoutMs milliseconds have
+// passed; a signal ends the sleep early. Reads and sends nothing. False when the time ran out
+// with nothing to read.
+bool waitForEvents(void* display, int timeoutMs);
+
 // True when a window manager runs on `display` (a Display*): one that announces itself as
 // window managers following the desktop conventions do.
 bool windowManagerRunning(void* display);
