@@ -1,8 +1,10 @@
 #include "host/sdl/x11_shared_image.h"
 
+#include <X11/Xlib-xcb.h>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 #include <X11/extensions/XShm.h>
+#include <xcb/shm.h>
 #include <sys/ipc.h>
 #include <sys/shm.h>
 
@@ -24,6 +26,7 @@ struct SharedImage::Parts {
   Display* display = nullptr;
   Window window = 0;
   GC gc = nullptr;
+  xcb_connection_t* xcb = nullptr;
   XImage* image = nullptr;
   XShmSegmentInfo segment{};
   bool attached = false;
@@ -75,8 +78,12 @@ std::unique_ptr<SharedImage> SharedImage::create(void* display, unsigned long wi
     return nullptr;
   }
   parts->segment.readOnly = True;
+  parts->gc = XCreateGC(connection, window, 0, nullptr);
+  parts->xcb = XGetXCBConnection(connection);
+  if (parts->gc == nullptr || parts->xcb == nullptr) return nullptr;
   // A server on another machine cannot attach: the error is awaited here, once, so that it
-  // does not reach Xlib's default handler, which would end the process.
+  // does not reach Xlib's default handler, which would end the process. The wait also sees
+  // the drawing context made before any picture is sent past Xlib.
   attachFailed = false;
   XSync(connection, False);
   const auto before = XSetErrorHandler(noteAttachError);
@@ -87,16 +94,20 @@ std::unique_ptr<SharedImage> SharedImage::create(void* display, unsigned long wi
   shmctl(parts->segment.shmid, IPC_RMID, nullptr);
   if (!sent || attachFailed) return nullptr;
   parts->attached = true;
-  parts->gc = XCreateGC(connection, window, 0, nullptr);
-  if (parts->gc == nullptr) return nullptr;
   return std::unique_ptr<SharedImage>(new SharedImage(std::move(parts)));
 }
 
+// Sent through the connection's XCB side: Xlib's flush would also read the connection, a
+// few more system calls per present; XCB's only writes.
 void SharedImage::put(int x, int y, int width, int height) {
-  XShmPutImage(parts_->display, parts_->window, parts_->gc, parts_->image, x, y, x, y, static_cast<unsigned>(width),
-               static_cast<unsigned>(height), False);
+  const auto u16 = [](int value) { return static_cast<std::uint16_t>(value); };
+  const auto s16 = [](int value) { return static_cast<std::int16_t>(value); };
+  xcb_shm_put_image(parts_->xcb, static_cast<xcb_drawable_t>(parts_->window),
+                    static_cast<xcb_gcontext_t>(XGContextFromGC(parts_->gc)), u16(width_), u16(height_), u16(x), u16(y),
+                    u16(width), u16(height), s16(x), s16(y), 24, XCB_IMAGE_FORMAT_Z_PIXMAP, 0,
+                    static_cast<xcb_shm_seg_t>(parts_->segment.shmseg), 0);
 }
 
-void SharedImage::send() { XFlush(parts_->display); }
+void SharedImage::send() { xcb_flush(parts_->xcb); }
 
 }  // namespace boxel::x11
