@@ -114,6 +114,7 @@ void CpuPresenter::draw(const Screen* screen, const Damage& changed) {
       }
     }
     holdsPicture_ = true;
+    drawOverlayIfHit(count);
   }
   if (mustLock) SDL_UnlockSurface(surface_);
   if (shadow_ != nullptr) {
@@ -136,5 +137,22 @@ void CpuPresenter::draw(const Screen* screen, const Damage& changed) {
 }
 
 void CpuPresenter::exposed() { sendAll_ = true; }
+
+// The overlay's box is opaque: drawn again whole when its text changed or the picture was
+// drawn over any part of it, nothing under it needs restoring.
+void CpuPresenter::drawOverlayIfHit(int& count) {
+  if (overlayLength_ == 0 || shadow_ != nullptr) return;
+  const PixelRect box = overlayBox(picture_);
+  if (box.width == 0) return;
+  bool hit = overlayChanged_ || barsStale_ || sendAll_;
+  for (int i = 0; i < count && !hit; ++i) {
+    const SDL_Rect& rect = sent_[static_cast<std::size_t>(i)];
+    hit = rect.x < box.x + box.width && box.x < rect.x + rect.w && rect.y < box.y + box.height && box.y < rect.y + rect.h;
+  }
+  if (!hit) return;
+  drawOverlay(base_, pitch_, picture_, overlay());
+  sent_[static_cast<std::size_t>(count++)] = {box.x, box.y, box.width, box.height};
+  overlayChanged_ = false;
+}
 
 }  // namespace boxel

@@ -35,6 +35,7 @@ class CpuPresenter final : public Presenter {
   void blacken();
   void sendAll();
   void sendRects(int count);
+  void drawOverlayIfHit(int& count);
 
   SDL_Window* window_;
   void* x11Display_;
@@ -50,7 +51,7 @@ class CpuPresenter final : public Presenter {
   SharpScaler scaler_;
   PaletteLookup lookup_{};
   Damage pending_;                  // the changes to draw, joined into a few rectangles
-  std::array<SDL_Rect, kMostRects> sent_{};
+  std::array<SDL_Rect, kMostRects + 1> sent_{};  // the changed rectangles and the overlay's box
   bool barsStale_ = true;           // the whole buffer must be blackened and sent
   bool holdsPicture_ = false;       // the buffer holds the screen last drawn
   bool sendAll_ = false;            // the window was uncovered: send the whole buffer again

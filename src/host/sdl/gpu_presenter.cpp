@@ -142,8 +142,32 @@ void GpuPresenter::draw(const Screen* screen, const Damage& changed) {
   if (screen != nullptr) {
     const SDL_Rect target{picture_.x, picture_.y, picture_.width, picture_.height};
     SDL_RenderCopy(renderer_.get(), prescaled_ != nullptr ? prescaled_.get() : source_.get(), nullptr, &target);
+    drawOverlayTexture();
   }
   SDL_RenderPresent(renderer_.get());
+}
+
+void GpuPresenter::drawOverlayTexture() {
+  if (overlayLength_ == 0) return;
+  const PixelRect box = overlayBox(picture_);
+  if (box.width == 0) return;
+  if (overlay_ == nullptr || box.width != overlayBox_.width || box.height != overlayBox_.height) {
+    overlay_.reset(SDL_CreateTexture(renderer_.get(), SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STREAMING, box.width,
+                                     box.height));
+    if (overlay_ != nullptr) SDL_SetTextureBlendMode(overlay_.get(), SDL_BLENDMODE_NONE);
+    overlayChanged_ = true;
+  }
+  overlayBox_ = box;
+  if (overlay_ == nullptr) return;
+  void* pixels = nullptr;
+  int pitch = 0;
+  if (overlayChanged_ && SDL_LockTexture(overlay_.get(), nullptr, &pixels, &pitch) == 0) {
+    drawOverlayBox(static_cast<std::uint32_t*>(pixels), pitch / 4, picture_, overlay());
+    SDL_UnlockTexture(overlay_.get());
+    overlayChanged_ = false;
+  }
+  const SDL_Rect target{box.x, box.y, box.width, box.height};
+  SDL_RenderCopy(renderer_.get(), overlay_.get(), nullptr, &target);
 }
 
 }  // namespace boxel

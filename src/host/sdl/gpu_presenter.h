@@ -33,11 +33,14 @@ class GpuPresenter final : public Presenter {
   bool createSource();
   void destroyTextures();
   void upload(const Screen& screen, const DamageRect& rect);
+  void drawOverlayTexture();
 
   // Declared first so that it goes last: the textures belong to it.
   RendererHandle renderer_;
   TextureHandle source_;     // 320 x 200, the screen's colours
   TextureHandle prescaled_;  // the source enlarged by factor_, hard edges
+  TextureHandle overlay_;    // the overlay's box, when there is text to show
+  PixelRect overlayBox_;     // its size and place
   Damage pending_;           // the changes to upload, joined into a few rectangles
   int factor_ = 0;
   int maxFactor_ = 1;                 // what the renderer's largest texture allows

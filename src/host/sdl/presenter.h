@@ -2,7 +2,11 @@
 // Puts the screen's picture into the window: through the graphics processor when there is one,
 // otherwise on the processor into the window's own pixel buffer.
 
+#include <algorithm>
+#include <string_view>
+
 #include "console/damage.h"
+#include "host/overlay_text.h"
 #include "console/screen.h"
 
 namespace boxel {
@@ -20,6 +24,20 @@ class Presenter {
   virtual void reset() {}
   // Part of the window was uncovered and must be drawn again at the next draw.
   virtual void exposed() {}
+  // Text shown over the picture from the next draw on (empty: none).
+  void setOverlay(std::string_view text) {
+    const std::size_t length = std::min(text.size(), static_cast<std::size_t>(kOverlayColumns));
+    if (std::string_view(overlay_, overlayLength_) == text.substr(0, length)) return;
+    text.copy(overlay_, length);
+    overlayLength_ = length;
+    overlayChanged_ = true;
+  }
+
+ protected:
+  std::string_view overlay() const { return {overlay_, overlayLength_}; }
+  char overlay_[kOverlayColumns] = {};
+  std::size_t overlayLength_ = 0;
+  bool overlayChanged_ = false;  // the text changed since the presenter last drew it
 };
 
 }  // namespace boxel

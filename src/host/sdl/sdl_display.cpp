@@ -57,6 +57,8 @@ constexpr char kNoDisplay[] =
 constexpr int kShortWaitMs = 5;
 // SDL's event pump runs at least this often, for its own upkeep, even when no event came.
 constexpr Uint32 kHousekeepingMs = 500;
+// How often the --fps figure is measured anew.
+constexpr Uint32 kFrameRatePeriodMs = 1000;
 
 // A window of scale s is s times 320 x 240: the 4:3 shape a VGA monitor gave the 320 x 200 screen.
 constexpr int kWindowUnitWidth = kScreenWidth;
@@ -262,10 +264,26 @@ void SdlDisplay::present(const Screen& screen) {
   if (pictureStale_ || (screen.generation != shownGeneration_ && damage_.empty())) damage_.addWhole();
   if (damage_.empty() && !frameStale_) return;
   const bool graphics = graphics_ && screen.mode == ScreenMode::Graphics;
+  if (options_.showFps && graphics) countFrame();
   presenter_->draw(graphics ? &screen : nullptr, damage_);
   damage_.clear();
   shownGeneration_ = screen.generation;
   pictureStale_ = frameStale_ = false;
+}
+
+// Counts a presented picture; once a second the rate since the last update becomes the text
+// shown over the picture.
+void SdlDisplay::countFrame() {
+  const Uint32 now = SDL_GetTicks();
+  if (framesCounted_ == 0 && rateStart_ == 0) rateStart_ = now;
+  ++framesCounted_;
+  const Uint32 elapsed = now - rateStart_;
+  if (elapsed < kFrameRatePeriodMs) return;
+  char text[kOverlayColumns + 1];
+  formatFramesPerSecond(framesCounted_ * 1000.0 / elapsed, text);
+  presenter_->setOverlay(text);
+  framesCounted_ = 0;
+  rateStart_ = now;
 }
 
 void SdlDisplay::pumpEvents(KeyQueue& keys) {

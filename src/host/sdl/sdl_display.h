@@ -43,6 +43,7 @@ class SdlDisplay final : public Display {
   void refit();
   void readRefreshRate();
   void findX11Connection();
+  void countFrame();
   void* x11Connection() const;
 
   SdlDisplayOptions options_;
@@ -57,6 +58,8 @@ class SdlDisplay final : public Display {
   void* x11Display_ = nullptr;      // SDL's X connection (a Display*), when the window is on X
   std::uint32_t lastPump_ = 0;      // SDL_GetTicks() of SDL's last event pump
   bool quietSinceWait_ = false;     // the last wait ran out with nothing to read
+  std::uint32_t rateStart_ = 0;     // --fps: SDL_GetTicks() when the count began
+  int framesCounted_ = 0;           // --fps: pictures presented since then
   bool fullScreen_ = false;
   int windowScale_ = 2;        // the window's size when not full screen, in 320 x 240 units
   bool minimised_ = false;
