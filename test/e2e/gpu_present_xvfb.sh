@@ -6,6 +6,9 @@
 # the window is captured at four points: the title, the drawing held by Enter, a new
 # background colour (a palette register change) held again, and after a resize. Each capture
 # of the GPU run must match the CPU run's, pixel for pixel within rounding of the smooth scale.
+# The drawing's random numbers are seeded when the title's key arrives, on the real clock, so
+# two runs may draw differently: a pair of runs whose held drawings start from different
+# background colours is made again (at most three times).
 #
 # Usage: bash gpu_present_xvfb.sh path/to/boxel     (needs Xvfb, xdotool, xwd, python3 and
 # Mesa's OpenGL drivers, libgl1-mesa-dri)
@@ -26,8 +29,8 @@ start_xvfb
 # The moments (seconds from start) of the captures; the keys fall well between them. Keys that
 # share a moment are all found at once, so what the screen holds when Enter holds it does not
 # depend on how the run's start fell against real time.
-keys="2.5:x,2.5:Enter,4.5:x,4.5:Space,4.5:Enter"
-captures=(2.0 3.7 5.7 7.0)
+keys="4:x,4:Enter,6:x,6:Space,6:Enter"
+captures=(3.0 4.9 6.9 8.2)
 names=(title drawing palette resized)
 
 run() {
@@ -57,8 +60,23 @@ run() {
   wait "$pid" 2>/dev/null
 }
 
-run cpu
-run gpu
+# corner FILE: the colour of the capture's pixel (8, 8), as "R G B".
+corner() {
+  python3 - "$here/helpers" "$1" <<'PY'
+import sys
+sys.path.insert(0, sys.argv[1])
+from xwd_image import read_xwd
+_, _, rows = read_xwd(open(sys.argv[2], "rb").read())
+print(*rows[8][24:27])
+PY
+}
+
+for attempt in 1 2 3; do
+  run cpu
+  run gpu
+  [[ $(corner "$work/cpu.drawing.xwd") == "$(corner "$work/gpu.drawing.xwd")" ]] && break
+  echo "attempt $attempt: the two runs drew from different seeds; again"
+done
 
 for name in "${names[@]}"; do
   result=$(python3 - "$here/helpers" "$work/cpu.$name.xwd" "$work/gpu.$name.xwd" <<'PY'
@@ -85,6 +103,11 @@ PY
   # The smooth scale may round an edge pixel's mix differently; nothing else may differ.
   ((far * 1000 <= ${size%x*} * ${size#*x} * 3)) || fail "$name: $far colour values differ by more than 8 ($result)"
   ((lit > 0)) || fail "$name: the capture is black"
+done
+# Each capture shows a new stage of the run.
+for renderer in cpu gpu; do
+  cmp -s "$work/$renderer.title.xwd" "$work/$renderer.drawing.xwd" && fail "$renderer: the title was still shown when the drawing was held"
+  cmp -s "$work/$renderer.drawing.xwd" "$work/$renderer.palette.xwd" && fail "$renderer: the new background colour was not shown"
 done
 
 finish "the GPU presenter shows what the CPU presenter shows: title, drawing, palette change, resize"
