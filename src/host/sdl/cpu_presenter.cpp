@@ -23,13 +23,16 @@ CpuPresenter::CpuPresenter(SDL_Window* window, void* x11Display) : window_(windo
 }
 
 void CpuPresenter::fit() {
-  shared_.reset();
   surface_ = nullptr;
   base_ = nullptr;
   if (x11Window_ != 0) {
     int width = 0, height = 0;
     SDL_GetWindowSize(window_, &width, &height);
-    shared_ = x11::SharedImage::create(x11Display_, x11Window_, width, height);
+    // A buffer of the right size is kept: making one costs two round trips to the server.
+    if (shared_ == nullptr || shared_->width() != width || shared_->height() != height) {
+      shared_.reset();
+      shared_ = x11::SharedImage::create(x11Display_, x11Window_, width, height);
+    }
   }
   if (shared_ != nullptr) {
     base_ = shared_->pixels();

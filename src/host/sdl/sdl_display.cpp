@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstdio>
+#include <cstring>
 #include <ctime>
 #include <string>
 
@@ -142,16 +143,25 @@ void SdlDisplay::openWindow() {
     windowScale_ = fits;
   }
   fullScreen_ = !options_.windowed;
-  // Full screen starts as a window covering the whole display, so that it fills the screen even
-  // where no window manager acts on the full-screen request (a bare X server, a kiosk).
+  // Full screen is the window manager's to give. Where none runs (a bare X server, a kiosk)
+  // nobody would act on the request: the window is made covering the display instead.
+  managed_ = !fullScreen_ || std::strcmp(SDL_GetCurrentVideoDriver(), "x11") != 0 || x11::windowManagerRunning();
   SDL_Rect place{static_cast<int>(SDL_WINDOWPOS_CENTERED), static_cast<int>(SDL_WINDOWPOS_CENTERED),
                  kWindowUnitWidth * windowScale_, kWindowUnitHeight * windowScale_};
-  if (fullScreen_) SDL_GetDisplayBounds(0, &place);
+  if (!managed_) SDL_GetDisplayBounds(0, &place);
   // Created hidden and shown once the presenter is ready, so no unpainted window flashes up.
-  const Uint32 flags = SDL_WINDOW_RESIZABLE | SDL_WINDOW_HIDDEN | (fullScreen_ ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0);
+  const Uint32 flags =
+      SDL_WINDOW_RESIZABLE | SDL_WINDOW_HIDDEN | (fullScreen_ && managed_ ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0);
   window_.reset(SDL_CreateWindow("Boxel", place.x, place.y, place.w, place.h, flags));
   if (window_ == nullptr) failToOpen("the window could not be created");
   SDL_ShowCursor(fullScreen_ ? SDL_DISABLE : SDL_ENABLE);
+}
+
+void SdlDisplay::coverDisplay() {
+  SDL_Rect bounds;
+  if (SDL_GetDisplayBounds(std::max(SDL_GetWindowDisplayIndex(window_.get()), 0), &bounds) != 0) return;
+  SDL_SetWindowPosition(window_.get(), bounds.x, bounds.y);
+  SDL_SetWindowSize(window_.get(), bounds.w, bounds.h);
 }
 
 // Shrinks a window of the default size whose frame, now known, runs off the usable area.
@@ -219,16 +229,10 @@ void SdlDisplay::choosePresenter() {
   SDL_RaiseWindow(window_.get());
   fitDecoratedWindow();
   // With no window manager, nothing gives the keyboard to the new window.
-  if (fullScreen_ && !windowManagerRunning()) SDL_SetWindowInputFocus(window_.get());
+  if (fullScreen_ && !managed_) SDL_SetWindowInputFocus(window_.get());
   refit();
 }
 
-bool SdlDisplay::windowManagerRunning() {
-  SDL_SysWMinfo info;
-  SDL_VERSION(&info.version);
-  if (SDL_GetWindowWMInfo(window_.get(), &info) != SDL_TRUE || info.subsystem != SDL_SYSWM_X11) return true;
-  return x11::windowManagerRunning(info.info.x11.display);
-}
 
 void SdlDisplay::leaveGraphics() {
   graphics_ = false;
@@ -389,19 +393,20 @@ void SdlDisplay::refit() {
 
 void SdlDisplay::toggleFullScreen() {
   const bool wanted = !fullScreen_;
-  if (SDL_SetWindowFullscreen(window_.get(), wanted ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0) == 0) fullScreen_ = wanted;
-  if (!fullScreen_) {
-    // Back to the window's own size, not the full-screen size it may have been created at.
-    SDL_SetWindowSize(window_.get(), kWindowUnitWidth * windowScale_, kWindowUnitHeight * windowScale_);
-    SDL_SetWindowPosition(window_.get(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED);
-  } else if (!windowManagerRunning()) {
-    // Nobody acts on the full-screen request: cover the display ourselves.
-    SDL_SysWMinfo info;
-    SDL_VERSION(&info.version);
-    SDL_Rect bounds;
-    if (SDL_GetDisplayBounds(std::max(SDL_GetWindowDisplayIndex(window_.get()), 0), &bounds) == 0 &&
-        SDL_GetWindowWMInfo(window_.get(), &info) == SDL_TRUE)
-      x11::placeWindow(info.info.x11.display, info.info.x11.window, bounds.x, bounds.y, bounds.w, bounds.h);
+  // A window that started as a window has not asked yet whether anyone manages it.
+  if (wanted && !fullScreen_ && std::strcmp(SDL_GetCurrentVideoDriver(), "x11") == 0 &&
+      (SDL_GetWindowFlags(window_.get()) & SDL_WINDOW_FULLSCREEN) == 0)
+    managed_ = x11::windowManagerRunning();
+  if (managed_) {
+    if (SDL_SetWindowFullscreen(window_.get(), wanted ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0) == 0) fullScreen_ = wanted;
+  } else {
+    fullScreen_ = wanted;
+    if (fullScreen_) {
+      coverDisplay();
+    } else {
+      SDL_SetWindowSize(window_.get(), kWindowUnitWidth * windowScale_, kWindowUnitHeight * windowScale_);
+      SDL_SetWindowPosition(window_.get(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED);
+    }
   }
   SDL_ShowCursor(fullScreen_ ? SDL_DISABLE : SDL_ENABLE);
   refit();

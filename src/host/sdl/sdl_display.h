@@ -34,7 +34,7 @@ class SdlDisplay final : public Display {
   void startVideo();
   void openWindow();
   void fitDecoratedWindow();
-  bool windowManagerRunning();
+  void coverDisplay();
   void adoptWindow();
   void choosePresenter();
   void handleEvent(const SDL_Event& event, KeyQueue& keys);
@@ -61,6 +61,7 @@ class SdlDisplay final : public Display {
   std::uint32_t rateStart_ = 0;     // --fps: SDL_GetTicks() when the count began
   int framesCounted_ = 0;           // --fps: pictures presented since then
   bool fullScreen_ = false;
+  bool managed_ = true;        // a window manager looks after the window (and its full screen)
   int windowScale_ = 2;        // the window's size when not full screen, in 320 x 240 units
   bool minimised_ = false;
   bool graphics_ = false;      // false after leaveGraphics: the blank text screen

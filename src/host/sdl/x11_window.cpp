@@ -99,10 +99,14 @@ bool waitForEvents(void* display, int timeoutMs) {
   return poll(&readable, 1, timeoutMs) != 0;
 }
 
-bool windowManagerRunning(void* display) {
-  auto* connection = static_cast<Display*>(display);
+bool windowManagerRunning() {
+  Display* connection = XOpenDisplay(nullptr);
+  if (connection == nullptr) return false;
   const Atom check = XInternAtom(connection, "_NET_SUPPORTING_WM_CHECK", True);
-  if (check == None) return false;
+  if (check == None) {
+    XCloseDisplay(connection);
+    return false;
+  }
   Atom type = None;
   int format = 0;
   unsigned long count = 0, after = 0;
@@ -111,13 +115,8 @@ bool windowManagerRunning(void* display) {
                                         &type, &format, &count, &after, &data);
   const bool found = status == Success && type == XA_WINDOW && format == 32 && count == 1;
   if (data != nullptr) XFree(data);
+  XCloseDisplay(connection);
   return found;
-}
-
-void placeWindow(void* display, unsigned long window, int x, int y, int width, int height) {
-  auto* connection = static_cast<Display*>(display);
-  XMoveResizeWindow(connection, window, x, y, static_cast<unsigned>(width), static_cast<unsigned>(height));
-  XFlush(connection);
 }
 
 }  // namespace boxel::x11

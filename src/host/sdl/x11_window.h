@@ -48,11 +48,9 @@ bool eventsWaiting(void* display);
 // with nothing to read.
 bool waitForEvents(void* display, int timeoutMs);
 
-// True when a window manager runs on `display` (a Display*): one that announces itself as
-// window managers following the desktop conventions do.
-bool windowManagerRunning(void* display);
-
-// Moves and resizes `window` directly, as only a window manager would otherwise.
-void placeWindow(void* display, unsigned long window, int x, int y, int width, int height);
+// True when a window manager runs on the X display that DISPLAY names (asked on a connection
+// of its own, made and closed here): one that announces itself as window managers following
+// the desktop conventions do. False also when the display cannot be opened.
+bool windowManagerRunning();
 
 }  // namespace boxel::x11
