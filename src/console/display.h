@@ -8,6 +8,11 @@
 
 namespace boxel {
 
+// Refreshes per second of a VGA display in the 320 x 200 mode.
+inline constexpr double kVgaRefreshRate = 70.0;
+// What a display that cannot tell its rate is taken to refresh at.
+inline constexpr double kAssumedRefreshRate = 60.0;
+
 class Display {
  public:
   virtual ~Display() = default;
@@ -45,7 +50,7 @@ class NullDisplay final : public Display {
   void present(const Screen&) override {}
   void pumpEvents(KeyQueue&) override {}
   void waitEvents(int) override {}
-  double refreshRate() const override { return 70.0; }
+  double refreshRate() const override { return kVgaRefreshRate; }
   bool closeRequested() const override { return false; }
 };
 

@@ -14,7 +14,7 @@ namespace boxel {
 
 class RecordingDisplay final : public Display {
  public:
-  static constexpr Clocks kShortestInterval = kClocksPerSecond / 70;
+  static constexpr Clocks kShortestInterval = static_cast<Clocks>(kClocksPerSecond / kVgaRefreshRate);
 
   explicit RecordingDisplay(std::unique_ptr<Display> shown);
 

@@ -61,10 +61,6 @@ constexpr Uint32 kHousekeepingMs = 500;
 // How often the --fps figure is measured anew.
 constexpr Uint32 kFrameRatePeriodMs = 1000;
 
-// A window of scale s is s times 320 x 240: the 4:3 shape a VGA monitor gave the 320 x 200 screen.
-constexpr int kWindowUnitWidth = kScreenWidth;
-constexpr int kWindowUnitHeight = 240;
-constexpr int kSmallestDefaultScale = 2;
 // Assumed when the display cannot tell its size.
 constexpr int kFallbackDisplayWidth = 1280;
 constexpr int kFallbackDisplayHeight = 960;
@@ -113,8 +109,6 @@ void SdlDisplay::enterGraphics() {
 }
 
 void SdlDisplay::startVideo() {
-  // The program watches its stop signals itself; SDL must not turn them into quit events.
-  SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
   // Drawing for a screensaver daemon must not keep the display from blanking or locking.
   if (options_.adopting()) SDL_SetHint(SDL_HINT_VIDEO_ALLOW_SCREENSAVER, "1");
   chooseVideoDrivers(options_.adopting());
@@ -413,7 +407,7 @@ void SdlDisplay::toggleFullScreen() {
 }
 
 void SdlDisplay::readRefreshRate() {
-  refreshRate_ = 60.0;
+  refreshRate_ = kAssumedRefreshRate;
   if (window_ == nullptr) return;
   const int index = SDL_GetWindowDisplayIndex(window_.get());
   SDL_DisplayMode mode;

@@ -6,6 +6,7 @@
 #include <memory>
 
 #include "console/display.h"
+#include "host/present_layout.h"
 #include "host/sdl/presenter.h"
 #include "host/sdl/sdl_handles.h"
 #include "host/sdl_module.h"
@@ -62,14 +63,14 @@ class SdlDisplay final : public Display {
   int framesCounted_ = 0;           // --fps: pictures presented since then
   bool fullScreen_ = false;
   bool managed_ = true;        // a window manager looks after the window (and its full screen)
-  int windowScale_ = 2;        // the window's size when not full screen, in 320 x 240 units
+  int windowScale_ = kSmallestDefaultScale;  // the window's size when not full screen, in window units
   bool minimised_ = false;
   bool graphics_ = false;      // false after leaveGraphics: the blank text screen
   bool pictureStale_ = true;   // the presenter does not hold the current screen
   bool frameStale_ = true;     // the window needs drawing even if the screen is unchanged
   std::uint64_t shownGeneration_ = 0;
   bool closeRequested_ = false;
-  double refreshRate_ = 60.0;
+  double refreshRate_ = kAssumedRefreshRate;
 };
 
 }  // namespace boxel
