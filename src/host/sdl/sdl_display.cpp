@@ -289,11 +289,11 @@ void SdlDisplay::pumpEvents(KeyQueue& keys) {
   // SDL's own pump reads the X connection over and over even when nothing came: it runs only
   // when the connection has something to read (one poll to find out), and now and then for
   // SDL's housekeeping. Events SDL already holds are taken without pumping.
-  // A wait that has just run out with nothing to read needs no second look.
+  // A wait that has just run out with nothing to read needs no second look at the connection.
   const bool quiet = quietSinceWait_;
   quietSinceWait_ = false;
   const Uint32 now = SDL_GetTicks();
-  if (x11Display_ == nullptr || (!quiet && x11::eventsWaiting(x11Display_)) || now - lastPump_ >= kHousekeepingMs) {
+  if (x11Display_ == nullptr || x11::eventsWaiting(x11Display_, !quiet) || now - lastPump_ >= kHousekeepingMs) {
     SDL_PumpEvents();
     lastPump_ = now;
   }

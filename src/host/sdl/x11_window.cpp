@@ -83,9 +83,10 @@ void selectWindowEvents(void* display, unsigned long window) {
   XFlush(connection);
 }
 
-bool eventsWaiting(void* display) {
+bool eventsWaiting(void* display, bool pollConnection) {
   auto* connection = static_cast<Display*>(display);
   if (XQLength(connection) > 0) return true;
+  if (!pollConnection) return false;
   pollfd readable{ConnectionNumber(connection), POLLIN, 0};
   return poll(&readable, 1, 0) > 0;
 }

@@ -39,9 +39,9 @@ void settle(void* display);
 // Display*), so that the adopted window's changes reach SDL's event queue.
 void selectWindowEvents(void* display, unsigned long window);
 
-// True when events wait on `display` (a Display*): read already, or on the connection. One
-// poll of the connection at most.
-bool eventsWaiting(void* display);
+// True when events wait on `display` (a Display*): read already, or (when `pollConnection`)
+// on the connection. One poll of the connection at most.
+bool eventsWaiting(void* display, bool pollConnection);
 
 // Sleeps until `display` (a Display*) has something to read or timeoutMs milliseconds have
 // passed; a signal ends the sleep early. Reads and sends nothing. False when the time ran out
