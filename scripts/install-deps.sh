@@ -13,6 +13,7 @@ program_packages=(
   build-essential cmake pkg-config     # compiler and build
   libsdl2-dev                          # window, keyboard and sound
   libx11-dev                           # screensaver mode: finding and watching an X window
+  libxext-dev libx11-xcb-dev libxcb-shm0-dev  # the window's picture shared with the X server
   libpng-dev zlib1g-dev                # screenshots; the font build step reads a gzip file
   libgif-dev                           # animated GIF recordings (--gif)
   console-setup-linux                  # the 8x8 console font baked into the binary
@@ -23,6 +24,7 @@ packages=(
   googletest libgtest-dev libbenchmark-dev   # tests and benchmarks
   clang libclang-rt-14-dev             # fuzzing and sanitizer runs
   xvfb xauth xdotool x11-utils         # window tests without a display
+  libgl1-mesa-dri                      # OpenGL on the processor, for the GPU presenter test under Xvfb
   tmux python3                         # terminal tests
   desktop-file-utils                   # the install test validates the desktop entry
   dpkg-dev file lintian appstream      # the Debian package: build, dependencies, checks

@@ -10,7 +10,7 @@ namespace boxel {
 
 Console::Console(Screen& screen, KeyQueue& keys, RunClock& clock, Timeline& timeline, Display& display,
                  TextCursor startCursor)
-    : screen_(screen), keys_(keys), clock_(clock), timeline_(timeline), display_(display), cursor_(startCursor) {}
+    : screen_(screen), keys_(keys), clock_(clock), timeline_(timeline), display_(display), damage_(display.damageRecord()), cursor_(startCursor) {}
 
 void Console::enterGraphicsMode() {
   display_.enterGraphics();
@@ -19,20 +19,19 @@ void Console::enterGraphicsMode() {
   screen_.mode = ScreenMode::Graphics;
   // The text cursor keeps its row and column: the first text lands where the terminal's cursor stood.
   cursor_.textAttribute = 15;
-  graphicsShown_ = true;
-  touch();
+  markAllChanged();
 }
 
 void Console::leaveGraphicsMode() {
   screen_.mode = ScreenMode::Text40;
   display_.leaveGraphics();
-  touch();
+  markAllChanged();
 }
 
 void Console::restoreDisplay() {
   display_.restore();
   screen_.mode = ScreenMode::StartText;
-  touch();
+  markAllChanged();
 }
 
 void Console::clearScreen() {
@@ -40,13 +39,13 @@ void Console::clearScreen() {
   if (screen_.mode == ScreenMode::Graphics) screen_.pixels.fill(0);
   cursor_.row = 1;
   cursor_.column = 1;
-  touch();
+  markAllChanged();
 }
 
 void Console::setPaletteEntry(std::int16_t attribute, ColourValue colour) {
   if (!isValidColourValue(colour)) illegalFunctionCall("setPaletteEntry", "invalid colour value " + std::to_string(colour));
   screen_.palette[static_cast<std::uint16_t>(attribute) & 0xFF] = levelsOf(colour);
-  touch();
+  markAllChanged();
 }
 
 void Console::loadPalette(std::span<const ColourValue> table, int first) {
@@ -60,7 +59,7 @@ void Console::loadPalette(std::span<const ColourValue> table, int first) {
                                              std::to_string(first + k));
   }
   for (int k = 255; k >= 0; --k) screen_.palette[static_cast<std::size_t>(k)] = levelsOf(table[static_cast<std::size_t>(first + k)]);
-  touch();
+  markAllChanged();
 }
 
 void Console::horizontalLine(int x1, int x2, int y, Attribute attribute) {
@@ -70,6 +69,8 @@ void Console::horizontalLine(int x1, int x2, int y, Attribute attribute) {
   x2 = std::min(x2, kScreenWidth - 1);
   if (x1 > x2) return;
   std::fill_n(&screen_.at(x1, y), x2 - x1 + 1, attribute);
+  markChanged({static_cast<std::int16_t>(x1), static_cast<std::int16_t>(y), static_cast<std::int16_t>(x2 + 1),
+               static_cast<std::int16_t>(y + 1)});
 }
 
 void Console::verticalLine(int x, int y1, int y2, Attribute attribute) {
@@ -77,7 +78,10 @@ void Console::verticalLine(int x, int y1, int y2, Attribute attribute) {
   if (y1 > y2) std::swap(y1, y2);
   y1 = std::max(y1, 0);
   y2 = std::min(y2, kScreenHeight - 1);
+  if (y1 > y2) return;
   for (int y = y1; y <= y2; ++y) screen_.at(x, y) = attribute;
+  markChanged({static_cast<std::int16_t>(x), static_cast<std::int16_t>(y1), static_cast<std::int16_t>(x + 1),
+               static_cast<std::int16_t>(y2 + 1)});
 }
 
 void Console::drawLine(std::int16_t x1, std::int16_t y1, std::int16_t x2, std::int16_t y2, std::int16_t colour) {
@@ -92,6 +96,12 @@ void Console::drawLine(std::int16_t x1, std::int16_t y1, std::int16_t x2, std::i
     const int dx = std::abs(x2 - x1), dy = -std::abs(y2 - y1);
     const int sx = x1 < x2 ? 1 : -1, sy = y1 < y2 ? 1 : -1;
     int error = dx + dy;
+    // Every pixel drawn lies in the line's bounding box, clipped to the screen.
+    const DamageRect box{static_cast<std::int16_t>(std::max(std::min<int>(x1, x2), 0)),
+                         static_cast<std::int16_t>(std::max(std::min<int>(y1, y2), 0)),
+                         static_cast<std::int16_t>(std::min(std::max<int>(x1, x2) + 1, kScreenWidth)),
+                         static_cast<std::int16_t>(std::min(std::max<int>(y1, y2) + 1, kScreenHeight))};
+    markChanged(box);
     for (;;) {
       if (x >= 0 && x < kScreenWidth && y >= 0 && y < kScreenHeight) screen_.at(x, y) = attribute;
       if (x == x2 && y == y2) break;
@@ -100,7 +110,6 @@ void Console::drawLine(std::int16_t x1, std::int16_t y1, std::int16_t x2, std::i
       if (twice <= dx) { error += dx; y += sy; }
     }
   }
-  touch();
 }
 
 void Console::drawBox(std::int16_t x1, std::int16_t y1, std::int16_t x2, std::int16_t y2, std::int16_t colour) {
@@ -110,7 +119,6 @@ void Console::drawBox(std::int16_t x1, std::int16_t y1, std::int16_t x2, std::in
   horizontalLine(x1, x2, y1, attribute);
   verticalLine(x2, y1, y2, attribute);
   verticalLine(x1, y1, y2, attribute);
-  touch();
 }
 
 KeyText Console::waitKey() {

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <span>
 
+#include "console/damage.h"
 #include "console/display.h"
 #include "base/key.h"
 #include "base/key_queue.h"
@@ -60,10 +61,18 @@ class Console {
   KeyQueue& keys() { return keys_; }
   RunClock& clock() { return clock_; }
   Timeline& timeline() { return timeline_; }
-  bool graphicsShown() const { return graphicsShown_; }
 
-  // Pixel helpers for the text service: a row of the screen, clipped by the caller.
-  void touch() { ++screen_.generation; }
+  // Records that the pixels of `rect` (on the screen) changed, for the display to show them;
+  // for the text service, which draws its cells and scrolls itself.
+  void markChanged(const DamageRect& rect) {
+    ++screen_.generation;
+    if (damage_ != nullptr) damage_->add(rect);
+  }
+  // Everything the display shows changed: the registers, the mode, a clear.
+  void markAllChanged() {
+    ++screen_.generation;
+    if (damage_ != nullptr) damage_->addWhole();
+  }
 
  private:
   KeyText takeKey() {
@@ -81,8 +90,8 @@ class Console {
   RunClock& clock_;
   Timeline& timeline_;
   Display& display_;
+  Damage* damage_;  // where the display wants changes recorded; null when it does not
   TextCursor cursor_;
-  bool graphicsShown_ = false;  // the graphics screen has been entered at least once
 };
 
 }  // namespace boxel

@@ -3,9 +3,15 @@
 // real run; a headless run uses a display that shows nothing.
 
 #include "base/key_queue.h"
+#include "console/damage.h"
 #include "console/screen.h"
 
 namespace boxel {
+
+// Refreshes per second of a VGA display in the 320 x 200 mode.
+inline constexpr double kVgaRefreshRate = 70.0;
+// What a display that cannot tell its rate is taken to refresh at.
+inline constexpr double kAssumedRefreshRate = 60.0;
 
 class Display {
  public:
@@ -29,6 +35,10 @@ class Display {
   virtual double refreshRate() const = 0;
   // The user closed the window: the run ends as a normal end.
   virtual bool closeRequested() const = 0;
+  // Where the console records the rectangles each change of the screen touches, so that a
+  // present sends only those; the display empties it as it presents. Null (the default): the
+  // display looks at whole screens, and nothing is recorded.
+  virtual Damage* damageRecord() { return nullptr; }
 };
 
 // A display with no window: the headless run's.
@@ -40,7 +50,7 @@ class NullDisplay final : public Display {
   void present(const Screen&) override {}
   void pumpEvents(KeyQueue&) override {}
   void waitEvents(int) override {}
-  double refreshRate() const override { return 70.0; }
+  double refreshRate() const override { return kVgaRefreshRate; }
   bool closeRequested() const override { return false; }
 };
 

@@ -38,6 +38,10 @@ void drawCharacter(Console& console, unsigned char code) {
   TextCursor& cursor = console.cursor();
   if (cursor.column == kPastLastColumn) lineEnd(console);
   drawCell(console.screen(), cursor.row, cursor.column, code, cursor.textAttribute);
+  const int left = (cursor.column - 1) * kCellSize;
+  const int top = (cursor.row - 1) * kCellSize;
+  console.markChanged({static_cast<std::int16_t>(left), static_cast<std::int16_t>(top),
+                       static_cast<std::int16_t>(left + kCellSize), static_cast<std::int16_t>(top + kCellSize)});
   ++cursor.column;
 }
 
@@ -53,7 +57,7 @@ void lineEnd(Console& console) {
   // On row 24, or on row 25 below the window: the window scrolls and the cursor ends on row 24.
   cursor.row = kScrollRows;
   scrollWindow(console.screen());
-  console.touch();
+  console.markChanged({0, 0, kScreenWidth, kScrollRows * kCellSize});
 }
 
 void printText(Console& console, std::string_view text) {
@@ -62,7 +66,6 @@ void printText(Console& console, std::string_view text) {
   const std::size_t room = static_cast<std::size_t>(kPastLastColumn - cursor.column);
   if (text.size() > room && cursor.column != 1) lineEnd(console);
   for (char c : text) drawCharacter(console, static_cast<unsigned char>(c));
-  console.touch();
 }
 
 void printLine(Console& console, std::string_view text) {

@@ -29,8 +29,8 @@ int prescaleFactor(const PixelRect& picture, int maxFactor) {
 }
 
 int defaultWindowScale(int usableWidth, int usableHeight) {
-  const int fits = std::min(usableWidth / 320, usableHeight / 240);
-  return std::clamp(fits, 2, 10);
+  const int fits = std::min(usableWidth / kWindowUnitWidth, usableHeight / kWindowUnitHeight);
+  return std::clamp(fits, kSmallestDefaultScale, kLargestScale);
 }
 
 }  // namespace boxel

@@ -4,6 +4,12 @@
 
 namespace boxel {
 
+// A window of scale s is s times this size: the 4:3 shape a VGA monitor gave the 320 x 200 screen.
+inline constexpr int kWindowUnitWidth = 320;
+inline constexpr int kWindowUnitHeight = 240;
+inline constexpr int kSmallestDefaultScale = 2;
+inline constexpr int kLargestScale = 10;
+
 struct PixelRect {
   int x = 0;
   int y = 0;
@@ -21,8 +27,8 @@ PixelRect pictureRect(int outputWidth, int outputHeight);
 // pixel edge: edges stay crisp and every row of the picture is equally tall.
 int prescaleFactor(const PixelRect& picture, int maxFactor);
 
-// The window scale used when none is asked for: the largest whose 320 x 240 multiple fits the
-// usable area of the display, but at least 2 and at most 10.
+// The window scale used when none is asked for: the largest whose window-unit multiple fits the
+// usable area of the display, but at least kSmallestDefaultScale and at most kLargestScale.
 int defaultWindowScale(int usableWidth, int usableHeight);
 
 }  // namespace boxel

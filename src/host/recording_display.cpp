@@ -7,9 +7,8 @@ RecordingDisplay::RecordingDisplay(std::unique_ptr<Display> shown)
 
 Clocks RecordingDisplay::now() const {
   const auto elapsed = std::chrono::steady_clock::now() - start_;
-  const auto ns = static_cast<Clocks>(std::chrono::duration_cast<std::chrono::nanoseconds>(elapsed).count());
-  // Whole seconds and the rest apart, so the product cannot overflow.
-  return ns / 1'000'000'000u * kClocksPerSecond + ns % 1'000'000'000u * kClocksPerSecond / 1'000'000'000u;
+  return clocksFromNanoseconds(
+      static_cast<std::uint64_t>(std::chrono::duration_cast<std::chrono::nanoseconds>(elapsed).count()));
 }
 
 void RecordingDisplay::present(const Screen& screen) {

@@ -14,7 +14,7 @@ namespace boxel {
 
 class RecordingDisplay final : public Display {
  public:
-  static constexpr Clocks kShortestInterval = kClocksPerSecond / 70;
+  static constexpr Clocks kShortestInterval = static_cast<Clocks>(kClocksPerSecond / kVgaRefreshRate);
 
   explicit RecordingDisplay(std::unique_ptr<Display> shown);
 
@@ -31,6 +31,7 @@ class RecordingDisplay final : public Display {
   void waitEvents(int timeoutMs) override { shown_->waitEvents(timeoutMs); }
   double refreshRate() const override { return shown_->refreshRate(); }
   bool closeRequested() const override { return shown_->closeRequested(); }
+  Damage* damageRecord() override { return shown_->damageRecord(); }
 
  private:
   std::unique_ptr<Display> shown_;

@@ -27,6 +27,7 @@ struct SdlDisplayOptions {
   // making one. The window stays its owner's: it is never shown, resized or destroyed here.
   std::optional<unsigned long> adoptWindow{};
   bool root = false;
+  bool showFps = false;  // draw the frames presented per second over the picture (--fps)
   bool adopting() const { return adoptWindow.has_value() || root; }
 };
 
@@ -38,7 +39,7 @@ class DeviceToneEngine : public ToneEngine {
 };
 
 // Changes whenever the table below or anything it passes changes shape.
-inline constexpr int kSdlModuleInterface = 1;
+inline constexpr int kSdlModuleInterface = 2;
 
 struct SdlModule {
   int interface;        // the kSdlModuleInterface the side was built with

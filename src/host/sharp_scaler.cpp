@@ -24,11 +24,27 @@ void mixRows(const std::uint32_t* upper, const std::uint32_t* lower, std::uint16
 
 // A row at a whole multiple of the screen's width: each colour written `copies` times.
 template <int copies>
-void repeatPixels(const Attribute* row, const PaletteLookup& lookup, std::uint32_t* out) {
-  for (int x = 0; x < kScreenWidth; ++x) {
+void repeatPixels(const Attribute* row, const PaletteLookup& lookup, std::uint32_t* out, int first, int end) {
+  for (int x = first / copies; x < end / copies; ++x) {
     const std::uint32_t colour = lookup[row[x]];
     for (int copy = 0; copy < copies; ++copy) out[x * copies + copy] = colour;
   }
+}
+
+// Fills first[k] and end[k] (k = 0 to inputs) from the taps of one axis; see SharpScaler.
+template <std::size_t N>
+void computeReach(const std::vector<ScaleTap>& taps, std::array<int, N>& first, std::array<int, N>& end) {
+  const int outputs = static_cast<int>(taps.size());
+  int reads = 0;  // first output whose last column read is >= k
+  int starts = 0;  // first output whose first column read is >= k
+  for (std::size_t k = 0; k < N; ++k) {
+    const int column = static_cast<int>(k);
+    while (reads < outputs && taps[static_cast<std::size_t>(reads)].index + (taps[static_cast<std::size_t>(reads)].weight > 0 ? 1 : 0) < column) ++reads;
+    while (starts < outputs && taps[static_cast<std::size_t>(starts)].index < column) ++starts;
+    first[k] = reads;
+    end[k] = starts;
+  }
+  end[N - 1] = outputs;
 }
 
 }  // namespace
@@ -72,6 +88,8 @@ void SharpScaler::setSize(int width, int height) {
   height_ = height > 0 ? height : 0;
   computeTaps(kScreenWidth, width_, columns_);
   computeTaps(kScreenHeight, height_, rows_);
+  computeReach(columns_, firstColumn_, endColumn_);
+  computeReach(rows_, firstRow_, endRow_);
   rowCache_.resize(2 * static_cast<std::size_t>(width_));
   // A whole multiple of the screen's width repeats each pixel, which has a quicker loop.
   repeat_ = 0;
@@ -83,15 +101,16 @@ void SharpScaler::setSize(int width, int height) {
   }
 }
 
-void SharpScaler::scaleRow(const Attribute* row, const PaletteLookup& lookup, std::uint32_t* out) const {
+void SharpScaler::scaleRow(const Attribute* row, const PaletteLookup& lookup, std::uint32_t* out, int first,
+                           int end) const {
   switch (repeat_) {
-    case 1: repeatPixels<1>(row, lookup, out); return;
-    case 2: repeatPixels<2>(row, lookup, out); return;
-    case 3: repeatPixels<3>(row, lookup, out); return;
-    case 4: repeatPixels<4>(row, lookup, out); return;
+    case 1: repeatPixels<1>(row, lookup, out, first, end); return;
+    case 2: repeatPixels<2>(row, lookup, out, first, end); return;
+    case 3: repeatPixels<3>(row, lookup, out, first, end); return;
+    case 4: repeatPixels<4>(row, lookup, out, first, end); return;
     default: break;
   }
-  for (int x = 0; x < width_; ++x) {
+  for (int x = first; x < end; ++x) {
     const ScaleTap tap = columns_[static_cast<std::size_t>(x)];
     const std::uint32_t colour = lookup[row[tap.index]];
     out[x] = tap.weight == 0 ? colour : mixColours(colour, lookup[row[tap.index + 1]], tap.weight);
@@ -99,7 +118,7 @@ void SharpScaler::scaleRow(const Attribute* row, const PaletteLookup& lookup, st
 }
 
 const std::uint32_t* SharpScaler::scaledRow(const Screen& screen, const PaletteLookup& lookup, int y,
-                                            std::uint32_t* target) {
+                                            std::uint32_t* target, int first, int end) {
   for (const CachedRow& cached : cache_)
     if (cached.y == y) return cached.colours;
   // Rows are asked for in rising order, so the lower cached row is no longer needed.
@@ -107,26 +126,46 @@ const std::uint32_t* SharpScaler::scaledRow(const Screen& screen, const PaletteL
   // A row of the output is written directly and remembered there; a row only needed for
   // mixing goes into the slot's own storage.
   std::uint32_t* out = target != nullptr ? target : rowCache_.data() + (&slot - cache_) * width_;
-  scaleRow(screen.pixels.data() + y * kScreenWidth, lookup, out);
+  scaleRow(screen.pixels.data() + y * kScreenWidth, lookup, out, first, end);
   slot = {y, out};
   return out;
 }
 
 void SharpScaler::scale(const Screen& screen, const PaletteLookup& lookup, std::uint32_t* out, int pitchPixels) {
+  scaleRect(screen, lookup, out, pitchPixels, kWholeScreen);
+}
+
+PixelRect SharpScaler::outputOf(const DamageRect& rect) const {
+  if (rect.empty() || width_ == 0 || height_ == 0) return {};
+  const int x0 = firstColumn_[static_cast<std::size_t>(rect.x0)];
+  const int x1 = endColumn_[static_cast<std::size_t>(rect.x1)];
+  const int y0 = firstRow_[static_cast<std::size_t>(rect.y0)];
+  const int y1 = endRow_[static_cast<std::size_t>(rect.y1)];
+  if (x0 >= x1 || y0 >= y1) return {};
+  return {x0, y0, x1 - x0, y1 - y0};
+}
+
+PixelRect SharpScaler::scaleRect(const Screen& screen, const PaletteLookup& lookup, std::uint32_t* out,
+                                 int pitchPixels, const DamageRect& rect) {
+  const PixelRect area = outputOf(rect);
+  if (area.width == 0) return area;
   cache_[0] = cache_[1] = CachedRow{};
-  const std::size_t rowBytes = static_cast<std::size_t>(width_) * sizeof(std::uint32_t);
-  for (int y = 0; y < height_; ++y) {
+  const int first = area.x;
+  const int end = area.x + area.width;
+  const std::size_t rowBytes = static_cast<std::size_t>(area.width) * sizeof(std::uint32_t);
+  for (int y = area.y; y < area.y + area.height; ++y) {
     const ScaleTap tap = rows_[static_cast<std::size_t>(y)];
     std::uint32_t* target = out + static_cast<std::ptrdiff_t>(y) * pitchPixels;
     if (tap.weight == 0) {
-      const std::uint32_t* done = scaledRow(screen, lookup, tap.index, target);
-      if (done != target) std::memcpy(target, done, rowBytes);
+      const std::uint32_t* done = scaledRow(screen, lookup, tap.index, target, first, end);
+      if (done != target) std::memcpy(target + first, done + first, rowBytes);
       continue;
     }
-    const std::uint32_t* upper = scaledRow(screen, lookup, tap.index, nullptr);
-    const std::uint32_t* lower = scaledRow(screen, lookup, tap.index + 1, nullptr);
-    mixRows(upper, lower, tap.weight, target, width_);
+    const std::uint32_t* upper = scaledRow(screen, lookup, tap.index, nullptr, first, end);
+    const std::uint32_t* lower = scaledRow(screen, lookup, tap.index + 1, nullptr, first, end);
+    mixRows(upper + first, lower + first, tap.weight, target + first, area.width);
   }
+  return area;
 }
 
 }  // namespace boxel

@@ -5,11 +5,14 @@
 // the edge between two screen pixels, a mix of just those two, so all rows (and columns) come
 // out equally tall without blurring. Used when the window has no graphics processor behind it.
 
+#include <array>
 #include <cstdint>
 #include <vector>
 
+#include "console/damage.h"
 #include "console/screen.h"
 #include "host/palette_lookup.h"
+#include "host/present_layout.h"
 
 namespace boxel {
 
@@ -37,17 +40,34 @@ class SharpScaler {
   // Writes the picture of the screen's attributes through the lookup; rows pitchPixels apart.
   void scale(const Screen& screen, const PaletteLookup& lookup, std::uint32_t* out, int pitchPixels);
 
+  // The picture's pixels that take any colour from the screen pixels of `rect`, in picture
+  // coordinates (x, y from the picture's top left corner).
+  PixelRect outputOf(const DamageRect& rect) const;
+  // Writes only the picture pixels of outputOf(rect), exactly as scale() writes them; `out` is
+  // the picture's top left corner as for scale(). Returns outputOf(rect).
+  PixelRect scaleRect(const Screen& screen, const PaletteLookup& lookup, std::uint32_t* out, int pitchPixels,
+                      const DamageRect& rect);
+
  private:
-  void scaleRow(const Attribute* row, const PaletteLookup& lookup, std::uint32_t* out) const;
-  // Screen row y enlarged across: from the cache, or made now into target (an output row) or,
-  // when target is null, into a cache slot.
-  const std::uint32_t* scaledRow(const Screen& screen, const PaletteLookup& lookup, int y, std::uint32_t* target);
+  void scaleRow(const Attribute* row, const PaletteLookup& lookup, std::uint32_t* out, int first, int end) const;
+  // Screen row y enlarged across, columns first to end of the picture: from the cache, or made
+  // now into target (an output row) or, when target is null, into a cache slot.
+  const std::uint32_t* scaledRow(const Screen& screen, const PaletteLookup& lookup, int y, std::uint32_t* target,
+                                 int first, int end);
 
   int width_ = 0;
   int height_ = 0;
   std::vector<ScaleTap> columns_;
   std::vector<ScaleTap> rows_;
   int repeat_ = 0;  // each screen pixel's copies across when the columns need no mixing, else 0
+  // For screen column k: the first picture column that reads column k or a later one
+  // (firstColumn_), and the first that reads only columns from k on (endColumn_); the same
+  // for rows. A change of columns a to b-1 touches picture columns firstColumn_[a] to
+  // endColumn_[b] - 1.
+  std::array<int, kScreenWidth + 1> firstColumn_{};
+  std::array<int, kScreenWidth + 1> endColumn_{};
+  std::array<int, kScreenHeight + 1> firstRow_{};
+  std::array<int, kScreenHeight + 1> endRow_{};
   // The last two screen rows enlarged across, and where their colours are (in an output row
   // or in rowCache_). Output rows only ever move down the screen.
   struct CachedRow {

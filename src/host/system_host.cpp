@@ -26,7 +26,7 @@ std::unique_ptr<Display> windowDisplay(const Options& options) {
   std::string why;
   const SdlModule* sdl = sdlModule(&why);
   if (sdl == nullptr) return std::make_unique<UnavailableDisplay>(why);
-  return sdl->makeDisplay(SdlDisplayOptions{options.window, options.scale, options.windowId, options.root});
+  return sdl->makeDisplay(SdlDisplayOptions{options.window, options.scale, options.windowId, options.root, options.showFps});
 }
 
 }  // namespace

@@ -20,7 +20,7 @@ class UnavailableDisplay final : public Display {
   void present(const Screen&) override {}
   void pumpEvents(KeyQueue&) override {}
   void waitEvents(int) override {}
-  double refreshRate() const override { return 70.0; }
+  double refreshRate() const override { return kVgaRefreshRate; }
   bool closeRequested() const override { return false; }
 
  private:

@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # No display to open: `DISPLAY= boxel --window`, and full screen on a display number where no
 # X server listens, each started from a terminal. The run stops with status 5 and the one line
-# "boxel: Illegal function call in enterGraphicsMode: ..." on standard error, and leaves the
-# terminal's settings exactly as they were (compared with `stty -a`).
+# "boxel: Illegal function call in enterGraphicsMode: no X or Wayland display (...); --headless
+# runs without one" on standard error, and leaves the terminal's settings exactly as they were
+# (compared with `stty -a`).
 #
 # Usage: bash faults_no_display.sh path/to/boxel
 set -u
@@ -23,6 +24,8 @@ unused_display() {
 
 # Sound is kept out of it: the fault under test is the display alone.
 export SDL_AUDIODRIVER=dummy
+unset WAYLAND_DISPLAY SDL_VIDEODRIVER
+expected="boxel: Illegal function call in enterGraphicsMode: no X or Wayland display (DISPLAY and WAYLAND_DISPLAY are unset or unreachable); --headless runs without one"
 cases=(
   "empty_display||--window"
   "no_server_window|$(unused_display)|--window"
@@ -42,7 +45,7 @@ for entry in "${cases[@]}"; do
   lines=$(pane_stderr "$name" | wc -l)
   first=$(pane_stderr "$name" | head -n 1)
   [[ $lines == 1 ]] || fail "$name: $lines lines on standard error, expected 1: $(pane_stderr "$name" | tr '\n' '|')"
-  [[ $first == "boxel: Illegal function call in enterGraphicsMode: "?* ]] || fail "$name: error line '$first'"
+  [[ $first == "$expected" ]] || fail "$name: error line '$first', expected '$expected'"
   pane_terminal_intact "$name"
   echo "$name (DISPLAY='$display'): status $status, '$first'"
 done

@@ -1,12 +1,20 @@
 #include "host/sdl/cpu_presenter.h"
 
 #include <SDL.h>
+#include <SDL_syswm.h>
 
 #include <algorithm>
+#include <cstring>
 
 namespace boxel {
 
-CpuPresenter::CpuPresenter(SDL_Window* window) : window_(window) {
+CpuPresenter::CpuPresenter(SDL_Window* window, void* x11Display) : window_(window), x11Display_(x11Display) {
+  if (x11Display_ != nullptr) {
+    SDL_SysWMinfo info;
+    SDL_VERSION(&info.version);
+    if (SDL_GetWindowWMInfo(window_, &info) == SDL_TRUE && info.subsystem == SDL_SYSWM_X11)
+      x11Window_ = info.info.x11.window;
+  }
   // Reserve for the whole display once, so that resizing the window allocates nothing more.
   SDL_DisplayMode desktop;
   const int display = std::max(SDL_GetWindowDisplayIndex(window_), 0);
@@ -14,60 +22,140 @@ CpuPresenter::CpuPresenter(SDL_Window* window) : window_(window) {
   fit();
 }
 
-CpuPresenter::~CpuPresenter() {
-  if (shadow_ != nullptr) SDL_FreeSurface(shadow_);
-}
-
 void CpuPresenter::fit() {
-  surface_ = SDL_GetWindowSurface(window_);
-  if (surface_ == nullptr) return;
-  picture_ = pictureRect(surface_->w, surface_->h);
+  surface_ = nullptr;
+  base_ = nullptr;
+  if (x11Window_ != 0) {
+    int width = 0, height = 0;
+    SDL_GetWindowSize(window_, &width, &height);
+    // A buffer of the right size is kept: making one costs two round trips to the server.
+    if (shared_ == nullptr || shared_->width() != width || shared_->height() != height) {
+      shared_.reset();
+      shared_ = x11::SharedImage::create(x11Display_, x11Window_, width, height);
+    }
+  }
+  if (shared_ != nullptr) {
+    base_ = shared_->pixels();
+    pitch_ = shared_->pitchPixels();
+    width_ = shared_->width();
+    height_ = shared_->height();
+  } else {
+    surface_ = SDL_GetWindowSurface(window_);
+    if (surface_ == nullptr) return;
+    base_ = static_cast<std::uint32_t*>(surface_->pixels);
+    pitch_ = surface_->pitch / 4;
+    width_ = surface_->w;
+    height_ = surface_->h;
+  }
+  picture_ = pictureRect(width_, height_);
   scaler_.setSize(picture_.width, picture_.height);
-  if (shadow_ != nullptr) SDL_FreeSurface(shadow_);
-  shadow_ = nullptr;
-  const Uint32 format = surface_->format->format;
-  if (format != SDL_PIXELFORMAT_RGB888 && format != SDL_PIXELFORMAT_ARGB8888)
-    shadow_ = SDL_CreateRGBSurfaceWithFormat(0, std::max(picture_.width, 1), std::max(picture_.height, 1), 32,
-                                             SDL_PIXELFORMAT_ARGB8888);
+  shadow_.reset();
+  if (surface_ != nullptr) {
+    const Uint32 format = surface_->format->format;
+    if (format != SDL_PIXELFORMAT_RGB888 && format != SDL_PIXELFORMAT_ARGB8888)
+      shadow_.reset(SDL_CreateRGBSurfaceWithFormat(0, std::max(picture_.width, 1), std::max(picture_.height, 1), 32,
+                                                   SDL_PIXELFORMAT_ARGB8888));
+  }
   barsStale_ = true;
   holdsPicture_ = false;
 }
 
 std::uint32_t* CpuPresenter::pictureOrigin() const {
   if (shadow_ != nullptr) return static_cast<std::uint32_t*>(shadow_->pixels);
-  auto* base = static_cast<std::uint8_t*>(surface_->pixels);
-  return reinterpret_cast<std::uint32_t*>(base + picture_.y * surface_->pitch) + picture_.x;
+  return base_ + static_cast<std::ptrdiff_t>(picture_.y) * pitch_ + picture_.x;
 }
 
-void CpuPresenter::draw(const Screen* screen, bool changed) {
-  if (surface_ == nullptr) return;
-  const bool mustLock = SDL_MUSTLOCK(surface_);
+void CpuPresenter::blacken() {
+  if (surface_ != nullptr) {
+    SDL_FillRect(surface_, nullptr, SDL_MapRGB(surface_->format, 0, 0, 0));
+    return;
+  }
+  for (int y = 0; y < height_; ++y)
+    std::memset(base_ + static_cast<std::ptrdiff_t>(y) * pitch_, 0, static_cast<std::size_t>(width_) * 4);
+}
+
+void CpuPresenter::sendAll() {
+  if (shared_ != nullptr) {
+    shared_->put(0, 0, width_, height_);
+    shared_->send();
+  } else {
+    SDL_UpdateWindowSurface(window_);
+  }
+}
+
+void CpuPresenter::sendRects(int count) {
+  if (shared_ != nullptr) {
+    for (int i = 0; i < count; ++i) {
+      const SDL_Rect& rect = sent_[static_cast<std::size_t>(i)];
+      shared_->put(rect.x, rect.y, rect.w, rect.h);
+    }
+    shared_->send();
+  } else {
+    SDL_UpdateWindowSurfaceRects(window_, sent_.data(), count);
+  }
+}
+
+void CpuPresenter::draw(const Screen* screen, const Damage& changed) {
+  if (base_ == nullptr) return;
+  const bool mustLock = surface_ != nullptr && SDL_MUSTLOCK(surface_);
   if (mustLock && SDL_LockSurface(surface_) != 0) return;
-  if (screen == nullptr || barsStale_) SDL_FillRect(surface_, nullptr, SDL_MapRGB(surface_->format, 0, 0, 0));
+  if (screen == nullptr || barsStale_) blacken();
+  int count = 0;  // rectangles of the picture scaled anew, in window coordinates
   if (screen == nullptr) {
     holdsPicture_ = false;
-  } else if (changed || !holdsPicture_ || barsStale_) {
-    buildPaletteLookup(screen->palette, lookup_);
-    const int pitch = shadow_ != nullptr ? shadow_->pitch / 4 : surface_->pitch / 4;
-    scaler_.scale(*screen, lookup_, pictureOrigin(), pitch);
+  } else {
+    pending_ = changed;
+    if (!holdsPicture_ || barsStale_) pending_.addWhole();
+    pending_.reduceTo(kMostRects);
+    if (!pending_.empty()) {
+      buildPaletteLookup(screen->palette, lookup_);
+      const int pitch = shadow_ != nullptr ? shadow_->pitch / 4 : pitch_;
+      for (const DamageRect& rect : pending_.rects()) {
+        const PixelRect done = scaler_.scaleRect(*screen, lookup_, pictureOrigin(), pitch, rect);
+        if (done.width > 0)
+          sent_[static_cast<std::size_t>(count++)] = {picture_.x + done.x, picture_.y + done.y, done.width, done.height};
+      }
+    }
     holdsPicture_ = true;
+    drawOverlayIfHit(count);
   }
   if (mustLock) SDL_UnlockSurface(surface_);
-  if (shadow_ != nullptr && screen != nullptr) {
-    SDL_Rect target{picture_.x, picture_.y, picture_.width, picture_.height};
-    SDL_BlitSurface(shadow_, nullptr, surface_, &target);
+  if (shadow_ != nullptr) {
+    for (int i = 0; i < count; ++i) {
+      SDL_Rect from = sent_[static_cast<std::size_t>(i)];
+      from.x -= picture_.x;
+      from.y -= picture_.y;
+      SDL_Rect to = sent_[static_cast<std::size_t>(i)];
+      SDL_BlitSurface(shadow_.get(), &from, surface_, &to);
+    }
   }
   // The bars need sending only when they were just painted or the window was uncovered;
-  // otherwise the picture alone.
+  // otherwise the changed parts of the picture alone, and nothing when none changed.
   if (screen == nullptr || barsStale_ || sendAll_) {
-    SDL_UpdateWindowSurface(window_);
-  } else {
-    const SDL_Rect picture{picture_.x, picture_.y, picture_.width, picture_.height};
-    SDL_UpdateWindowSurfaceRects(window_, &picture, 1);
+    sendAll();
+  } else if (count > 0) {
+    sendRects(count);
   }
   barsStale_ = sendAll_ = false;
 }
 
 void CpuPresenter::exposed() { sendAll_ = true; }
+
+// The overlay's box is opaque: drawn again whole when its text changed or the picture was
+// drawn over any part of it, nothing under it needs restoring.
+void CpuPresenter::drawOverlayIfHit(int& count) {
+  if (overlayLength_ == 0 || shadow_ != nullptr) return;
+  const PixelRect box = overlayBox(picture_);
+  if (box.width == 0) return;
+  bool hit = overlayChanged_ || barsStale_ || sendAll_;
+  for (int i = 0; i < count && !hit; ++i) {
+    const SDL_Rect& rect = sent_[static_cast<std::size_t>(i)];
+    hit = rect.x < box.x + box.width && box.x < rect.x + rect.w && rect.y < box.y + box.height && box.y < rect.y + rect.h;
+  }
+  if (!hit) return;
+  drawOverlay(base_, pitch_, picture_, overlay());
+  sent_[static_cast<std::size_t>(count++)] = {box.x, box.y, box.width, box.height};
+  overlayChanged_ = false;
+}
 
 }  // namespace boxel

@@ -1,41 +1,57 @@
 #pragma once
-// Presents on the processor: the picture is scaled straight into the window's own pixel buffer
-// (shared memory with the X server where it offers it), and only the picture's rectangle is
-// sent again while the black bars stay as they are. Used where no graphics processor draws for
-// the window, as on a virtual X server.
+// Presents on the processor: the picture is scaled straight into a buffer shared with the X
+// server where it offers one, else into the window's own pixel buffer from SDL. Only the parts
+// of the picture that changed are scaled and sent again; the black bars stay as they are. Used
+// where no graphics processor draws for the window, as on a virtual X server.
+
+#include <array>
+#include <memory>
 
 #include "host/palette_lookup.h"
 #include "host/present_layout.h"
 #include "host/sdl/presenter.h"
+#include "host/sdl/sdl_handles.h"
 #include "host/sharp_scaler.h"
-
-struct SDL_Window;
-struct SDL_Surface;
+#include "host/sdl/x11_shared_image.h"
 
 namespace boxel {
 
 class CpuPresenter final : public Presenter {
  public:
-  explicit CpuPresenter(SDL_Window* window);
-  ~CpuPresenter() override;
-  CpuPresenter(const CpuPresenter&) = delete;
-  CpuPresenter& operator=(const CpuPresenter&) = delete;
+  // The rectangles handed to the window system in one present, at most.
+  static constexpr int kMostRects = 8;
+
+  // x11Display: SDL's X connection (a Display*) when the window is on X, else null.
+  CpuPresenter(SDL_Window* window, void* x11Display);
 
   // False when the window offers no pixel buffer at all.
-  bool usable() const { return surface_ != nullptr; }
+  bool usable() const { return base_ != nullptr; }
   void fit() override;
-  void draw(const Screen* screen, bool changed) override;
+  void draw(const Screen* screen, const Damage& changed) override;
   void exposed() override;
 
  private:
   std::uint32_t* pictureOrigin() const;
+  void blacken();
+  void sendAll();
+  void sendRects(int count);
+  void drawOverlayIfHit(int& count);
 
   SDL_Window* window_;
-  SDL_Surface* surface_ = nullptr;  // the window's buffer; SDL replaces it on a resize
-  SDL_Surface* shadow_ = nullptr;   // only when the buffer is not 32-bit RGB: converted by SDL
+  void* x11Display_;
+  unsigned long x11Window_ = 0;
+  std::unique_ptr<x11::SharedImage> shared_;  // the buffer shared with the X server, if any
+  SDL_Surface* surface_ = nullptr;  // else the window's buffer, SDL's own; SDL replaces it on a resize
+  std::uint32_t* base_ = nullptr;   // the buffer's top left pixel, rows pitch_ pixels apart
+  int pitch_ = 0;
+  int width_ = 0;
+  int height_ = 0;
+  SurfaceHandle shadow_;            // only when the buffer is not 32-bit RGB: converted by SDL
   PixelRect picture_;
   SharpScaler scaler_;
   PaletteLookup lookup_{};
+  Damage pending_;                  // the changes to draw, joined into a few rectangles
+  std::array<SDL_Rect, kMostRects + 1> sent_{};  // the changed rectangles and the overlay's box
   bool barsStale_ = true;           // the whole buffer must be blackened and sent
   bool holdsPicture_ = false;       // the buffer holds the screen last drawn
   bool sendAll_ = false;            // the window was uncovered: send the whole buffer again

@@ -37,47 +37,45 @@ bool drawsOnProcessor(SDL_Renderer* renderer) {
 }  // namespace
 
 std::unique_ptr<GpuPresenter> GpuPresenter::create(SDL_Window* window) {
+  // For tests only: "gpu" takes this path even where the renderer draws on the processor (a
+  // virtual X server's OpenGL), "cpu" never takes it, so both can be held against each other.
+  const char* forced = SDL_getenv("BOXEL_TEST_RENDERER");
+  const bool forceGpu = forced != nullptr && std::strcmp(forced, "gpu") == 0;
+  if (forced != nullptr && std::strcmp(forced, "cpu") == 0) return nullptr;
   const char* asked = SDL_GetHint(SDL_HINT_RENDER_DRIVER);
-  if ((asked == nullptr || *asked == '\0') && !graphicsDeviceExists()) return nullptr;
-  SDL_Renderer* renderer = SDL_CreateRenderer(
-      window, -1, SDL_RENDERER_ACCELERATED | SDL_RENDERER_PRESENTVSYNC | SDL_RENDERER_TARGETTEXTURE);
+  if (!forceGpu && (asked == nullptr || *asked == '\0') && !graphicsDeviceExists()) return nullptr;
+  RendererHandle renderer(SDL_CreateRenderer(
+      window, -1, SDL_RENDERER_ACCELERATED | SDL_RENDERER_PRESENTVSYNC | SDL_RENDERER_TARGETTEXTURE));
   if (renderer == nullptr) return nullptr;
-  if (drawsOnProcessor(renderer)) {
-    SDL_DestroyRenderer(renderer);
-    return nullptr;
-  }
-  std::unique_ptr<GpuPresenter> presenter(new GpuPresenter(renderer));
+  if (!forceGpu && drawsOnProcessor(renderer.get())) return nullptr;
+  std::unique_ptr<GpuPresenter> presenter(new GpuPresenter(std::move(renderer)));
   if (!presenter->createSource()) return nullptr;
   presenter->fit();
   return presenter;
 }
 
-GpuPresenter::GpuPresenter(SDL_Renderer* renderer) : renderer_(renderer) {
+GpuPresenter::GpuPresenter(RendererHandle renderer) : renderer_(std::move(renderer)) {
   SDL_RendererInfo info;
   maxFactor_ = kMaxPrescale;
-  if (SDL_GetRendererInfo(renderer_, &info) == 0 && info.max_texture_width > 0 && info.max_texture_height > 0)
+  if (SDL_GetRendererInfo(renderer_.get(), &info) == 0 && info.max_texture_width > 0 && info.max_texture_height > 0)
     maxFactor_ = std::clamp(std::min(info.max_texture_width / kScreenWidth, info.max_texture_height / kScreenHeight),
                             1, kMaxPrescale);
 }
 
-GpuPresenter::~GpuPresenter() {
-  destroyTextures();
-  SDL_DestroyRenderer(renderer_);
-}
+GpuPresenter::~GpuPresenter() = default;
 
 bool GpuPresenter::createSource() {
-  source_ = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STREAMING, kScreenWidth,
-                              kScreenHeight);
+  source_.reset(SDL_CreateTexture(renderer_.get(), SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STREAMING,
+                                  kScreenWidth, kScreenHeight));
   if (source_ == nullptr) return false;
-  SDL_SetTextureBlendMode(source_, SDL_BLENDMODE_NONE);
-  SDL_SetTextureScaleMode(source_, SDL_ScaleModeNearest);
+  SDL_SetTextureBlendMode(source_.get(), SDL_BLENDMODE_NONE);
+  SDL_SetTextureScaleMode(source_.get(), SDL_ScaleModeNearest);
   return true;
 }
 
 void GpuPresenter::destroyTextures() {
-  if (prescaled_ != nullptr) SDL_DestroyTexture(prescaled_);
-  if (source_ != nullptr) SDL_DestroyTexture(source_);
-  prescaled_ = source_ = nullptr;
+  prescaled_.reset();
+  source_.reset();
   factor_ = 0;
   holdsPicture_ = false;
 }
@@ -93,45 +91,83 @@ void GpuPresenter::reset() {
 void GpuPresenter::fit() {
   int width = 0;
   int height = 0;
-  SDL_GetRendererOutputSize(renderer_, &width, &height);
+  SDL_GetRendererOutputSize(renderer_.get(), &width, &height);
   picture_ = pictureRect(width, height);
   const int factor = prescaleFactor(picture_, maxFactor_);
   if (factor == factor_ && prescaled_ != nullptr) return;
-  if (prescaled_ != nullptr) SDL_DestroyTexture(prescaled_);
-  prescaled_ = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_TARGET,
-                                 kScreenWidth * factor, kScreenHeight * factor);
+  prescaled_.reset(SDL_CreateTexture(renderer_.get(), SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_TARGET,
+                                     kScreenWidth * factor, kScreenHeight * factor));
   // Without a render target the source is scaled straight to the rectangle, by nearest pixel.
   if (prescaled_ != nullptr) {
-    SDL_SetTextureBlendMode(prescaled_, SDL_BLENDMODE_NONE);
-    SDL_SetTextureScaleMode(prescaled_, SDL_ScaleModeLinear);
+    SDL_SetTextureBlendMode(prescaled_.get(), SDL_BLENDMODE_NONE);
+    SDL_SetTextureScaleMode(prescaled_.get(), SDL_ScaleModeLinear);
   }
   factor_ = factor;
   holdsPicture_ = false;  // a new enlarged texture starts empty
 }
 
-void GpuPresenter::upload(const Screen& screen) {
+void GpuPresenter::upload(const Screen& screen, const DamageRect& rect) {
+  // Locking a part of a streaming texture hands out that part of SDL's copy of it; unlocking
+  // sends just that part to the graphics processor.
+  const SDL_Rect part{rect.x0, rect.y0, rect.width(), rect.height()};
   void* pixels = nullptr;
   int pitch = 0;
-  if (source_ == nullptr || SDL_LockTexture(source_, nullptr, &pixels, &pitch) != 0) return;
-  buildPaletteLookup(screen.palette, lookup_);
-  convertPixels(screen, lookup_, static_cast<std::uint32_t*>(pixels), pitch / 4);
-  SDL_UnlockTexture(source_);
-  if (prescaled_ != nullptr && SDL_SetRenderTarget(renderer_, prescaled_) == 0) {
-    SDL_RenderCopy(renderer_, source_, nullptr, nullptr);
-    SDL_SetRenderTarget(renderer_, nullptr);
+  if (source_ == nullptr || SDL_LockTexture(source_.get(), &part, &pixels, &pitch) != 0) return;
+  for (int y = 0; y < part.h; ++y) {
+    auto* out = reinterpret_cast<std::uint32_t*>(static_cast<std::uint8_t*>(pixels) + y * pitch);
+    const Attribute* in = screen.pixels.data() + (part.y + y) * kScreenWidth + part.x;
+    for (int x = 0; x < part.w; ++x) out[x] = lookup_[in[x]];
   }
-  holdsPicture_ = true;
+  SDL_UnlockTexture(source_.get());
+  if (prescaled_ != nullptr && SDL_SetRenderTarget(renderer_.get(), prescaled_.get()) == 0) {
+    const SDL_Rect enlarged{part.x * factor_, part.y * factor_, part.w * factor_, part.h * factor_};
+    SDL_RenderCopy(renderer_.get(), source_.get(), &part, &enlarged);
+    SDL_SetRenderTarget(renderer_.get(), nullptr);
+  }
 }
 
-void GpuPresenter::draw(const Screen* screen, bool changed) {
-  if (screen != nullptr && (changed || !holdsPicture_)) upload(*screen);
-  SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
-  SDL_RenderClear(renderer_);
+void GpuPresenter::draw(const Screen* screen, const Damage& changed) {
+  if (screen != nullptr) {
+    pending_ = changed;
+    if (!holdsPicture_) pending_.addWhole();
+    pending_.reduceTo(kMostRects);
+    if (!pending_.empty()) {
+      buildPaletteLookup(screen->palette, lookup_);
+      for (const DamageRect& rect : pending_.rects()) upload(*screen, rect);
+      holdsPicture_ = true;
+    }
+  }
+  SDL_SetRenderDrawColor(renderer_.get(), 0, 0, 0, 255);
+  SDL_RenderClear(renderer_.get());
   if (screen != nullptr) {
     const SDL_Rect target{picture_.x, picture_.y, picture_.width, picture_.height};
-    SDL_RenderCopy(renderer_, prescaled_ != nullptr ? prescaled_ : source_, nullptr, &target);
+    SDL_RenderCopy(renderer_.get(), prescaled_ != nullptr ? prescaled_.get() : source_.get(), nullptr, &target);
+    drawOverlayTexture();
   }
-  SDL_RenderPresent(renderer_);
+  SDL_RenderPresent(renderer_.get());
+}
+
+void GpuPresenter::drawOverlayTexture() {
+  if (overlayLength_ == 0) return;
+  const PixelRect box = overlayBox(picture_);
+  if (box.width == 0) return;
+  if (overlay_ == nullptr || box.width != overlayBox_.width || box.height != overlayBox_.height) {
+    overlay_.reset(SDL_CreateTexture(renderer_.get(), SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STREAMING, box.width,
+                                     box.height));
+    if (overlay_ != nullptr) SDL_SetTextureBlendMode(overlay_.get(), SDL_BLENDMODE_NONE);
+    overlayChanged_ = true;
+  }
+  overlayBox_ = box;
+  if (overlay_ == nullptr) return;
+  void* pixels = nullptr;
+  int pitch = 0;
+  if (overlayChanged_ && SDL_LockTexture(overlay_.get(), nullptr, &pixels, &pitch) == 0) {
+    drawOverlayBox(static_cast<std::uint32_t*>(pixels), pitch / 4, picture_, overlay());
+    SDL_UnlockTexture(overlay_.get());
+    overlayChanged_ = false;
+  }
+  const SDL_Rect target{box.x, box.y, box.width, box.height};
+  SDL_RenderCopy(renderer_.get(), overlay_.get(), nullptr, &target);
 }
 
 }  // namespace boxel

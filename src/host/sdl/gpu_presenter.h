@@ -2,17 +2,14 @@
 // Presents through an SDL renderer on the graphics processor, synchronised with the display's
 // refresh: the screen's colours go into a 320 x 200 texture, which is enlarged by a whole
 // factor with hard edges into a second texture, which is then smoothly scaled to the 4:3
-// rectangle. The processor only converts the 64000 attributes.
+// rectangle. The processor only converts the attributes of the parts that changed.
 
 #include <memory>
 
 #include "host/palette_lookup.h"
 #include "host/present_layout.h"
 #include "host/sdl/presenter.h"
-
-struct SDL_Window;
-struct SDL_Renderer;
-struct SDL_Texture;
+#include "host/sdl/sdl_handles.h"
 
 namespace boxel {
 
@@ -23,22 +20,28 @@ class GpuPresenter final : public Presenter {
   // re-created for the renderer's use; on nothing, the caller should create it afresh.
   static std::unique_ptr<GpuPresenter> create(SDL_Window* window);
   ~GpuPresenter() override;
-  GpuPresenter(const GpuPresenter&) = delete;
-  GpuPresenter& operator=(const GpuPresenter&) = delete;
+
+  // The rectangles of the screen uploaded in one present, at most.
+  static constexpr int kMostRects = 8;
 
   void fit() override;
-  void draw(const Screen* screen, bool changed) override;
+  void draw(const Screen* screen, const Damage& changed) override;
   void reset() override;
 
  private:
-  explicit GpuPresenter(SDL_Renderer* renderer);
+  explicit GpuPresenter(RendererHandle renderer);
   bool createSource();
   void destroyTextures();
-  void upload(const Screen& screen);
+  void upload(const Screen& screen, const DamageRect& rect);
+  void drawOverlayTexture();
 
-  SDL_Renderer* renderer_;
-  SDL_Texture* source_ = nullptr;     // 320 x 200, the screen's colours
-  SDL_Texture* prescaled_ = nullptr;  // the source enlarged by factor_, hard edges
+  // Declared first so that it goes last: the textures belong to it.
+  RendererHandle renderer_;
+  TextureHandle source_;     // 320 x 200, the screen's colours
+  TextureHandle prescaled_;  // the source enlarged by factor_, hard edges
+  TextureHandle overlay_;    // the overlay's box, when there is text to show
+  PixelRect overlayBox_;     // its size and place
+  Damage pending_;           // the changes to upload, joined into a few rectangles
   int factor_ = 0;
   int maxFactor_ = 1;                 // what the renderer's largest texture allows
   bool holdsPicture_ = false;         // the textures hold the screen last drawn

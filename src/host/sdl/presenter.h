@@ -2,6 +2,11 @@
 // Puts the screen's picture into the window: through the graphics processor when there is one,
 // otherwise on the processor into the window's own pixel buffer.
 
+#include <algorithm>
+#include <string_view>
+
+#include "console/damage.h"
+#include "host/overlay_text.h"
 #include "console/screen.h"
 
 namespace boxel {
@@ -12,12 +17,27 @@ class Presenter {
   // Follows a new size of the window's drawing area.
   virtual void fit() = 0;
   // Shows the screen in its 4:3 rectangle on black, or all black when screen is null.
-  // `changed`: the screen is not what this presenter last drew, so its colours must be made again.
-  virtual void draw(const Screen* screen, bool changed) = 0;
+  // `changed`: the parts of the screen that are not what this presenter last drew, whose
+  // colours must be made again; empty when only the window needs drawing again.
+  virtual void draw(const Screen* screen, const Damage& changed) = 0;
   // The graphics device lost everything it held; make it again.
   virtual void reset() {}
   // Part of the window was uncovered and must be drawn again at the next draw.
   virtual void exposed() {}
+  // Text shown over the picture from the next draw on (empty: none).
+  void setOverlay(std::string_view text) {
+    const std::size_t length = std::min(text.size(), static_cast<std::size_t>(kOverlayColumns));
+    if (std::string_view(overlay_, overlayLength_) == text.substr(0, length)) return;
+    text.copy(overlay_, length);
+    overlayLength_ = length;
+    overlayChanged_ = true;
+  }
+
+ protected:
+  std::string_view overlay() const { return {overlay_, overlayLength_}; }
+  char overlay_[kOverlayColumns] = {};
+  std::size_t overlayLength_ = 0;
+  bool overlayChanged_ = false;  // the text changed since the presenter last drew it
 };
 
 }  // namespace boxel

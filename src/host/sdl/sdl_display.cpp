@@ -3,7 +3,10 @@
 #include <SDL.h>
 #include <SDL_syswm.h>
 
+#include <algorithm>
 #include <cstdint>
+#include <cstdio>
+#include <cstring>
 #include <ctime>
 #include <string>
 
@@ -49,7 +52,28 @@ constexpr Uint32 kIgnoredEvents[] = {SDL_TEXTINPUT,       SDL_TEXTEDITING,   SDL
                                      SDL_FINGERUP,        SDL_FINGERMOTION,  SDL_DROPFILE,      SDL_DROPTEXT,
                                      SDL_DROPBEGIN,       SDL_DROPCOMPLETE,  SDL_KEYMAPCHANGED, SDL_SYSWMEVENT};
 
+constexpr char kNoDisplay[] =
+    "no X or Wayland display (DISPLAY and WAYLAND_DISPLAY are unset or unreachable); --headless runs without one";
+
 constexpr int kShortWaitMs = 5;
+// SDL's event pump runs at least this often, for its own upkeep, even when no event came.
+constexpr Uint32 kHousekeepingMs = 500;
+// How often the --fps figure is measured anew.
+constexpr Uint32 kFrameRatePeriodMs = 1000;
+
+// Assumed when the display cannot tell its size.
+constexpr int kFallbackDisplayWidth = 1280;
+constexpr int kFallbackDisplayHeight = 960;
+
+struct Borders {
+  int top = 0, left = 0, bottom = 0, right = 0;
+};
+
+// The window of this scale, with its frame, fits the usable area.
+bool fitsScale(int scale, const SDL_Rect& usable, const Borders& borders) {
+  return kWindowUnitWidth * scale + borders.left + borders.right <= usable.w &&
+         kWindowUnitHeight * scale + borders.top + borders.bottom <= usable.h;
+}
 
 void sleepMilliseconds(int ms) {
   // One nanosleep, not restarted: a stop signal ends the wait early, which is what the caller wants.
@@ -78,18 +102,22 @@ void SdlDisplay::enterGraphics() {
       throw;
     }
     readRefreshRate();
+    findX11Connection();
   }
   graphics_ = true;
   pictureStale_ = frameStale_ = true;
 }
 
 void SdlDisplay::startVideo() {
-  // The program watches its stop signals itself; SDL must not turn them into quit events.
-  SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
   // Drawing for a screensaver daemon must not keep the display from blanking or locking.
   if (options_.adopting()) SDL_SetHint(SDL_HINT_VIDEO_ALLOW_SCREENSAVER, "1");
   chooseVideoDrivers(options_.adopting());
-  if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) failToOpen("no display could be opened");
+  if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
+    // A driver the user named has its own reason; otherwise the desktop's display is missing.
+    if (const char* asked = SDL_getenv("SDL_VIDEODRIVER"); !options_.adopting() && (asked == nullptr || *asked == '\0'))
+      illegalFunctionCall("enterGraphicsMode", kNoDisplay);
+    failToOpen("no display could be opened");
+  }
   videoUp_ = true;
   // Keys come from key-down events: no text input, and so no input method, is needed.
   SDL_StopTextInput();
@@ -97,19 +125,52 @@ void SdlDisplay::startVideo() {
 }
 
 void SdlDisplay::openWindow() {
-  int scale = options_.scale;
-  if (scale <= 0) {
-    SDL_Rect usable{0, 0, 1280, 960};
-    SDL_GetDisplayUsableBounds(0, &usable);
-    scale = defaultWindowScale(usable.w, usable.h);
+  SDL_Rect usable{0, 0, kFallbackDisplayWidth, kFallbackDisplayHeight};
+  SDL_GetDisplayUsableBounds(0, &usable);
+  windowScale_ = options_.scale;
+  if (windowScale_ <= 0) {
+    windowScale_ = defaultWindowScale(usable.w, usable.h);
+  } else if (options_.windowed && !fitsScale(windowScale_, usable, {})) {
+    const int fits = defaultWindowScale(usable.w, usable.h);
+    std::fprintf(stderr, "boxel: --scale %d makes a window larger than the display (%dx%d); using --scale %d\n",
+                 windowScale_, usable.w, usable.h, fits);
+    windowScale_ = fits;
   }
   fullScreen_ = !options_.windowed;
+  // Full screen is the window manager's to give. Where none runs (a bare X server, a kiosk)
+  // nobody would act on the request: the window is made covering the display instead.
+  managed_ = !fullScreen_ || std::strcmp(SDL_GetCurrentVideoDriver(), "x11") != 0 || x11::windowManagerRunning();
+  SDL_Rect place{static_cast<int>(SDL_WINDOWPOS_CENTERED), static_cast<int>(SDL_WINDOWPOS_CENTERED),
+                 kWindowUnitWidth * windowScale_, kWindowUnitHeight * windowScale_};
+  if (!managed_) SDL_GetDisplayBounds(0, &place);
   // Created hidden and shown once the presenter is ready, so no unpainted window flashes up.
-  const Uint32 flags = SDL_WINDOW_RESIZABLE | SDL_WINDOW_HIDDEN | (fullScreen_ ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0);
-  window_ = SDL_CreateWindow("Boxel", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, kScreenWidth * scale,
-                             240 * scale, flags);
+  const Uint32 flags =
+      SDL_WINDOW_RESIZABLE | SDL_WINDOW_HIDDEN | (fullScreen_ && managed_ ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0);
+  window_.reset(SDL_CreateWindow("Boxel", place.x, place.y, place.w, place.h, flags));
   if (window_ == nullptr) failToOpen("the window could not be created");
   SDL_ShowCursor(fullScreen_ ? SDL_DISABLE : SDL_ENABLE);
+}
+
+void SdlDisplay::coverDisplay() {
+  SDL_Rect bounds;
+  if (SDL_GetDisplayBounds(std::max(SDL_GetWindowDisplayIndex(window_.get()), 0), &bounds) != 0) return;
+  SDL_SetWindowPosition(window_.get(), bounds.x, bounds.y);
+  SDL_SetWindowSize(window_.get(), bounds.w, bounds.h);
+}
+
+// Shrinks a window of the default size whose frame, now known, runs off the usable area.
+void SdlDisplay::fitDecoratedWindow() {
+  if (fullScreen_ || options_.scale > 0) return;
+  SDL_Rect usable{0, 0, kFallbackDisplayWidth, kFallbackDisplayHeight};
+  if (SDL_GetDisplayUsableBounds(0, &usable) != 0) return;
+  Borders borders;
+  if (SDL_GetWindowBordersSize(window_.get(), &borders.top, &borders.left, &borders.bottom, &borders.right) != 0) return;
+  int scale = windowScale_;
+  while (scale > kSmallestDefaultScale && !fitsScale(scale, usable, borders)) --scale;
+  if (scale == windowScale_) return;
+  windowScale_ = scale;
+  SDL_SetWindowSize(window_.get(), kWindowUnitWidth * scale, kWindowUnitHeight * scale);
+  SDL_SetWindowPosition(window_.get(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED);
 }
 
 void SdlDisplay::adoptWindow() {
@@ -121,14 +182,14 @@ void SdlDisplay::adoptWindow() {
   x11::tolerateErrors(found.window);
   adopted_ = true;
   adoptedId_ = found.window;
-  window_ = SDL_CreateWindowFrom(reinterpret_cast<const void*>(static_cast<std::uintptr_t>(found.window)));
+  window_.reset(SDL_CreateWindowFrom(reinterpret_cast<const void*>(static_cast<std::uintptr_t>(found.window))));
   if (window_ == nullptr) failToOpen("the window could not be adopted");
   if (x11::watchedWindowGone()) illegalFunctionCall("enterGraphicsMode", "the window went away while being adopted");
   // SDL selects no events on a window it did not create: ask for its size changes and
   // exposures, which arrive as SDL window events like those of its own windows.
   SDL_SysWMinfo info;
   SDL_VERSION(&info.version);
-  if (SDL_GetWindowWMInfo(window_, &info) == SDL_TRUE && info.subsystem == SDL_SYSWM_X11) {
+  if (SDL_GetWindowWMInfo(window_.get(), &info) == SDL_TRUE && info.subsystem == SDL_SYSWM_X11) {
     adoptedDisplay_ = info.info.x11.display;
     x11::selectWindowEvents(adoptedDisplay_, adoptedId_);
   }
@@ -138,37 +199,41 @@ void SdlDisplay::adoptWindow() {
   // The window's own pixel buffer: a renderer on a graphics processor would have to re-create
   // the window for its own use, which cannot be done to someone else's.
   SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
-  auto cpu = std::make_unique<CpuPresenter>(window_);
+  auto cpu = std::make_unique<CpuPresenter>(window_.get(), x11Connection());
   if (!cpu->usable()) failToOpen("the window has no pixel buffer");
   presenter_ = std::move(cpu);
   refit();
 }
 
 void SdlDisplay::choosePresenter() {
-  presenter_ = GpuPresenter::create(window_);
+  presenter_ = GpuPresenter::create(window_.get());
   if (presenter_ == nullptr) {
     // A window that was set up for OpenGL is made again for plain pixels.
-    if ((SDL_GetWindowFlags(window_) & SDL_WINDOW_OPENGL) != 0) {
-      SDL_DestroyWindow(window_);
-      window_ = nullptr;
+    if ((SDL_GetWindowFlags(window_.get()) & SDL_WINDOW_OPENGL) != 0) {
+      window_.reset();
       openWindow();
     }
     // The window's own buffer, not one more renderer behind it.
     SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
-    auto cpu = std::make_unique<CpuPresenter>(window_);
+    auto cpu = std::make_unique<CpuPresenter>(window_.get(), x11Connection());
     if (!cpu->usable()) failToOpen("the window has no pixel buffer");
     presenter_ = std::move(cpu);
   }
-  SDL_ShowWindow(window_);
-  SDL_RaiseWindow(window_);
+  SDL_ShowWindow(window_.get());
+  SDL_RaiseWindow(window_.get());
+  fitDecoratedWindow();
+  // With no window manager, nothing gives the keyboard to the new window.
+  if (fullScreen_ && !managed_) SDL_SetWindowInputFocus(window_.get());
   refit();
 }
+
 
 void SdlDisplay::leaveGraphics() {
   graphics_ = false;
   frameStale_ = true;
   if (presenter_ != nullptr && !minimised_) {
-    presenter_->draw(nullptr, true);
+    presenter_->draw(nullptr, damage_);
+    damage_.clear();
     frameStale_ = false;
   }
 }
@@ -177,12 +242,12 @@ void SdlDisplay::restore() {
   presenter_.reset();
   // SDL forgets an adopted window without destroying, hiding or unmapping it: it stays with its
   // owner as it is.
-  if (window_ != nullptr) SDL_DestroyWindow(window_);
-  window_ = nullptr;
+  window_.reset();
   // Errors about requests for a window its owner has destroyed are collected now: SDL puts
   // Xlib's default handler, which ends the process, back before it closes its connection.
   if (adoptedDisplay_ != nullptr) x11::settle(adoptedDisplay_);
   adoptedDisplay_ = nullptr;
+  x11Display_ = nullptr;
   if (videoUp_) SDL_QuitSubSystem(SDL_INIT_VIDEO);
   videoUp_ = false;
   if (adopted_) x11::stopToleratingErrors();
@@ -193,20 +258,59 @@ void SdlDisplay::restore() {
 
 void SdlDisplay::present(const Screen& screen) {
   if (presenter_ == nullptr || minimised_ || closeRequested_) return;
-  const bool changed = pictureStale_ || screen.generation != shownGeneration_;
-  if (!changed && !frameStale_) return;
+  // A change made without the console's record (none is expected) is taken for a change of all.
+  if (pictureStale_ || (screen.generation != shownGeneration_ && damage_.empty())) damage_.addWhole();
+  if (damage_.empty() && !frameStale_) return;
   const bool graphics = graphics_ && screen.mode == ScreenMode::Graphics;
-  presenter_->draw(graphics ? &screen : nullptr, changed);
+  if (options_.showFps && graphics) countFrame();
+  presenter_->draw(graphics ? &screen : nullptr, damage_);
+  damage_.clear();
   shownGeneration_ = screen.generation;
   pictureStale_ = frameStale_ = false;
 }
 
+// Counts a presented picture; once a second the rate since the last update becomes the text
+// shown over the picture.
+void SdlDisplay::countFrame() {
+  const Uint32 now = SDL_GetTicks();
+  if (framesCounted_ == 0 && rateStart_ == 0) rateStart_ = now;
+  ++framesCounted_;
+  const Uint32 elapsed = now - rateStart_;
+  if (elapsed < kFrameRatePeriodMs) return;
+  char text[kOverlayColumns + 1];
+  formatFramesPerSecond(framesCounted_ * 1000.0 / elapsed, text);
+  presenter_->setOverlay(text);
+  framesCounted_ = 0;
+  rateStart_ = now;
+}
+
 void SdlDisplay::pumpEvents(KeyQueue& keys) {
   if (!videoUp_) return;
+  // SDL's own pump reads the X connection over and over even when nothing came: it runs only
+  // when the connection has something to read (one poll to find out), and now and then for
+  // SDL's housekeeping. Events SDL already holds are taken without pumping.
+  // A wait that has just run out with nothing to read needs no second look at the connection.
+  const bool quiet = quietSinceWait_;
+  quietSinceWait_ = false;
+  const Uint32 now = SDL_GetTicks();
+  if (x11Display_ == nullptr || x11::eventsWaiting(x11Display_, !quiet) || now - lastPump_ >= kHousekeepingMs) {
+    SDL_PumpEvents();
+    lastPump_ = now;
+  }
   SDL_Event event;
-  while (SDL_PollEvent(&event) != 0) handleEvent(event, keys);
+  while (SDL_PeepEvents(&event, 1, SDL_GETEVENT, SDL_FIRSTEVENT, SDL_LASTEVENT) > 0) handleEvent(event, keys);
   // An adopted window destroyed by its owner ends the run, as closing Boxel's own window does.
   if (adopted_ && x11::watchedWindowGone()) closeRequested_ = true;
+}
+
+void SdlDisplay::findX11Connection() { x11Display_ = x11Connection(); }
+
+void* SdlDisplay::x11Connection() const {
+  SDL_SysWMinfo info;
+  SDL_VERSION(&info.version);
+  if (SDL_GetWindowWMInfo(window_.get(), &info) == SDL_TRUE && info.subsystem == SDL_SYSWM_X11)
+    return info.info.x11.display;
+  return nullptr;
 }
 
 void SdlDisplay::handleEvent(const SDL_Event& event, KeyQueue& keys) {
@@ -283,15 +387,29 @@ void SdlDisplay::refit() {
 
 void SdlDisplay::toggleFullScreen() {
   const bool wanted = !fullScreen_;
-  if (SDL_SetWindowFullscreen(window_, wanted ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0) == 0) fullScreen_ = wanted;
+  // A window that started as a window has not asked yet whether anyone manages it.
+  if (wanted && !fullScreen_ && std::strcmp(SDL_GetCurrentVideoDriver(), "x11") == 0 &&
+      (SDL_GetWindowFlags(window_.get()) & SDL_WINDOW_FULLSCREEN) == 0)
+    managed_ = x11::windowManagerRunning();
+  if (managed_) {
+    if (SDL_SetWindowFullscreen(window_.get(), wanted ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0) == 0) fullScreen_ = wanted;
+  } else {
+    fullScreen_ = wanted;
+    if (fullScreen_) {
+      coverDisplay();
+    } else {
+      SDL_SetWindowSize(window_.get(), kWindowUnitWidth * windowScale_, kWindowUnitHeight * windowScale_);
+      SDL_SetWindowPosition(window_.get(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED);
+    }
+  }
   SDL_ShowCursor(fullScreen_ ? SDL_DISABLE : SDL_ENABLE);
   refit();
 }
 
 void SdlDisplay::readRefreshRate() {
-  refreshRate_ = 60.0;
+  refreshRate_ = kAssumedRefreshRate;
   if (window_ == nullptr) return;
-  const int index = SDL_GetWindowDisplayIndex(window_);
+  const int index = SDL_GetWindowDisplayIndex(window_.get());
   SDL_DisplayMode mode;
   if (index >= 0 && SDL_GetCurrentDisplayMode(index, &mode) == 0 && mode.refresh_rate > 0)
     refreshRate_ = mode.refresh_rate;
@@ -299,13 +417,16 @@ void SdlDisplay::readRefreshRate() {
 
 void SdlDisplay::waitEvents(int timeoutMs) {
   if (timeoutMs <= 0) return;
-  // A long wait sleeps on the display connection and returns early when an event arrives,
-  // leaving it queued. A short one simply sleeps: waking SDL's event machinery costs a dozen
-  // system calls, and a key seen a few milliseconds later makes no difference.
-  // An adopted window is never waited on: SDL wakes such a wait by sending an event to the
-  // window on a second connection of its own, and when the window's owner has destroyed it,
-  // the error comes back only as that connection closes, with Xlib's default handler, which
-  // ends the process. No key reaches an adopted window anyway.
+  // On X the wait is one poll of the connection, which a key (or any event) ends early; the
+  // event stays there for the next pump. Events SDL holds already end it at once.
+  if (x11Display_ != nullptr) {
+    if (SDL_HasEvents(SDL_FIRSTEVENT, SDL_LASTEVENT) == SDL_TRUE) return;
+    quietSinceWait_ = !x11::waitForEvents(x11Display_, timeoutMs);
+    return;
+  }
+  // Elsewhere a long wait sleeps in SDL's event wait. A short one simply sleeps: waking SDL's
+  // event machinery costs a dozen system calls, and a key seen a few milliseconds later makes
+  // no difference.
   if (window_ != nullptr && !adopted_ && timeoutMs > kShortWaitMs) {
     SDL_WaitEventTimeout(nullptr, timeoutMs);
   } else {

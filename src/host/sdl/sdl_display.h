@@ -6,11 +6,11 @@
 #include <memory>
 
 #include "console/display.h"
+#include "host/present_layout.h"
 #include "host/sdl/presenter.h"
+#include "host/sdl/sdl_handles.h"
 #include "host/sdl_module.h"
 
-struct SDL_Window;
-union SDL_Event;
 
 namespace boxel {
 
@@ -29,10 +29,13 @@ class SdlDisplay final : public Display {
   void waitEvents(int timeoutMs) override;
   double refreshRate() const override { return refreshRate_; }
   bool closeRequested() const override { return closeRequested_; }
+  Damage* damageRecord() override { return &damage_; }
 
  private:
   void startVideo();
   void openWindow();
+  void fitDecoratedWindow();
+  void coverDisplay();
   void adoptWindow();
   void choosePresenter();
   void handleEvent(const SDL_Event& event, KeyQueue& keys);
@@ -40,23 +43,34 @@ class SdlDisplay final : public Display {
   void toggleFullScreen();
   void refit();
   void readRefreshRate();
+  void findX11Connection();
+  void countFrame();
+  void* x11Connection() const;
 
   SdlDisplayOptions options_;
   bool videoUp_ = false;
-  SDL_Window* window_ = nullptr;
-  std::unique_ptr<Presenter> presenter_;
+  WindowHandle window_;
+  std::unique_ptr<Presenter> presenter_;  // draws in window_: declared after it, so it goes first
+  Damage damage_;  // what changed on the screen since the last present
 
   bool adopted_ = false;       // window_ belongs to someone else
   unsigned long adoptedId_ = 0;  // its X window id
   void* adoptedDisplay_ = nullptr;  // SDL's X connection, through which it is drawn
+  void* x11Display_ = nullptr;      // SDL's X connection (a Display*), when the window is on X
+  std::uint32_t lastPump_ = 0;      // SDL_GetTicks() of SDL's last event pump
+  bool quietSinceWait_ = false;     // the last wait ran out with nothing to read
+  std::uint32_t rateStart_ = 0;     // --fps: SDL_GetTicks() when the count began
+  int framesCounted_ = 0;           // --fps: pictures presented since then
   bool fullScreen_ = false;
+  bool managed_ = true;        // a window manager looks after the window (and its full screen)
+  int windowScale_ = kSmallestDefaultScale;  // the window's size when not full screen, in window units
   bool minimised_ = false;
   bool graphics_ = false;      // false after leaveGraphics: the blank text screen
   bool pictureStale_ = true;   // the presenter does not hold the current screen
   bool frameStale_ = true;     // the window needs drawing even if the screen is unchanged
   std::uint64_t shownGeneration_ = 0;
   bool closeRequested_ = false;
-  double refreshRate_ = 60.0;
+  double refreshRate_ = kAssumedRefreshRate;
 };
 
 }  // namespace boxel

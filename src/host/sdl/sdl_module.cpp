@@ -12,8 +12,11 @@ namespace boxel {
 namespace {
 
 // The program handles SIGINT, SIGTERM and SIGHUP itself; SDL must not turn them into events.
-// Set before any part of SDL starts, whichever part that is.
-void leaveSignalsToProgram() { SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1"); }
+// Set once, before any part of SDL starts, whichever part that is.
+void leaveSignalsToProgram() {
+  static const bool set = SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1") == SDL_TRUE;
+  (void)set;
+}
 
 std::unique_ptr<Display> makeDisplay(const SdlDisplayOptions& options) {
   leaveSignalsToProgram();

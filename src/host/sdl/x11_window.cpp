@@ -1,6 +1,9 @@
 #include "host/sdl/x11_window.h"
 
+#include <X11/Xatom.h>
 #include <X11/Xlib.h>
+
+#include <poll.h>
 
 #include <atomic>
 #include <cstdio>
@@ -78,6 +81,43 @@ void selectWindowEvents(void* display, unsigned long window) {
   // Not the button presses: only one client may take those, and the owner usually does.
   XSelectInput(connection, window, StructureNotifyMask | ExposureMask);
   XFlush(connection);
+}
+
+bool eventsWaiting(void* display, bool pollConnection) {
+  auto* connection = static_cast<Display*>(display);
+  if (XQLength(connection) > 0) return true;
+  if (!pollConnection) return false;
+  pollfd readable{ConnectionNumber(connection), POLLIN, 0};
+  return poll(&readable, 1, 0) > 0;
+}
+
+bool waitForEvents(void* display, int timeoutMs) {
+  auto* connection = static_cast<Display*>(display);
+  if (XQLength(connection) > 0) return true;
+  // Nothing is flushed here: flushing makes Xlib read the connection too, a few more system
+  // calls; what SDL sends goes out with its own pumps and presents.
+  pollfd readable{ConnectionNumber(connection), POLLIN, 0};
+  return poll(&readable, 1, timeoutMs) != 0;
+}
+
+bool windowManagerRunning() {
+  Display* connection = XOpenDisplay(nullptr);
+  if (connection == nullptr) return false;
+  const Atom check = XInternAtom(connection, "_NET_SUPPORTING_WM_CHECK", True);
+  if (check == None) {
+    XCloseDisplay(connection);
+    return false;
+  }
+  Atom type = None;
+  int format = 0;
+  unsigned long count = 0, after = 0;
+  unsigned char* data = nullptr;
+  const int status = XGetWindowProperty(connection, DefaultRootWindow(connection), check, 0, 1, False, XA_WINDOW,
+                                        &type, &format, &count, &after, &data);
+  const bool found = status == Success && type == XA_WINDOW && format == 32 && count == 1;
+  if (data != nullptr) XFree(data);
+  XCloseDisplay(connection);
+  return found;
 }
 
 }  // namespace boxel::x11

@@ -1,0 +1,55 @@
+#!/usr/bin/env bash
+# CPU and system calls of one Boxel case on a private Xvfb, for the presenting work (see
+# bench/README.md; bench/desktop.sh compares Boxel with peer screensavers).
+#
+# Usage: bench/present_cpu.sh path/to/boxel window|full|root [SECONDS] [strace]
+#   window: --window --scale 2 on 1280x1024; full: full screen on 1920x1080 with openbox;
+#   root: --root on 1920x1080. Boxel is muted, passes the title at 0.5 s and is measured
+#   from 3 s on: CPU % of one core of Boxel and of the X server from /proc/PID/stat, or with
+#   "strace" the system calls per second (strace -c -f).
+set -u
+BOXEL=${1:?usage: present_cpu.sh path/to/boxel window|full|root [SECONDS] [strace]}
+MODE=${2:?usage: present_cpu.sh path/to/boxel window|full|root [SECONDS] [strace]}
+SECONDS_MEASURED=${3:-20}
+STRACE=${4:-}
+work=$(mktemp -d)
+case $MODE in
+  window) size=1280x1024x24 args=(--window --scale 2) ;;
+  full) size=1920x1080x24 args=() ;;
+  root) size=1920x1080x24 args=(--root) ;;
+  *) echo "present_cpu: unknown case $MODE" >&2; exit 2 ;;
+esac
+Xvfb -displayfd 9 -screen 0 "$size" -nolisten tcp 9>"$work/display" 2>/dev/null &
+xvfb=$!
+for _ in $(seq 50); do [[ -s $work/display ]] && break; sleep 0.1; done
+export DISPLAY=":$(head -n 1 "$work/display")" SDL_AUDIODRIVER=dummy
+unset WAYLAND_DISPLAY SDL_VIDEODRIVER
+wm=
+if [[ $MODE == full ]]; then
+  openbox >/dev/null 2>&1 &
+  wm=$!
+  sleep 0.5
+fi
+"$BOXEL" "${args[@]}" --mute --keys 0.5:x </dev/null >/dev/null 2>"$work/err" &
+boxel=$!
+sleep 3
+ticks() { awk '{ print $14 + $15 }' "/proc/$1/stat"; }
+b0=$(ticks "$boxel") x0=$(ticks "$xvfb")
+if [[ -n $STRACE ]]; then
+  timeout -s INT "$SECONDS_MEASURED" strace -c -f -p "$boxel" -o "$work/strace" 2>/dev/null
+else
+  sleep "$SECONDS_MEASURED"
+fi
+b1=$(ticks "$boxel") x1=$(ticks "$xvfb")
+hz=$(getconf CLK_TCK)
+awk -v m="$MODE" -v b=$((b1 - b0)) -v x=$((x1 - x0)) -v hz="$hz" -v s="$SECONDS_MEASURED" \
+  'BEGIN { printf "%s: boxel %.2f %% of a core, X server %.2f %%\n", m, 100 * b / hz / s, 100 * x / hz / s }'
+if [[ -n $STRACE ]]; then
+  awk -v s="$SECONDS_MEASURED" '/total/ { printf "system calls per second: %.0f\n", $4 / s }' "$work/strace"
+  grep -E ' (poll|recvmsg|writev|clock_nanosleep)$' "$work/strace"
+fi
+kill "$boxel" 2>/dev/null
+[[ -n $wm ]] && kill "$wm"
+kill "$xvfb"
+wait 2>/dev/null
+rm -rf "$work"

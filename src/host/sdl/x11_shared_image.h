@@ -1,0 +1,45 @@
+#pragma once
+// A picture buffer shared with the X server (the MIT-SHM extension): the processor presenter
+// scales into it and hands the server rectangles of it with no copy and no round trip. SDL's
+// own window buffer waits for the server after every update, which costs a round trip per
+// present; here the requests are only sent. A request the server has not yet carried out when
+// the buffer is drawn into again shows the newer pixels, and every rectangle drawn into is sent
+// again after it, so what the window ends up showing is always the buffer's content.
+//
+// Kept apart from the X headers, whose macros clash with other code.
+
+#include <cstdint>
+#include <memory>
+
+namespace boxel::x11 {
+
+class SharedImage {
+ public:
+  // A width x height buffer for `window` on `display` (a Display*), or nullptr when the server
+  // offers no shared memory or the window's pixels are not 32-bit 0xRRGGBB.
+  static std::unique_ptr<SharedImage> create(void* display, unsigned long window, int width, int height);
+  ~SharedImage();
+  SharedImage(const SharedImage&) = delete;
+  SharedImage& operator=(const SharedImage&) = delete;
+
+  std::uint32_t* pixels() const { return pixels_; }
+  int pitchPixels() const { return pitchPixels_; }
+  int width() const { return width_; }
+  int height() const { return height_; }
+
+  // Queues the rectangle for the window at the same place; send() sends all queued at once.
+  void put(int x, int y, int width, int height);
+  void send();
+
+ private:
+  struct Parts;
+  explicit SharedImage(std::unique_ptr<Parts> parts);
+
+  std::unique_ptr<Parts> parts_;
+  std::uint32_t* pixels_ = nullptr;
+  int pitchPixels_ = 0;
+  int width_ = 0;
+  int height_ = 0;
+};
+
+}  // namespace boxel::x11

@@ -1,0 +1,263 @@
+// What the console records as changed: the rectangles each operation must mark (edges clipped
+// at the border, text cells, the scroll, clears and register changes), the record's joining
+// when it fills, and that presenting only the recorded parts gives exactly the picture that
+// scaling the whole screen gives, after any sequence of operations and presents.
+
+#include "console/damage.h"
+
+#include <gtest/gtest.h>
+
+#include <array>
+#include <memory>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "console/console.h"
+#include "console/text.h"
+#include "console_fixture.h"
+#include "host/palette_lookup.h"
+#include "host/sharp_scaler.h"
+
+namespace boxel {
+
+void PrintTo(const DamageRect& r, std::ostream* out) {
+  *out << "{" << r.x0 << "," << r.y0 << "," << r.x1 << "," << r.y1 << "}";
+}
+
+namespace {
+
+std::string text(const DamageRect& r) { return testing::PrintToString(r); }
+
+// A headless display that wants changes recorded, as the window's does.
+class DamageDisplay final : public Display {
+ public:
+  void enterGraphics() override {}
+  void leaveGraphics() override {}
+  void restore() override {}
+  void present(const Screen&) override {}
+  void pumpEvents(KeyQueue&) override {}
+  void waitEvents(int) override {}
+  double refreshRate() const override { return 70.0; }
+  bool closeRequested() const override { return false; }
+  Damage* damageRecord() override { return &damage; }
+  Damage damage;
+};
+
+struct DamageRig {
+  DamageRig() { console.enterGraphicsMode(); }
+  Screen screen;
+  KeyQueue keys;
+  RunClock clock;
+  test::QueueOnlyTimeline timeline{clock};
+  DamageDisplay display;
+  Console console{screen, keys, clock, timeline, display};
+};
+
+std::vector<DamageRect> rectsOf(const Damage& damage) { return {damage.rects().begin(), damage.rects().end()}; }
+
+struct OperationCase {
+  const char* name;
+  void (*operation)(Console&);
+  std::vector<DamageRect> marked;  // empty: nothing marked
+  bool whole = false;
+};
+
+const OperationCase kOperations[] = {
+    {"horizontal line", [](Console& c) { c.drawLine(10, 20, 30, 20, 5); }, {{10, 20, 31, 21}}},
+    {"horizontal line drawn right to left", [](Console& c) { c.drawLine(30, 20, 10, 20, 5); }, {{10, 20, 31, 21}}},
+    {"horizontal line clipped at both sides", [](Console& c) { c.drawLine(-5, 0, 400, 0, 5); }, {{0, 0, 320, 1}}},
+    {"horizontal line on the last column only", [](Console& c) { c.drawLine(319, 199, 330, 199, 5); },
+     {{319, 199, 320, 200}}},
+    {"horizontal line above the screen", [](Console& c) { c.drawLine(0, -1, 100, -1, 5); }, {}},
+    {"horizontal line below the screen", [](Console& c) { c.drawLine(0, 200, 100, 200, 5); }, {}},
+    {"horizontal line right of the screen", [](Console& c) { c.drawLine(320, 5, 330, 5, 5); }, {}},
+    {"vertical line", [](Console& c) { c.drawLine(7, 30, 7, 3, 5); }, {{7, 3, 8, 31}}},
+    {"vertical line clipped at top and bottom", [](Console& c) { c.drawLine(319, -10, 319, 250, 5); },
+     {{319, 0, 320, 200}}},
+    {"vertical line just right of the screen", [](Console& c) { c.drawLine(320, 0, 320, 100, 5); }, {}},
+    {"vertical line left of the screen", [](Console& c) { c.drawLine(-1, 0, -1, 100, 5); }, {}},
+    {"slanted line: its bounding box", [](Console& c) { c.drawLine(0, 0, 10, 5, 5); }, {{0, 0, 11, 6}}},
+    {"slanted line clipped", [](Console& c) { c.drawLine(-10, -10, 5, 5, 5); }, {{0, 0, 6, 6}}},
+    {"box: its four edges", [](Console& c) { c.drawBox(10, 10, 20, 30, 5); },
+     {{10, 30, 21, 31}, {10, 10, 21, 11}, {20, 10, 21, 31}, {10, 10, 11, 31}}},
+    {"box across the top left corner: the two edges on the screen",
+     [](Console& c) { c.drawBox(-5, -5, 10, 10, 5); }, {{0, 10, 11, 11}, {10, 0, 11, 11}}},
+    {"box wholly off the screen", [](Console& c) { c.drawBox(330, 10, 400, 20, 5); }, {}},
+    {"two characters: their cells, joined", [](Console& c) { printText(c, "AB"); }, {{0, 0, 16, 8}}},
+    {"a character at row 25, column 40",
+     [](Console& c) {
+       c.cursor().row = 25;
+       c.cursor().column = 40;
+       printText(c, "Z");
+     },
+     {{312, 192, 320, 200}}},
+    {"a line end on row 24 scrolls rows 1 to 24",
+     [](Console& c) {
+       c.cursor().row = 24;
+       lineEnd(c);
+     },
+     {{0, 0, 320, 192}}},
+    {"a line end above row 24 changes nothing", [](Console& c) { lineEnd(c); }, {}},
+    {"cursor moves change nothing", [](Console& c) { moveTextCursor(c, 5, 5, 1); }, {}},
+    {"clear", [](Console& c) { c.clearScreen(); }, {}, true},
+    {"one palette register", [](Console& c) { c.setPaletteEntry(3, 0x010203); }, {}, true},
+    {"all palette registers",
+     [](Console& c) {
+       std::array<ColourValue, 256> table{};
+       c.loadPalette(table, 0);
+     },
+     {}, true},
+    {"entering the graphics screen", [](Console& c) { c.enterGraphicsMode(); }, {}, true},
+    {"leaving it", [](Console& c) { c.leaveGraphicsMode(); }, {}, true},
+};
+
+TEST(ConsoleDamage, EachOperationMarksExactlyWhatItChanged) {
+  for (const OperationCase& entry : kOperations) {
+    auto rig = std::make_unique<DamageRig>();
+    rig->display.damage.clear();
+    const auto before = rig->screen.generation;
+    entry.operation(rig->console);
+    const Damage& damage = rig->display.damage;
+    EXPECT_EQ(damage.whole(), entry.whole) << entry.name;
+    if (!entry.whole) {
+      EXPECT_EQ(rectsOf(damage), entry.marked) << entry.name;
+    }
+    // A display that looks at generations alone sees a change exactly when something is marked.
+    EXPECT_EQ(rig->screen.generation != before, entry.whole || !entry.marked.empty()) << entry.name;
+  }
+}
+
+TEST(ConsoleDamage, AHeadlessDisplayGetsNothingRecorded) {
+  test::ConsoleRig rig;
+  EXPECT_EQ(rig.display.damageRecord(), nullptr);
+  rig.console.enterGraphicsMode();
+  rig.console.drawBox(1, 1, 50, 50, 3);  // must not fail for want of a record
+  EXPECT_EQ(rig.screen.at(1, 1), 3);
+}
+
+// Every pixel of every rectangle in `added` lies in one of the record's rectangles.
+void expectCovers(const Damage& damage, const std::vector<DamageRect>& added) {
+  if (damage.whole()) return;
+  for (const DamageRect& rect : added)
+    for (int y = rect.y0; y < rect.y1; ++y)
+      for (int x = rect.x0; x < rect.x1; ++x) {
+        bool covered = false;
+        for (const DamageRect& kept : damage.rects())
+          covered = covered || (x >= kept.x0 && x < kept.x1 && y >= kept.y0 && y < kept.y1);
+        ASSERT_TRUE(covered) << "pixel " << x << "," << y << " of " << text(rect) << " was lost";
+      }
+}
+
+TEST(DamageRecord, AnEdgeDrawnAgainOnePixelAlongJoinsWithoutWaste) {
+  Damage damage;
+  for (std::int16_t y = 50; y < 60; ++y) damage.add({20, y, 120, static_cast<std::int16_t>(y + 1)});
+  EXPECT_EQ(rectsOf(damage), (std::vector<DamageRect>{{20, 50, 120, 60}}));
+  damage.add({30, 52, 40, 55});  // inside
+  EXPECT_EQ(rectsOf(damage), (std::vector<DamageRect>{{20, 50, 120, 60}}));
+}
+
+TEST(DamageRecord, AFullRecordJoinsAndAHalfScreenBecomesTheWholeScreen) {
+  std::mt19937 random(7);
+  for (int round = 0; round < 200; ++round) {
+    Damage damage;
+    std::vector<DamageRect> added;
+    const int count = 1 + static_cast<int>(random() % 120);
+    for (int i = 0; i < count; ++i) {
+      const auto x0 = static_cast<std::int16_t>(random() % 320), y0 = static_cast<std::int16_t>(random() % 200);
+      const auto x1 = static_cast<std::int16_t>(x0 + 1 + random() % (i % 3 == 0 ? 320 - x0 : 3));
+      const auto y1 = static_cast<std::int16_t>(y0 + 1 + random() % (i % 3 == 1 ? 200 - y0 : 3));
+      added.push_back({x0, y0, x1, y1});
+      damage.add(added.back());
+      ASSERT_LE(damage.rects().size(), static_cast<std::size_t>(Damage::kCapacity));
+    }
+    expectCovers(damage, added);
+    int area = 0;
+    for (const DamageRect& rect : damage.rects()) area += rect.area();
+    if (!damage.whole() && damage.rects().size() > 1) {
+      EXPECT_LE(area, kScreenWidth * kScreenHeight / 2);
+    }
+    const int most = 1 + static_cast<int>(random() % 8);
+    damage.reduceTo(most);
+    ASSERT_LE(damage.rects().size(), static_cast<std::size_t>(most));
+    expectCovers(damage, added);
+  }
+}
+
+// One random operation of the console, of the kinds the program uses and a few it does not.
+void randomOperation(Console& console, std::mt19937& random) {
+  auto coordinate = [&](int size) { return static_cast<std::int16_t>(static_cast<int>(random() % (size + 40)) - 20); };
+  const auto colour = static_cast<std::int16_t>(random() % 256);
+  switch (random() % 20) {
+    case 0:
+      console.setPaletteEntry(static_cast<std::int16_t>(random() % 256), random() & 0x3F3F3F);
+      break;
+    case 1:
+      printText(console, "Ab!");
+      break;
+    case 2:
+      console.cursor().row = 24;
+      lineEnd(console);
+      break;
+    case 3:
+      if (random() % 8 == 0) console.clearScreen();
+      break;
+    case 4:
+      console.drawLine(coordinate(320), coordinate(200), coordinate(320), coordinate(200), colour);
+      break;
+    default:
+      console.drawBox(coordinate(320), coordinate(200), coordinate(320), coordinate(200), colour);
+      break;
+  }
+}
+
+TEST(DamagePresent, ScalingOnlyTheRecordedPartsGivesTheWholePicture) {
+  // Picture sizes of windows and screens: whole factors, 4:3 shapes with mixed rows, odd sizes.
+  const std::array<std::array<int, 2>, 5> sizes{{{640, 480}, {1440, 1080}, {1280, 960}, {1000, 750}, {333, 211}}};
+  std::mt19937 random(12345);
+  for (const auto& size : sizes) {
+    auto rig = std::make_unique<DamageRig>();
+    SharpScaler scaler;
+    scaler.setSize(size[0], size[1]);
+    const std::size_t pixels = static_cast<std::size_t>(size[0]) * static_cast<std::size_t>(size[1]);
+    std::vector<std::uint32_t> shown(pixels, 0), expected(pixels, 0);
+    PaletteLookup lookup{};
+    buildPaletteLookup(rig->screen.palette, lookup);
+    scaler.scale(rig->screen, lookup, shown.data(), size[0]);
+    rig->display.damage.clear();
+    for (int present = 0; present < 150; ++present) {
+      const int operations = static_cast<int>(random() % 12);
+      for (int i = 0; i < operations; ++i) randomOperation(rig->console, random);
+      Damage& damage = rig->display.damage;
+      damage.reduceTo(1 + static_cast<int>(random() % 8));
+      buildPaletteLookup(rig->screen.palette, lookup);
+      for (const DamageRect& rect : damage.rects()) scaler.scaleRect(rig->screen, lookup, shown.data(), size[0], rect);
+      damage.clear();
+      scaler.scale(rig->screen, lookup, expected.data(), size[0]);
+      ASSERT_EQ(shown, expected) << size[0] << "x" << size[1] << ", present " << present;
+    }
+  }
+}
+
+TEST(DamagePresent, ScaledRectanglesReachExactlyThePicturePixelsThatReadTheirScreenPixels) {
+  SharpScaler scaler;
+  scaler.setSize(1000, 750);
+  EXPECT_EQ(scaler.outputOf(kWholeScreen), (PixelRect{0, 0, 1000, 750}));
+  EXPECT_EQ(scaler.outputOf(DamageRect{}), PixelRect{});
+  for (const DamageRect rect : {DamageRect{0, 0, 1, 1}, DamageRect{319, 199, 320, 200}, DamageRect{100, 50, 101, 90}}) {
+    const PixelRect out = scaler.outputOf(rect);
+    for (int x = 0; x < 1000; ++x) {
+      const ScaleTap tap = scaler.columns()[static_cast<std::size_t>(x)];
+      const bool reads = tap.index < rect.x1 && tap.index + (tap.weight > 0 ? 1 : 0) >= rect.x0;
+      EXPECT_EQ(reads, x >= out.x && x < out.x + out.width) << text(rect) << " column " << x;
+    }
+    for (int y = 0; y < 750; ++y) {
+      const ScaleTap tap = scaler.rows()[static_cast<std::size_t>(y)];
+      const bool reads = tap.index < rect.y1 && tap.index + (tap.weight > 0 ? 1 : 0) >= rect.y0;
+      EXPECT_EQ(reads, y >= out.y && y < out.y + out.height) << text(rect) << " row " << y;
+    }
+  }
+}
+
+}  // namespace
+}  // namespace boxel
