@@ -3,15 +3,15 @@
 #include <emscripten.h>
 
 #include <algorithm>
-#include <cstdio>
-
-#include "console/font.h"
 
 namespace boxel {
 namespace {
 
 // The one display of the page, for the key handler the page calls.
 WebDisplay* activeDisplay = nullptr;
+
+// How often the fps figure is measured anew, as on the desktop.
+constexpr double kFrameRatePeriodMs = 1000;
 
 // The key code name of the key the page is about to report, written by the page.
 char keyCodeBuffer[32];
@@ -43,9 +43,23 @@ void WebDisplay::leaveGraphics() {
 void WebDisplay::present(const Screen& screen) {
   if (headless_) return;
   if (screen.mode != ScreenMode::Graphics) return;
-  const bool fpsStale = showFps_ && fps_ && !fpsShown_;
+  const bool fpsStale = showFps_ && !fpsShown_;
   if (shownGeneration_ == screen.generation && !fpsStale) return;
+  if (showFps_ && shownGeneration_ != screen.generation) countFrame();
   show(screen, showFps_);
+}
+
+// The same measure as the desktop's --fps: pictures presented per second, over a second.
+void WebDisplay::countFrame() {
+  const double now = emscripten_get_now();
+  if (rateStart_ < 0) rateStart_ = now;
+  ++framesCounted_;
+  const double elapsed = now - rateStart_;
+  if (elapsed < kFrameRatePeriodMs) return;
+  formatFramesPerSecond(framesCounted_ * 1000.0 / elapsed, fpsText_);
+  fpsShown_ = false;
+  framesCounted_ = 0;
+  rateStart_ = now;
 }
 
 void WebDisplay::showFinal(const Screen& screen) { show(screen, false); }
@@ -56,7 +70,10 @@ void WebDisplay::show(const Screen& screen, bool withFps) {
   for (std::uint32_t& colour : lookup_)
     colour = (colour & 0xFF00FF00u) | ((colour >> 16) & 0xFFu) | ((colour & 0xFFu) << 16);
   convertPixels(screen, lookup_, pixels_.data(), kScreenWidth);
-  if (withFps) drawFps();
+  if (withFps && fpsText_[0] != '\0') {
+    drawOverlay(pixels_.data(), kScreenWidth, PixelRect{0, 0, kScreenWidth, kScreenHeight}, fpsText_);
+    fpsShown_ = true;
+  }
   // Only the rows and columns that changed go to the canvas.
   int top = kScreenHeight, bottom = -1, left = kScreenWidth, right = -1;
   std::uint32_t any = 0;
@@ -76,31 +93,6 @@ void WebDisplay::show(const Screen& screen, bool withFps) {
   if (bottom < 0) return;
   shown_ = pixels_;
   pageShowPicture(pixels_.data(), (any & 0x00FFFFFFu) != 0 ? 1 : 0, left, top, right - left + 1, bottom - top + 1);
-}
-
-// "70 fps" in the top left corner, white on black, in the program's own font: drawn over the
-// presented picture only, never into the screen the program draws on.
-void WebDisplay::drawFps() {
-  if (!fps_) return;
-  char text[16];
-  const int length = std::snprintf(text, sizeof text, "%.0f fps", *fps_);
-  const int width = std::min(length, 12) * 8 + 2;
-  for (int y = 0; y < 10; ++y) std::fill_n(&pixels_[static_cast<std::size_t>(y * kScreenWidth)], width, 0xFF000000u);
-  for (int i = 0; i < length && i < 12; ++i) {
-    const Glyph& g = glyph(static_cast<unsigned char>(text[i]));
-    for (int row = 0; row < 8; ++row) {
-      for (int bit = 0; bit < 8; ++bit) {
-        if ((g[static_cast<std::size_t>(row)] & (0x80 >> bit)) == 0) continue;
-        pixels_[static_cast<std::size_t>((row + 1) * kScreenWidth + 1 + i * 8 + bit)] = 0xFFFFFFFFu;
-      }
-    }
-  }
-  fpsShown_ = true;
-}
-
-void WebDisplay::setMeasuredFps(double fps) {
-  fps_ = fps;
-  fpsShown_ = false;
 }
 
 void WebDisplay::pumpEvents(KeyQueue& keys) {

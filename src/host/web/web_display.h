@@ -14,6 +14,7 @@
 #include "base/key_queue.h"
 #include "console/display.h"
 #include "console/screen.h"
+#include "host/overlay_text.h"
 #include "host/pc_keymap.h"
 #include "host/palette_lookup.h"
 
@@ -35,21 +36,22 @@ class WebDisplay final : public Display {
 
   // Shows this screen whatever the run's mode, without the fps overlay: the final screen.
   void showFinal(const Screen& screen);
-  // The frames per second to show over the picture (with the fps switch).
-  void setMeasuredFps(double fps);
 
   // A key typed on the page, mapped through the shared key table; true when it gave a key.
   bool keyTyped(const KeyPosition* position, char layoutCharacter, KeyModifiers modifiers);
 
  private:
   void show(const Screen& screen, bool withFps);
-  void drawFps();
+  // Counts a picture presented; once a second the rate becomes the text shown over it.
+  void countFrame();
 
   bool headless_;
   bool showFps_;
   std::optional<std::uint64_t> shownGeneration_;
-  std::optional<double> fps_;
-  bool fpsShown_ = false;
+  char fpsText_[kOverlayColumns + 1] = {};  // empty until the first second is measured
+  bool fpsShown_ = true;
+  double rateStart_ = -1;
+  int framesCounted_ = 0;
   PaletteLookup lookup_{};
   std::vector<std::uint32_t> pixels_;  // RGBA bytes as the canvas takes them
   std::vector<std::uint32_t> shown_;   // what the canvas shows now

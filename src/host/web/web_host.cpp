@@ -76,7 +76,7 @@ class WebTones final : public Tones {
 };
 
 WebHost::WebHost(const Options& options)
-    : options_(options), display_(options.headless, options.showFps), fps_(display_) {}
+    : options_(options), display_(options.headless, options.showFps) {}
 
 WebHost::~WebHost() = default;
 
@@ -101,22 +101,6 @@ void WebHost::writeScreenshot(const std::string&, const Screen& screen) {
   const std::vector<std::uint8_t> bytes = screenshotPngBytes(screen);
   display_.showFinal(screen);
   pageOfferScreenshot(bytes.data(), static_cast<int>(bytes.size()));
-}
-
-PassObserver* WebHost::startRecording(const RunClock&, const Screen&) {
-  return options_.showFps ? &fps_ : nullptr;
-}
-
-void WebHost::FpsCounter::passBegins(std::uint64_t) {
-  // Passes per second of the browser's time, over spans of a second.
-  const double now = emscripten_get_now();
-  if (since_ < 0) since_ = now;
-  ++passes_;
-  if (now - since_ >= 1000.0) {
-    display_.setMeasuredFps(static_cast<double>(passes_) * 1000.0 / (now - since_));
-    since_ = now;
-    passes_ = 0;
-  }
 }
 
 }  // namespace boxel

@@ -8,7 +8,6 @@
 
 #include "app/host.h"
 #include "app/options.h"
-#include "app/pass_observer.h"
 #include "host/web/web_display.h"
 
 namespace boxel {
@@ -28,24 +27,10 @@ class WebHost final : public Host {
   // Offers the screen as the page's screenshot link (the same PNG bytes as the desktop's
   // --screenshot) and shows it; the path names nothing on a page.
   void writeScreenshot(const std::string& path, const Screen& screen) override;
-  // With the fps switch: counts the passes to show the measured frames per second.
-  PassObserver* startRecording(const RunClock& clock, const Screen& screen) override;
 
  private:
-  class FpsCounter final : public PassObserver {
-   public:
-    explicit FpsCounter(WebDisplay& display) : display_(display) {}
-    void passBegins(std::uint64_t passNumber) override;
-
-   private:
-    WebDisplay& display_;
-    double since_ = -1;
-    std::uint64_t passes_ = 0;
-  };
-
   const Options& options_;
   WebDisplay display_;
-  FpsCounter fps_;
   std::unique_ptr<class WebTones> tones_;
 };
 

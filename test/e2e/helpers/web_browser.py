@@ -248,7 +248,7 @@ try:
     browser.execute_cdp_cmd("Page.addScriptToEvaluateOnNewDocument", {"source": "var boxelSoundLog = [];"})
     browser.get(page_url([("fps", None)] + scripted))
     corner = lambda: browser.execute_script("""
-        var d = document.getElementById('screen').getContext('2d').getImageData(0, 0, 40, 10).data, n = 0;
+        var d = document.getElementById('screen').getContext('2d').getImageData(0, 0, 90, 20).data, n = 0;
         for (var i = 0; i < d.length; i += 4) if (d[i] === 255 && d[i + 1] === 255 && d[i + 2] === 255) n++;
         return n;""")
     check(wait_for(lambda: corner() > 20 or ended(), 15) and corner() > 20,
