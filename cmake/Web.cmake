@@ -55,11 +55,14 @@ add_executable(boxel src/main/web_main.cpp)
 target_link_libraries(boxel PRIVATE boxel_web_host)
 set_target_properties(boxel PROPERTIES RUNTIME_OUTPUT_DIRECTORY "${BOXEL_WEB_SITE}" SUFFIX ".js"
                       LINK_DEPENDS "${page_script}")
+# A page has no files: the command line's file reading links in as stubs that fail, and the
+# emulated file system (50 KB of script) stays out.
 target_link_options(boxel PRIVATE
   -fexceptions
   -sASYNCIFY
   -sASYNCIFY_STACK_SIZE=16384
   -sENVIRONMENT=web
+  -sFILESYSTEM=0
   -sALLOW_MEMORY_GROWTH
   -sEXPORTED_FUNCTIONS=_main,_malloc,_free
   -sEXPORTED_RUNTIME_METHODS=[]
