@@ -12,6 +12,7 @@
 #include <type_traits>
 
 #include "app/options.h"
+#include "base/key_record.h"
 
 namespace boxel {
 
@@ -273,7 +274,8 @@ std::optional<Key> parseKeyName(std::string_view text) {
   for (const NamedKey& named : kNamedKeys) {
     if (equalIgnoringAsciiCase(text, named.name)) return named.key;
   }
-  return std::nullopt;
+  // CharN and ExtN: any key by its code, as a recording of typed keys writes those without names.
+  return keyOfCodeName(text);
 }
 
 }  // namespace

@@ -20,6 +20,13 @@ inline Clocks pollCostForFrameRate(int frameRate) {
   return cost < 1 ? 1 : static_cast<Clocks>(cost);
 }
 
+// Clocks in a span of real time, rounded down. Split into whole seconds and the rest so that
+// the product cannot overflow 64 bits.
+constexpr Clocks clocksFromNanoseconds(std::uint64_t nanoseconds) {
+  return nanoseconds / 1'000'000'000u * kClocksPerSecond +
+         nanoseconds % 1'000'000'000u * kClocksPerSecond / 1'000'000'000u;
+}
+
 // The clock of a run. A poll adds pollCost; when `now` reaches `attentionAt` the run's
 // Timeline is asked to catch up (feed due keys, keep step with real time, present).
 // Kept as a plain record so that a poll is a compare and an add.
