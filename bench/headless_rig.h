@@ -44,7 +44,7 @@ class HeadlessHost final : public Host {
   }
   TimeOfDay localTimeOfDay() override { return {12, 0, 0, 0}; }
   Tones& tones(RunClock& clock, Timeline& timeline) override {
-    if (!tones_) tones_ = makeTones(clock, timeline, false, "");
+    if (!tones_) tones_ = makeTones(clock, timeline, nullptr, "");
     return *tones_;
   }
   void finishTones() override {

@@ -62,7 +62,7 @@ class HeadlessHost final : public Host {
   Tones& tones(RunClock& clock, Timeline& timeline) override {
     if (!tones_) {
       clock_ = &clock;
-      tones_ = makeTones(clock, timeline, false, "");
+      tones_ = makeTones(clock, timeline, nullptr, "");
       sampling_ = std::make_unique<SamplingTones>(*tones_, clock);
     }
     return *sampling_;

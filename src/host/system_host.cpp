@@ -2,6 +2,7 @@
 
 #include "host/gif_pass_capture.h"
 #include "host/gif_recording.h"
+#include "host/output_file.h"
 #include "host/png_file.h"
 #include "host/real_timeline.h"
 #include "host/recording_display.h"
@@ -10,6 +11,8 @@
 #include "host/tone_service.h"
 #include "host/unavailable_display.h"
 #include "host/wall_clock.h"
+#include "base/key_record.h"
+#include "base/output_file_error.h"
 #include "timing/virtual_timeline.h"
 
 namespace boxel {
@@ -45,15 +48,23 @@ TextCursor SystemHost::startCursor() { return startTextCursor(); }
 
 std::unique_ptr<Timeline> SystemHost::makeTimeline(RunClock& clock, KeyQueue& keys, KeyScript& script,
                                                    const Screen& screen) {
-  if (options_.headless) return std::make_unique<VirtualTimeline>(clock, keys, script);
-  return std::make_unique<RealTimeline>(clock, keys, script, *display_, screen);
+  // The record of the keys is reserved here, before the run, so that keeping it never
+  // allocates while the program draws.
+  if (!options_.recordKeysPath.empty() && !keyLog_) keyLog_ = std::make_unique<KeyLog>(kKeyLogCapacity);
+  if (options_.headless) return std::make_unique<VirtualTimeline>(clock, keys, script, keyLog_.get());
+  auto timeline = std::make_unique<RealTimeline>(clock, keys, script, *display_, screen, keyLog_.get());
+  realTimeline_ = timeline.get();
+  return timeline;
 }
 
 TimeOfDay SystemHost::localTimeOfDay() { return boxel::localTimeOfDay(); }
 
 Tones& SystemHost::tones(RunClock& clock, Timeline& timeline) {
   // Headless and muted runs keep every tone rule on the program's clock, silently.
-  if (!tones_) tones_ = makeTones(clock, timeline, !options_.headless && !options_.mute, options_.wavPath);
+  if (!tones_) {
+    const RealPace* pace = realTimeline_ != nullptr && !options_.mute ? &realTimeline_->pace() : nullptr;
+    tones_ = makeTones(clock, timeline, pace, options_.wavPath);
+  }
   return *tones_;
 }
 
@@ -69,6 +80,9 @@ void SystemHost::writeScreenshot(const std::string& path, const Screen& screen) 
 }
 
 PassObserver* SystemHost::startRecording(const RunClock& clock, const Screen& screen) {
+  // The record of the keys is written when the run ends; its file is made now, so that one
+  // that cannot be written ends the run before it starts.
+  if (keyLog_ && !keyFile_) keyFile_ = std::make_unique<OutputFile>(options_.recordKeysPath);
   if (options_.gifPath.empty() || gif_) return nullptr;
   gif_ = std::make_unique<GifRecording>(options_.gifPath);
   clock_ = &clock;
@@ -81,6 +95,7 @@ PassObserver* SystemHost::startRecording(const RunClock& clock, const Screen& sc
 }
 
 void SystemHost::finishRecording(const Screen& screen) {
+  if (keyFile_) writeKeyRecord();
   if (!gif_) return;
   Clocks moment = clock_->now;
   if (recordingDisplay_) {
@@ -88,6 +103,17 @@ void SystemHost::finishRecording(const Screen& screen) {
     moment = recordingDisplay_->now();
   }
   gif_->finish(screen, moment);
+}
+
+void SystemHost::writeKeyRecord() {
+  std::unique_ptr<OutputFile> file = std::move(keyFile_);
+  if (keyLog_->overflowed()) {
+    throw OutputFileError(file->path(), "more than " + std::to_string(keyLog_->capacity()) +
+                                            " keys entered the queue, too many to record");
+  }
+  const std::string text = formatKeyScript(keyLog_->keys());
+  file->write(text.data(), text.size());
+  file->commit();
 }
 
 }  // namespace boxel

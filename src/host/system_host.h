@@ -3,6 +3,7 @@
 // device (or the run's clock, silently), PNG screenshots and GIF recordings. SDL itself is
 // reached through sdlModule(), only by a run that opens a window or the sound device.
 
+#include <cstddef>
 #include <memory>
 
 #include "app/host.h"
@@ -26,7 +27,12 @@ class SystemHost final : public Host {
   PassObserver* startRecording(const RunClock& clock, const Screen& screen) override;
   void finishRecording(const Screen& screen) override;
 
+  // Keys recorded with --record-keys, at most: about 16 bytes each, reserved at start.
+  static constexpr std::size_t kKeyLogCapacity = 1 << 20;
+
  private:
+  void writeKeyRecord();
+
   const Options& options_;
   std::unique_ptr<Display> display_;
   std::unique_ptr<class ToneService> tones_;
@@ -35,6 +41,10 @@ class SystemHost final : public Host {
   std::unique_ptr<class GifRecording> gif_;
   std::unique_ptr<class GifPassCapture> passCapture_;
   const RunClock* clock_ = nullptr;
+  class RealTimeline* realTimeline_ = nullptr;  // the real run's timeline, for the sound device
+  // With --record-keys: every key that entered the queue, and the file it goes to at the end.
+  std::unique_ptr<class KeyLog> keyLog_;
+  std::unique_ptr<class OutputFile> keyFile_;
 };
 
 }  // namespace boxel

@@ -298,7 +298,7 @@ void SdlDisplay::readRefreshRate() {
 }
 
 void SdlDisplay::waitEvents(int timeoutMs) {
-  if (timeoutMs <= 0) return;
+  if (timeoutMs == 0) return;
   // A long wait sleeps on the display connection and returns early when an event arrives,
   // leaving it queued. A short one simply sleeps: waking SDL's event machinery costs a dozen
   // system calls, and a key seen a few milliseconds later makes no difference.
@@ -306,10 +306,11 @@ void SdlDisplay::waitEvents(int timeoutMs) {
   // window on a second connection of its own, and when the window's owner has destroyed it,
   // the error comes back only as that connection closes, with Xlib's default handler, which
   // ends the process. No key reaches an adopted window anyway.
-  if (window_ != nullptr && !adopted_ && timeoutMs > kShortWaitMs) {
+  if (window_ != nullptr && !adopted_ && (timeoutMs < 0 || timeoutMs > kShortWaitMs)) {
     SDL_WaitEventTimeout(nullptr, timeoutMs);
   } else {
-    sleepMilliseconds(timeoutMs);
+    // Without a connection to wait on, an endless wait is a long sleep that a signal ends.
+    sleepMilliseconds(timeoutMs < 0 ? 1000 : timeoutMs);
   }
 }
 
