@@ -13,16 +13,26 @@
 
 #include "app/command_tail.h"
 #include "app/options.h"
+#include "base/key_script_text.h"
 
 namespace boxel::fuzz {
 
 // A message for standard error must stay on one line and send no control codes to the
-// terminal, whatever bytes the user typed.
+// terminal, whatever bytes the user typed: text outside ASCII is shown as typed, so it must
+// be well-formed UTF-8 with no C1 control (U+0080 to U+009F, lead byte 0xC2 then 0x80-0x9F).
 inline std::string checkMessage(const std::string& message) {
   if (message.empty()) return "an empty error message";
-  for (char c : message) {
-    const auto byte = static_cast<unsigned char>(c);
-    if (byte < 0x20 || byte >= 0x7F) return "a control or non-ASCII byte in the message: " + message;
+  for (std::size_t i = 0; i < message.size(); ++i) {
+    const auto byte = static_cast<unsigned char>(message[i]);
+    if (byte < 0x20 || byte == 0x7F) return "a control byte in the message: " + message;
+    if (byte < 0x80) continue;
+    const std::size_t length = byte >= 0xF0 ? 4 : byte >= 0xE0 ? 3 : byte >= 0xC2 ? 2 : 0;
+    if (length == 0 || byte > 0xF4 || i + length > message.size()) return "broken UTF-8 in the message: " + message;
+    for (std::size_t k = 1; k < length; ++k) {
+      if ((static_cast<unsigned char>(message[i + k]) & 0xC0) != 0x80) return "broken UTF-8 in the message: " + message;
+    }
+    if (byte == 0xC2 && static_cast<unsigned char>(message[i + 1]) < 0xA0) return "a C1 control in the message: " + message;
+    i += length - 1;
   }
   return {};
 }
@@ -52,19 +62,31 @@ inline std::optional<std::uint64_t> expectedMoment(std::string_view time) {
 }
 
 // The --keys script: an error names the fault on one line; a script that is accepted has one
-// key per entry, in order of moment, each at floor(TIME x 1193180).
+// key per entry (entries separated by commas or line ends, empty lines skipped), in order of
+// moment, each at floor(TIME x 1193180); written out again, it reads as the same keys.
 inline std::string checkKeyScript(const std::string& script) {
   const auto parsed = parseKeyScript(script);
-  if (const auto* error = std::get_if<UsageError>(&parsed)) return checkMessage(error->message);
+  if (const auto* error = std::get_if<KeyScriptError>(&parsed)) return checkMessage(error->detail);
   const auto& keys = std::get<std::vector<ScriptedKey>>(parsed);
   if (script.empty()) return keys.empty() ? std::string{} : "keys from an empty script";
 
   std::vector<std::string_view> entries;
-  std::string_view rest = script;
-  for (std::size_t comma; (comma = rest.find(',')) != std::string_view::npos; rest.remove_prefix(comma + 1)) {
-    entries.push_back(rest.substr(0, comma));
+  std::string_view lines = script;
+  while (!lines.empty()) {
+    const std::size_t end = lines.find('\n');
+    std::string_view rest = lines.substr(0, end);
+    lines.remove_prefix(end == std::string_view::npos ? lines.size() : end + 1);
+    if (rest.ends_with('\r')) rest.remove_suffix(1);
+    if (rest.empty()) continue;
+    for (std::size_t comma; (comma = rest.find(',')) != std::string_view::npos; rest.remove_prefix(comma + 1)) {
+      entries.push_back(rest.substr(0, comma));
+    }
+    entries.push_back(rest);
   }
-  entries.push_back(rest);
+  const auto again = parseKeyScript(formatKeyScript(keys));
+  if (const auto* written = std::get_if<std::vector<ScriptedKey>>(&again); written == nullptr || *written != keys) {
+    return "the script written out again reads differently";
+  }
   if (entries.size() != keys.size()) {
     return std::to_string(entries.size()) + " entries but " + std::to_string(keys.size()) + " keys";
   }

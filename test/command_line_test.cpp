@@ -2,6 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -29,21 +33,22 @@ Options with(auto change) {
   return options;
 }
 
-void expectSameOptions(const Options& got, const Options& want) {
-  EXPECT_EQ(got.window, want.window);
-  EXPECT_EQ(got.scale, want.scale);
-  EXPECT_EQ(got.frameRate, want.frameRate);
-  EXPECT_EQ(got.mute, want.mute);
-  EXPECT_EQ(got.wavPath, want.wavPath);
-  EXPECT_EQ(got.headless, want.headless);
-  EXPECT_EQ(got.timeOfDay, want.timeOfDay);
-  EXPECT_EQ(got.keys, want.keys);
-  EXPECT_EQ(got.frames, want.frames);
-  EXPECT_EQ(got.screenshotPath, want.screenshotPath);
-  EXPECT_EQ(got.tail, want.tail);
-  EXPECT_EQ(got.help, want.help);
-  EXPECT_EQ(got.version, want.version);
-}
+// A file holding `text`, removed when the test ends.
+class ScratchFile {
+ public:
+  explicit ScratchFile(const std::string& text) {
+    char name[] = "/tmp/boxel-keys-XXXXXX";
+    const int fd = mkstemp(name);
+    path_ = name;
+    if (fd < 0 || write(fd, text.data(), text.size()) != static_cast<ssize_t>(text.size())) ADD_FAILURE() << "scratch file";
+    if (fd >= 0) close(fd);
+  }
+  ~ScratchFile() { std::remove(path_.c_str()); }
+  const std::string& path() const { return path_; }
+
+ private:
+  std::string path_;
+};
 
 struct GoodCase {
   std::vector<std::string> args;
@@ -59,11 +64,32 @@ TEST(CommandLine, GoodCommandLinesGiveTheirOptions) {
       {{"/P", "x"}, with([](Options& o) { o.tail = "/P x"; })},
       {{"--", "--window"}, with([](Options& o) { o.tail = "--window"; })},
       {{"a", "--mute", "b", "--", "--fps", "3", "--"}, with([](Options& o) { o.mute = true; o.tail = "a b --fps 3 --"; })},
-      {{"-x", "-"}, with([](Options& o) { o.tail = "-x -"; })},
+      {{"--", "-x", "-"}, with([](Options& o) { o.tail = "-x -"; })},
+      {{"-h"}, with([](Options& o) { o.help = true; })},
+      {{"/p", "-h"}, with([](Options& o) { o.help = true; o.tail = "/p"; })},
+      {{"--", "-h"}, with([](Options& o) { o.tail = "-h"; })},
+      {{"--fps"}, with([](Options& o) { o.showFps = true; })},
+      {{"--start-row", "1"}, with([](Options& o) { o.startRow = 1; })},
+      {{"--start-row", "25"}, with([](Options& o) { o.startRow = 25; })},
+      {{"--start-row=terminal"}, with([](Options& o) { o.startRowFromTerminal = true; })},
+      {{"--start-row", "terminal", "--start-row", "20"}, with([](Options& o) { o.startRow = 20; })},
+      {{"--start-row", "20", "--start-row", "terminal"}, with([](Options& o) { o.startRowFromTerminal = true; })},
+      {{"--record-keys", "keys.txt"}, with([](Options& o) { o.recordKeysPath = "keys.txt"; })},
+      {{"--screenshot", "a.png", "--screenshot-size", "1920x1080"},
+       with([](Options& o) { o.screenshotPath = "a.png"; o.screenshotSize = ScreenshotSize{1920, 1080}; })},
+      {{"--gif", "a.gif", "--gif-size", "640x480"},
+       with([](Options& o) { o.gifPath = "a.gif"; o.gifSize = ScreenshotSize{640, 480}; })},
+      {{"--headless", "--gif", "a.gif", "--gif-every", "1"},
+       with([](Options& o) { o.headless = true; o.gifPath = "a.gif"; })},
+      {{"--headless", "--gif", "a.gif", "--gif-every", "7"},
+       with([](Options& o) { o.headless = true; o.gifPath = "a.gif"; o.gifEvery = 7; })},
+      {{"--window-id", "0x2a"}, with([](Options& o) { o.windowId = 42; })},
+      {{"--root", "--time-of-day", "01:02:03.04"},
+       with([](Options& o) { o.root = true; o.timeOfDay = TimeOfDay{1, 2, 3, 4}; })},
       {{"", "/p"}, with([](Options& o) { o.tail = " /p"; })},
       {{"--window", "--scale", "3"}, with([](Options& o) { o.window = true; o.scale = 3; })},
-      {{"--scale", "10"}, with([](Options& o) { o.scale = 10; })},
-      {{"--scale=1"}, with([](Options& o) { o.scale = 1; })},
+      {{"--scale", "10", "--window"}, with([](Options& o) { o.scale = 10; o.window = true; })},
+      {{"--window", "--scale=1"}, with([](Options& o) { o.scale = 1; o.window = true; })},
       {{"--frame-rate", "1"}, with([](Options& o) { o.frameRate = 1; })},
       {{"--frame-rate=100000"}, with([](Options& o) { o.frameRate = 100000; })},
       {{"--frame-rate", "007"}, with([](Options& o) { o.frameRate = 7; })},
@@ -93,7 +119,7 @@ TEST(CommandLine, GoodCommandLinesGiveTheirOptions) {
       ADD_FAILURE() << "usage error: " << error->message;
       continue;
     }
-    expectSameOptions(std::get<Options>(result), c.want);
+    EXPECT_TRUE(std::get<Options>(result) == c.want);
   }
 }
 
@@ -168,6 +194,67 @@ TEST(CommandLine, BadCommandLinesAreUsageErrorsNamingTheOption) {
   }
 }
 
+// Whole messages, for the rules of single dashes and of options that cannot act together.
+TEST(CommandLine, UsageErrorMessages) {
+  const std::vector<std::pair<std::vector<std::string>, std::string>> cases = {
+      {{"-w"}, "unknown option '-w' (a tail beginning with '-' goes after --; see --help)"},
+      {{"/p", "-x"}, "unknown option '-x' (a tail beginning with '-' goes after --; see --help)"},
+      {{"-"}, "unknown option '-' (a tail beginning with '-' goes after --; see --help)"},
+      {{"-help"}, "unknown option '-help' (a tail beginning with '-' goes after --; see --help)"},
+      {{"--scale", "3"}, "--scale works only with --window"},
+      {{"--root", "--scale", "3"}, "--scale works only with --window"},
+      {{"--screenshot-size", "640x480"}, "--screenshot-size works only with --screenshot"},
+      {{"--gif-size", "640x480"}, "--gif-size works only with --gif"},
+      {{"--screenshot", "a.png", "--gif-size", "640x480"}, "--gif-size works only with --gif"},
+      {{"--gif", "a.gif", "--gif-every", "2"}, "--gif-every works only with --headless"},
+      {{"--gif", "a.gif", "--gif-every", "1"}, "--gif-every works only with --headless"},
+      {{"--headless", "--gif-every", "2"}, "--gif-every works only with --gif"},
+      {{"--headless", "--window"}, "--headless cannot be combined with --window"},
+      {{"--window", "--headless"}, "--headless cannot be combined with --window"},
+      {{"--headless", "--root"}, "--headless cannot be combined with --root"},
+      {{"--window-id", "5", "--headless"}, "--headless cannot be combined with --window-id"},
+      {{"--window", "--root"}, "--root cannot be combined with --window"},
+      {{"--window-id", "5", "--window"}, "--window-id cannot be combined with --window"},
+      {{"--start-row", "0"}, "--start-row: '0' is out of range (1 to 25)"},
+      {{"--start-row", "26"}, "--start-row: '26' is out of range (1 to 25)"},
+      {{"--start-row", "Terminal"}, "--start-row: 'Terminal' is neither a row (1 to 25) nor 'terminal'"},
+      {{"--start-row", ""}, "--start-row: '' is neither a row (1 to 25) nor 'terminal'"},
+      {{"--record-keys", ""}, "--record-keys needs a file name"},
+      {{"--record-keys"}, "--record-keys needs a value"},
+      {{"--gif", "a.gif", "--gif-size", "640"}, "--gif-size: '640' is not WIDTHxHEIGHT (for example 1920x1080)"},
+      {{"--gif", "a.gif", "--gif-size", "15x480"}, "--gif-size width: '15' is out of range (16 to 16384)"},
+      {{"--keys", "1:\xc3\xa4"}, "--keys: entry 1: '1:\xc3\xa4': '\xc3\xa4' is not a key"},
+      {{"--keys", "0:a,1:b\n2:\x01"}, "--keys: entry 3: '2:\\x01': '\\x01' is not a key"},
+      {{"--keys", "@"}, "--keys '@': no file name after '@'"},
+      {{"--keys", "@/nonexistent/keys"}, "--keys '@/nonexistent/keys': cannot read: No such file or directory"},
+  };
+  for (const auto& [args, message] : cases) {
+    SCOPED_TRACE(joined(args));
+    const auto result = parse(args);
+    const auto* error = std::get_if<UsageError>(&result);
+    ASSERT_NE(error, nullptr) << "accepted";
+    EXPECT_EQ(error->message, message);
+  }
+}
+
+TEST(CommandLine, KeysFromAFileAreSeparatedByCommasOrLineEnds) {
+  const ScratchFile file("0:a,0.5:Esc\r\n\n1:b\n2:Space\n");
+  const auto result = parse({"--keys", "@" + file.path()});
+  ASSERT_TRUE(std::holds_alternative<Options>(result)) << std::get<UsageError>(result).message;
+  const std::vector<ScriptedKey> want = {{0, Key::character('a')},
+                                         {596590, Key::character(27)},
+                                         {1193180, Key::character('b')},
+                                         {2386360, Key::character(' ')}};
+  EXPECT_EQ(std::get<Options>(result).keys, want);
+}
+
+TEST(CommandLine, ErrorsInAKeyFileNameTheFileAndTheLine) {
+  const ScratchFile file("0:a\n\n1:b,2:zz\n");
+  const auto result = parse({"--keys", "@" + file.path()});
+  ASSERT_TRUE(std::holds_alternative<UsageError>(result));
+  EXPECT_EQ(std::get<UsageError>(result).message, "--keys '@" + file.path() + "': line 3: '2:zz': 'zz' is not a key");
+}
+
 TEST(CommandLine, MessagesShowOddValuesOnOneLineAndShortened) {
   const auto result = parse({"--scale", "1\n2\x1b[31m" + std::string(200, '9')});
   const auto& message = std::get<UsageError>(result).message;
@@ -178,107 +265,13 @@ TEST(CommandLine, MessagesShowOddValuesOnOneLineAndShortened) {
 
 // --------------------------------------------------------------------------------------------
 
-std::vector<ScriptedKey> script(const std::string& text) {
-  auto result = parseKeyScript(text);
-  if (auto* error = std::get_if<UsageError>(&result)) {
-    ADD_FAILURE() << "script " << text << ": " << error->message;
-    return {};
-  }
-  return std::get<std::vector<ScriptedKey>>(result);
-}
-
-TEST(KeyScript, MomentsAreTheExactFloorOfSecondsTimesTheClockRate) {
-  const std::vector<std::pair<std::string, Clocks>> cases = {
-      {"0", 0},
-      {"0.0", 0},
-      {"2", 2386360},
-      {"12.5", 14914750},
-      {"0.1", 119318},
-      {"0.3", 357954},
-      {"0.7", 835226},
-      {"0.0000001", 0},
-      {"0.000001", 1},                      // 1.19318
-      {"0.0999999999999999999999", 119317},  // just below 119318; a double reads it as 0.1
-      {"0.10000000000000000000000", 119318},
-      {"1.000000838", 1193180},  // 1193180 + 0.99990...: floors down
-      {"3.14159", 3748482},      // 3748482.26...
-      {"0003", 3579540},
-      // The largest whole second that fits, and a fraction that still fits after it.
-      {"15460151924864", 18446744073709227520u},
-      {"15460151924864.2", 18446744073709227520u + 238636},  // a double is 556 short here
-  };
-  for (const auto& [time, moment] : cases) {
-    SCOPED_TRACE(time);
-    const auto keys = script(time + ":a");
-    ASSERT_EQ(keys.size(), 1u);
-    EXPECT_EQ(keys[0].moment, moment);
-  }
-}
-
-TEST(KeyScript, KeysAreCharactersOrNamesInAnyCase) {
-  const std::vector<std::pair<std::string, Key>> cases = {
-      {"a", Key::character('a')},      {"A", Key::character('A')},      {" ", Key::character(' ')},
-      {"~", Key::character('~')},      {"/", Key::character('/')},      {"F", Key::character('F')},
-      {"Esc", Key::character(27)},     {"ESC", Key::character(27)},     {"esc", Key::character(27)},
-      {"Enter", Key::character(13)},   {"Space", Key::character(32)},   {"tab", Key::character(9)},
-      {"Backspace", Key::character(8)}, {"comma", Key::character(',')}, {"COLON", Key::character(':')},
-      {"F1", Key::extended(59)},       {"f10", Key::extended(68)},      {"F5", Key::extended(63)},
-      {"up", Key::extended(72)},       {"Down", Key::extended(80)},     {"Left", Key::extended(75)},
-      {"Right", Key::extended(77)},    {"Home", Key::extended(71)},     {"end", Key::extended(79)},
-      {"PgUp", Key::extended(73)},     {"pgdn", Key::extended(81)},     {"Ins", Key::extended(82)},
-      {"DEL", Key::extended(83)},      {"Break", Key::breakKey()},      {"break", Key::breakKey()},
-  };
-  for (const auto& [name, key] : cases) {
-    SCOPED_TRACE(name);
-    const auto keys = script("1:" + name);
-    ASSERT_EQ(keys.size(), 1u);
-    EXPECT_EQ(keys[0].key, key);
-  }
-}
-
-TEST(KeyScript, EntriesKeepTheirOrderAndMayShareAMoment) {
-  const auto keys = script("0:a,0:b,0.5:Esc,0.50:c,2:F1");
-  const std::vector<ScriptedKey> want = {{0, Key::character('a')},
-                                         {0, Key::character('b')},
-                                         {596590, Key::character(27)},
-                                         {596590, Key::character('c')},
-                                         {2386360, Key::extended(59)}};
-  EXPECT_EQ(keys, want);
-}
-
-TEST(KeyScript, AnEmptyScriptTypesNothing) { EXPECT_TRUE(script("").empty()); }
-
-TEST(KeyScript, MalformedScriptsAreRejected) {
-  const std::vector<std::string> cases = {
-      "x", "1", "1:", ":a", "1:ab", "1:F11", "1:F0", "1:Escape", "-1:a", "+1:a", "1e3:a", "1E3:a",
-      " 1:a", "1 :a", "1:a,", ",1:a", "1:a,,2:b", "1.:a", ".5:a", "1.2.3:a", "0x10:a", "1:,",
-      "1::", "1:\t", "1:\x7f", "1:\xc3\xa9", "2:a,1:b", "1.5:a,1.25:b", "0.2:a,0.10:b",
-      "0.0000002:a,0.0000001:b",  // both at moment 0, but the times go back
-      "18446744073709551616:a",   // does not fit in 64 bits
-      "15460151924865:a",         // fits, but its moment does not
-      "15460151924864.3:a",       // the fraction carries it over
-  };
-  for (const std::string& text : cases) {
-    SCOPED_TRACE(text);
-    const auto result = parseKeyScript(text);
-    const auto* error = std::get_if<UsageError>(&result);
-    ASSERT_NE(error, nullptr) << "accepted";
-    EXPECT_FALSE(error->message.empty());
-    EXPECT_EQ(error->message.find('\n'), std::string::npos);
-  }
-}
-
-TEST(KeyScript, ErrorsSayWhichEntryIsWrong) {
-  const auto result = parseKeyScript("0:a,1:b,2:zz");
-  EXPECT_NE(std::get<UsageError>(result).message.find("entry 3"), std::string::npos);
-}
-
 // --------------------------------------------------------------------------------------------
 
 TEST(Usage, ListsEveryOptionAndTheKeys) {
   const std::string text = usageText();
   for (const char* word : {"--window", "--scale", "--frame-rate", "--fps", "--mute", "--wav", "--headless", "--time-of-day",
                            "--keys", "--frames", "--screenshot", "--help", "--version", "/P", "Space",
+                           "--record-keys", "--start-row", "--gif-size", "--keys @FILE", "-h",
                            "Enter", "Esc", "last one counts"}) {
     EXPECT_NE(text.find(word), std::string::npos) << word;
   }

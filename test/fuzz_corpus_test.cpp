@@ -68,6 +68,10 @@ TEST(FuzzChecks, RejectMessagesThatLeaveTheLine) {
   EXPECT_NE(fuzz::checkMessage("two\nlines"), "");
   EXPECT_NE(fuzz::checkMessage("\033[31mred"), "");
   EXPECT_NE(fuzz::checkMessage(""), "");
+  // Text outside ASCII is shown as typed, but only as well-formed UTF-8 and no C1 control.
+  EXPECT_EQ(fuzz::checkMessage("--keys: entry 1: '1:\xc3\xa4': '\xc3\xa4' is not a key"), "");
+  EXPECT_NE(fuzz::checkMessage("broken \xc3"), "");
+  EXPECT_NE(fuzz::checkMessage("csi \xc2\x9b"), "");
 }
 
 TEST(FuzzChecks, SplitArgumentsAtNul) {

@@ -12,8 +12,6 @@
 namespace boxel {
 namespace {
 
-constexpr Clocks kTitleKeyMoment = 3 * kClocksPerSecond;  // floor(3 x 1193180)
-
 std::variant<Options, UsageError> parse(const std::vector<std::string>& args) {
   std::vector<const char*> argv{"boxel"};
   for (const std::string& arg : args) argv.push_back(arg.c_str());
@@ -69,8 +67,8 @@ TEST(ScreensaverOptions, UsageErrorsNameTheOption) {
                         Case{{"--window-id"}, "--window-id needs a value"},
                         Case{{"--root=yes"}, "--root takes no value"},
                         Case{{"--root", "--window"}, "--root cannot be combined with --window"},
-                        Case{{"--headless", "--root"}, "--root cannot be combined with --headless"},
-                        Case{{"--window-id", "5", "--headless"}, "--window-id cannot be combined with --headless"}}) {
+                        Case{{"--headless", "--root"}, "--headless cannot be combined with --root"},
+                        Case{{"--window-id", "5", "--headless"}, "--headless cannot be combined with --window-id"}}) {
     auto result = parse(c.args);
     ASSERT_TRUE(std::holds_alternative<UsageError>(result)) << c.begins;
     EXPECT_TRUE(std::get<UsageError>(result).message.starts_with(c.begins)) << std::get<UsageError>(result).message;
@@ -119,27 +117,26 @@ TEST(ScreensaverMode, MalformedDaemonWindowIsAUsageErrorOnOneLine) {
   Options options = parsed({"--root"});
   const auto error = applyScreensaverMode(options, "win\ndow");
   ASSERT_TRUE(error.has_value());
-  EXPECT_EQ(error->message, "XSCREENSAVER_WINDOW: 'win?dow' is not a window id");
+  EXPECT_EQ(error->message, "XSCREENSAVER_WINDOW: 'win\\x0adow' is not a window id");
 }
 
-TEST(ScreensaverMode, NoSoundNoTailAndAKeyAfterThreeSeconds) {
+TEST(ScreensaverMode, NoSoundNoTailAndAKeyForTheTitleAtOnce) {
   for (const char* daemonWindow : {static_cast<const char*>(nullptr), "0x2a"}) {
     Options options = parsed({"--root", "--wav", "tones.wav", "/P"});
     ASSERT_EQ(applyScreensaverMode(options, daemonWindow), std::nullopt);
     EXPECT_TRUE(options.mute);
     EXPECT_EQ(options.wavPath, "tones.wav");  // the recording is still made
     EXPECT_EQ(options.tail, "");               // no palette stripes waiting for a key
-    EXPECT_EQ(options.keys, std::vector<ScriptedKey>{key(kTitleKeyMoment, 'x')});
-    EXPECT_EQ(kTitleKeyMoment, 3579540u);
+    EXPECT_EQ(options.keys, std::vector<ScriptedKey>{key(0, 'x')});
   }
 }
 
-TEST(ScreensaverMode, TitleKeyIsMergedIntoTheScriptInOrderOfMoment) {
+TEST(ScreensaverMode, TitleKeyComesBeforeEveryScriptedKey) {
   Options options = parsed({"--window-id", "9", "--keys", "0:a,3:b,3:c,3.5:d"});
   ASSERT_EQ(applyScreensaverMode(options, nullptr), std::nullopt);
-  // Keys of the same moment keep the order given; the title key comes after them.
-  const std::vector<ScriptedKey> want{key(0, 'a'), key(kTitleKeyMoment, 'b'), key(kTitleKeyMoment, 'c'),
-                                      key(kTitleKeyMoment, 'x'), key(kClocksPerSecond * 7 / 2, 'd')};
+  // The title takes its own key, so the script acts on the drawing as in a run with a keyboard.
+  const std::vector<ScriptedKey> want{key(0, 'x'), key(0, 'a'), key(3 * kClocksPerSecond, 'b'),
+                                      key(3 * kClocksPerSecond, 'c'), key(kClocksPerSecond * 7 / 2, 'd')};
   EXPECT_EQ(options.keys, want);
 }
 

@@ -160,7 +160,7 @@ TEST(ScreenshotSizeOption, TakesWidthByHeightWithinLimits) {
   const std::vector<std::pair<std::string, ScreenshotSize>> good = {
       {"1920x1080", {1920, 1080}}, {"16x16", {16, 16}}, {"16384x16384", {16384, 16384}}};
   for (const auto& [text, size] : good) {
-    const auto parsed = parse({"--screenshot-size", text});
+    const auto parsed = parse({"--screenshot", "a.png", "--screenshot-size", text});
     ASSERT_TRUE(std::holds_alternative<Options>(parsed)) << text;
     EXPECT_EQ(std::get<Options>(parsed).screenshotSize, size);
   }
@@ -175,7 +175,7 @@ TEST(ScreenshotSizeOption, TakesWidthByHeightWithinLimits) {
       {"100x16385", " height: '16385' is out of range (16 to 16384)"},
   };
   for (const auto& [text, message] : bad) {
-    const auto parsed = parse({"--screenshot-size", text});
+    const auto parsed = parse({"--screenshot", "a.png", "--screenshot-size", text});
     ASSERT_TRUE(std::holds_alternative<UsageError>(parsed)) << text;
     const std::string want = message.starts_with(" ") ? "--screenshot-size" + message : "--screenshot-size: " + message;
     EXPECT_EQ(std::get<UsageError>(parsed).message, want);

@@ -1,4 +1,4 @@
-// Reading the command line: options, the input script, the time of day and the tail.
+// Reading the command line: options, their values and the tail.
 //
 // Everything here runs once before the run starts. Any fault becomes a UsageError whose
 // message is a single line naming the option and what is wrong, so that main can print it
@@ -6,13 +6,17 @@
 
 #include <algorithm>
 #include <array>
+#include <cerrno>
 #include <charconv>
+#include <cstdio>
+#include <cstring>
 #include <limits>
 #include <string_view>
 #include <type_traits>
 
 #include "app/options.h"
-#include "base/key_record.h"
+#include "base/key_script_text.h"
+#include "base/printable.h"
 
 namespace boxel {
 
@@ -20,23 +24,8 @@ namespace {
 
 using namespace std::string_view_literals;
 
-// ---------------------------------------------------------------------------------------------
-// Message text
-
-// A value from the command line as it appears inside a message: in single quotes, with bytes
-// that are not printable ASCII shown as '?' (a newline would break the one-line rule, and an
-// escape sequence would reach the terminal), and cut short when it is long.
-std::string quoted(std::string_view value) {
-  constexpr std::size_t kMaxShown = 60;
-  std::string text = "'";
-  for (std::size_t i = 0; i < value.size() && i < kMaxShown; ++i) {
-    const auto byte = static_cast<unsigned char>(value[i]);
-    text += (byte >= 0x20 && byte < 0x7F) ? static_cast<char>(byte) : '?';
-  }
-  if (value.size() > kMaxShown) text += "...";
-  text += "'";
-  return text;
-}
+// A value from the command line as it appears inside a message.
+std::string quoted(std::string_view value) { return quotedPrintable(value); }
 
 // ---------------------------------------------------------------------------------------------
 // Numbers
@@ -71,8 +60,8 @@ std::variant<std::uint64_t, UsageError> parseBounded(std::string_view name, std:
 // The options
 
 enum class OptionId {
-  Window, Scale, FrameRate, ShowFps, Mute, Wav, Headless, TimeOfDay, Keys, Frames, Screenshot, ScreenshotSize, Gif, GifEvery,
-  WindowId, Root, Help, Version
+  Window, Scale, FrameRate, ShowFps, Mute, Wav, Headless, TimeOfDay, Keys, RecordKeys, StartRow, Frames,
+  Screenshot, ScreenshotSize, Gif, GifEvery, GifSize, WindowId, Root, Help, Version
 };
 
 struct OptionInfo {
@@ -91,11 +80,14 @@ constexpr std::array kOptions = {
     OptionInfo{"--headless", OptionId::Headless, false},
     OptionInfo{"--time-of-day", OptionId::TimeOfDay, true},
     OptionInfo{"--keys", OptionId::Keys, true},
+    OptionInfo{"--record-keys", OptionId::RecordKeys, true},
+    OptionInfo{"--start-row", OptionId::StartRow, true},
     OptionInfo{"--frames", OptionId::Frames, true},
     OptionInfo{"--screenshot", OptionId::Screenshot, true},
     OptionInfo{"--screenshot-size", OptionId::ScreenshotSize, true},
     OptionInfo{"--gif", OptionId::Gif, true},
     OptionInfo{"--gif-every", OptionId::GifEvery, true},
+    OptionInfo{"--gif-size", OptionId::GifSize, true},
     OptionInfo{"--window-id", OptionId::WindowId, true},
     OptionInfo{"--root", OptionId::Root, false},
     OptionInfo{"--help", OptionId::Help, false},
@@ -112,8 +104,9 @@ const OptionInfo* findOption(std::string_view name) {
 constexpr int kMaxScale = 10;
 constexpr int kMaxFrameRate = 100000;
 constexpr std::uint64_t kMaxGifEvery = 1000000;
-constexpr int kMinScreenshotSide = 16;
-constexpr int kMaxScreenshotSide = 16384;
+constexpr int kMinPictureSide = 16;
+constexpr int kMaxPictureSide = 16384;
+constexpr int kTextScreenRows = 25;
 
 std::optional<UsageError> setNumber(std::string_view name, std::string_view value, std::uint64_t lo,
                                     std::uint64_t hi, auto& field) {
@@ -130,9 +123,9 @@ std::optional<UsageError> setPath(std::string_view name, std::string_view value,
   return std::nullopt;
 }
 
-// WxH, each side a whole number within the screenshot limits ("1920x1080").
-std::optional<UsageError> setScreenshotSize(std::string_view name, std::string_view value,
-                                            std::optional<ScreenshotSize>& field) {
+// WxH, each side a whole number within the picture limits ("1920x1080").
+std::optional<UsageError> setPictureSize(std::string_view name, std::string_view value,
+                                         std::optional<ScreenshotSize>& field) {
   const std::size_t cross = value.find('x');
   const std::string_view width = value.substr(0, cross);
   const std::string_view height = cross == std::string_view::npos ? std::string_view{} : value.substr(cross + 1);
@@ -140,11 +133,76 @@ std::optional<UsageError> setScreenshotSize(std::string_view name, std::string_v
     return UsageError{std::string(name) + ": " + quoted(value) + " is not WIDTHxHEIGHT (for example 1920x1080)"};
   }
   ScreenshotSize size;
-  if (auto error = setNumber(std::string(name) + " width", width, kMinScreenshotSide, kMaxScreenshotSide, size.width))
+  if (auto error = setNumber(std::string(name) + " width", width, kMinPictureSide, kMaxPictureSide, size.width))
     return error;
-  if (auto error = setNumber(std::string(name) + " height", height, kMinScreenshotSide, kMaxScreenshotSide, size.height))
+  if (auto error = setNumber(std::string(name) + " height", height, kMinPictureSide, kMaxPictureSide, size.height))
     return error;
   field = size;
+  return std::nullopt;
+}
+
+// N from 1 to 25, or "terminal".
+std::optional<UsageError> setStartRow(std::string_view name, std::string_view value, Options& options) {
+  if (value == "terminal") {
+    options.startRowFromTerminal = true;
+    options.startRow.reset();
+    return std::nullopt;
+  }
+  if (!allDigits(value)) {
+    return UsageError{std::string(name) + ": " + quoted(value) + " is neither a row (1 to 25) nor 'terminal'"};
+  }
+  int row = 0;
+  if (auto error = setNumber(name, value, 1, kTextScreenRows, row)) return error;
+  options.startRow = row;
+  options.startRowFromTerminal = false;
+  return std::nullopt;
+}
+
+// The whole of a file, or of standard input for "-"; nullopt and the reason when it cannot be read.
+std::optional<std::string> readWhole(const std::string& path, std::string& reason) {
+  const bool standardInput = path == "-";
+  std::FILE* file = standardInput ? stdin : std::fopen(path.c_str(), "rb");
+  if (file == nullptr) {
+    reason = std::strerror(errno);
+    return std::nullopt;
+  }
+  std::string text;
+  char buffer[4096];
+  std::size_t got = 0;
+  while ((got = std::fread(buffer, 1, sizeof buffer, file)) > 0) text.append(buffer, got);
+  const bool failed = std::ferror(file) != 0;
+  const int error = errno;
+  if (!standardInput) std::fclose(file);
+  if (failed) {
+    reason = std::strerror(error);
+    return std::nullopt;
+  }
+  return text;
+}
+
+// --keys SCRIPT, or --keys @FILE (@-: standard input) with the script in the file.
+std::optional<UsageError> setKeys(std::string_view name, std::string_view value, Options& options) {
+  std::string fromFile;
+  std::string where = std::string(name);
+  std::string_view script = value;
+  const bool inFile = value.starts_with('@');
+  if (inFile) {
+    const std::string path(value.substr(1));
+    where += ' ';
+    where += quoted(value);
+    if (path.empty()) return UsageError{where + ": no file name after '@'"};
+    std::string reason;
+    auto text = readWhole(path, reason);
+    if (!text) return UsageError{where + ": cannot read: " + reason};
+    fromFile = std::move(*text);
+    script = fromFile;
+  }
+  auto parsed = parseKeyScript(script);
+  if (const auto* error = std::get_if<KeyScriptError>(&parsed)) {
+    const std::string place = inFile ? "line " + std::to_string(error->line) : "entry " + std::to_string(error->entry);
+    return UsageError{where + ": " + place + ": " + error->detail};
+  }
+  options.keys = std::move(std::get<std::vector<ScriptedKey>>(parsed));
   return std::nullopt;
 }
 
@@ -173,152 +231,49 @@ std::optional<UsageError> applyOption(const OptionInfo& option, std::string_view
       return std::nullopt;
     }
     case OptionId::Wav: return setPath(option.name, value, options.wavPath);
+    case OptionId::RecordKeys: return setPath(option.name, value, options.recordKeysPath);
     case OptionId::Screenshot: return setPath(option.name, value, options.screenshotPath);
-    case OptionId::ScreenshotSize: return setScreenshotSize(option.name, value, options.screenshotSize);
+    case OptionId::ScreenshotSize: return setPictureSize(option.name, value, options.screenshotSize);
     case OptionId::Gif: return setPath(option.name, value, options.gifPath);
     case OptionId::GifEvery: return setNumber(option.name, value, 1, kMaxGifEvery, options.gifEvery);
+    case OptionId::GifSize: return setPictureSize(option.name, value, options.gifSize);
+    case OptionId::StartRow: return setStartRow(option.name, value, options);
     case OptionId::TimeOfDay: {
       options.timeOfDay = parseTimeOfDay(std::string(value));
       if (options.timeOfDay) return std::nullopt;
       return UsageError{std::string(option.name) + ": " + quoted(value) +
                         " is not a time of day HH:MM:SS.CC (hours 00-23, minutes and seconds 00-59, hundredths 00-99)"};
     }
-    case OptionId::Keys: {
-      auto parsed = parseKeyScript(std::string(value));
-      if (auto* error = std::get_if<UsageError>(&parsed)) return UsageError{std::string(option.name) + ": " + error->message};
-      options.keys = std::move(std::get<std::vector<ScriptedKey>>(parsed));
-      return std::nullopt;
-    }
+    case OptionId::Keys: return setKeys(option.name, value, options);
   }
   return std::nullopt;
 }
 
-// ---------------------------------------------------------------------------------------------
-// The input script
-
-// A TIME of the script held exactly: the whole seconds and the digits after the point with
-// trailing zeros dropped, so that equal times compare equal and no binary rounding creeps in.
-struct ExactSeconds {
-  std::uint64_t whole = 0;
-  std::string_view fraction;
-
-  friend bool operator<(const ExactSeconds& a, const ExactSeconds& b) {
-    // Without trailing zeros, digit strings after the point order like the fractions they write.
-    return a.whole != b.whole ? a.whole < b.whole : a.fraction < b.fraction;
+// Options that would do nothing in the combination given, or ask for two ways of showing the
+// run at once. Checked once the whole line is read, since the order of options is free
+// (gifEveryGiven: --gif-every was given, whatever its value).
+std::optional<UsageError> checkCombination(const Options& options, bool gifEveryGiven) {
+  if (options.headless) {
+    if (options.window) return UsageError{"--headless cannot be combined with --window"};
+    if (options.root) return UsageError{"--headless cannot be combined with --root"};
+    if (options.windowId) return UsageError{"--headless cannot be combined with --window-id"};
   }
-};
-
-enum class TimeFault { None, Malformed, TooLarge };
-
-// Digits, optionally a point and more digits: "0", "2", "12.5". No sign, exponent or blanks.
-TimeFault parseSeconds(std::string_view text, ExactSeconds& seconds) {
-  const std::size_t point = text.find('.');
-  const std::string_view whole = text.substr(0, point);
-  std::string_view fraction = point == std::string_view::npos ? std::string_view{} : text.substr(point + 1);
-  if (!allDigits(whole)) return TimeFault::Malformed;
-  if (point != std::string_view::npos && !allDigits(fraction)) return TimeFault::Malformed;
-  const auto wholeValue = parseUnsigned(whole);
-  if (!wholeValue) return TimeFault::TooLarge;
-  while (!fraction.empty() && fraction.back() == '0') fraction.remove_suffix(1);
-  seconds = {*wholeValue, fraction};
-  return TimeFault::None;
-}
-
-// floor(seconds x 1193180), or nullopt when it does not fit in the clock.
-std::optional<Clocks> momentOf(const ExactSeconds& seconds) {
-  // floor(0.d1d2...dk x C): multiply the digit string by C from its last digit, long-hand; the
-  // carry out of the first digit is the whole part of the product. Every carry stays below C.
-  Clocks carry = 0;
-  for (auto digit = seconds.fraction.rbegin(); digit != seconds.fraction.rend(); ++digit) {
-    carry = (static_cast<Clocks>(*digit - '0') * kClocksPerSecond + carry) / 10;
+  // Drawing into a window that already exists rules out making one.
+  if (options.window && (options.windowId || options.root)) {
+    return UsageError{std::string(options.windowId ? "--window-id" : "--root") + " cannot be combined with --window"};
   }
-  if (seconds.whole > (std::numeric_limits<Clocks>::max() - carry) / kClocksPerSecond) return std::nullopt;
-  return seconds.whole * kClocksPerSecond + carry;
-}
-
-struct NamedKey {
-  std::string_view name;
-  Key key;
-};
-
-constexpr std::array kNamedKeys = {
-    NamedKey{"Esc", Key::character(27)},    NamedKey{"Enter", Key::character(13)},
-    NamedKey{"Space", Key::character(32)},  NamedKey{"Tab", Key::character(9)},
-    NamedKey{"Backspace", Key::character(8)}, NamedKey{"Comma", Key::character(44)},
-    NamedKey{"Colon", Key::character(58)},  NamedKey{"F1", Key::extended(59)},
-    NamedKey{"F2", Key::extended(60)},      NamedKey{"F3", Key::extended(61)},
-    NamedKey{"F4", Key::extended(62)},      NamedKey{"F5", Key::extended(63)},
-    NamedKey{"F6", Key::extended(64)},      NamedKey{"F7", Key::extended(65)},
-    NamedKey{"F8", Key::extended(66)},      NamedKey{"F9", Key::extended(67)},
-    NamedKey{"F10", Key::extended(68)},     NamedKey{"Up", Key::extended(72)},
-    NamedKey{"Down", Key::extended(80)},    NamedKey{"Left", Key::extended(75)},
-    NamedKey{"Right", Key::extended(77)},   NamedKey{"Home", Key::extended(71)},
-    NamedKey{"End", Key::extended(79)},     NamedKey{"PgUp", Key::extended(73)},
-    NamedKey{"PgDn", Key::extended(81)},    NamedKey{"Ins", Key::extended(82)},
-    NamedKey{"Del", Key::extended(83)},     NamedKey{"Break", Key::breakKey()},
-};
-
-bool equalIgnoringAsciiCase(std::string_view a, std::string_view b) {
-  auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; };
-  return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [&](char x, char y) { return lower(x) == lower(y); });
-}
-
-// A single printable character other than ',' and ':' stands for itself; anything longer is a
-// key name in any case.
-std::optional<Key> parseKeyName(std::string_view text) {
-  if (text.size() == 1) {
-    const auto byte = static_cast<unsigned char>(text[0]);
-    if (byte >= 0x20 && byte < 0x7F && byte != ',' && byte != ':') return Key::character(byte);
-    return std::nullopt;
+  if (options.scale != 0 && !options.window) return UsageError{"--scale works only with --window"};
+  if (options.screenshotSize && options.screenshotPath.empty()) {
+    return UsageError{"--screenshot-size works only with --screenshot"};
   }
-  for (const NamedKey& named : kNamedKeys) {
-    if (equalIgnoringAsciiCase(text, named.name)) return named.key;
-  }
-  // CharN and ExtN: any key by its code, as a recording of typed keys writes those without names.
-  return keyOfCodeName(text);
+  if (options.gifSize && options.gifPath.empty()) return UsageError{"--gif-size works only with --gif"};
+  // A frame every N passes is how a headless run records; a real run records what it presents.
+  if (gifEveryGiven && !options.headless) return UsageError{"--gif-every works only with --headless"};
+  if (gifEveryGiven && options.gifPath.empty()) return UsageError{"--gif-every works only with --gif"};
+  return std::nullopt;
 }
 
 }  // namespace
-
-// ---------------------------------------------------------------------------------------------
-
-std::variant<std::vector<ScriptedKey>, UsageError> parseKeyScript(const std::string& script) {
-  std::vector<ScriptedKey> keys;
-  if (script.empty()) return keys;  // an empty script types nothing
-
-  const std::string_view text = script;
-  ExactSeconds previous;
-  std::size_t start = 0;
-  for (int number = 1;; ++number) {
-    const std::size_t comma = text.find(',', start);
-    const std::string_view entry = text.substr(start, comma == std::string_view::npos ? std::string_view::npos : comma - start);
-    const std::string where = "entry " + std::to_string(number) + " " + quoted(entry);
-    const std::size_t colon = entry.find(':');
-    if (colon == std::string_view::npos) return UsageError{where + " is not TIME:KEY"};
-
-    const std::string_view timeText = entry.substr(0, colon);
-    const std::string_view keyText = entry.substr(colon + 1);
-    ExactSeconds seconds;
-    switch (parseSeconds(timeText, seconds)) {
-      case TimeFault::Malformed: return UsageError{where + ": time " + quoted(timeText) + " is not a decimal number of seconds"};
-      case TimeFault::TooLarge: return UsageError{where + ": time " + quoted(timeText) + " is too large"};
-      case TimeFault::None: break;
-    }
-    const auto moment = momentOf(seconds);
-    if (!moment) return UsageError{where + ": time " + quoted(timeText) + " is too large"};
-    if (number > 1 && seconds < previous) {
-      return UsageError{where + ": its time is earlier than that of entry " + std::to_string(number - 1)};
-    }
-    if (keyText.empty()) return UsageError{where + ": no key after ':'"};
-    const auto key = parseKeyName(keyText);
-    if (!key) return UsageError{where + ": " + quoted(keyText) + " is not a key"};
-
-    keys.push_back({*moment, *key});
-    previous = seconds;
-    if (comma == std::string_view::npos) return keys;
-    start = comma + 1;
-  }
-}
 
 std::optional<TimeOfDay> parseTimeOfDay(const std::string& text) {
   // Exactly HH:MM:SS.CC, two digits in each part.
@@ -358,8 +313,16 @@ std::variant<Options, UsageError> parseCommandLine(int argc, const char* const* 
   Options options;
   bool onlyTail = false;  // after a lone "--"
   bool tailStarted = false;
+  bool gifEveryGiven = false;
   for (int i = 1; i < argc; ++i) {
     const std::string_view arg = argv[i];
+    if (!onlyTail && arg == "-h") {
+      options.help = true;
+      continue;
+    }
+    if (!onlyTail && arg.starts_with('-') && !arg.starts_with("--")) {
+      return UsageError{"unknown option " + quoted(arg) + " (a tail beginning with '-' goes after --; see --help)"};
+    }
     if (onlyTail || !arg.starts_with("--")) {
       // One blank between tail arguments, an empty argument included, as a shell would have
       // passed the tail as one line.
@@ -390,81 +353,10 @@ std::variant<Options, UsageError> parseCommandLine(int argc, const char* const* 
       value = argv[++i];
     }
     if (auto error = applyOption(*option, value, options)) return *error;
+    if (option->id == OptionId::GifEvery) gifEveryGiven = true;
   }
-  // Drawing into a window that already exists rules out making one, or having none.
-  if (options.windowId || options.root) {
-    const char* adopting = options.windowId ? "--window-id" : "--root";
-    if (options.window) return UsageError{std::string(adopting) + " cannot be combined with --window"};
-    if (options.headless) return UsageError{std::string(adopting) + " cannot be combined with --headless"};
-  }
+  if (auto error = checkCombination(options, gifEveryGiven)) return *error;
   return options;
-}
-
-const char* usageText() {
-  return "Usage: boxel [OPTION...] [TAIL...]\n"
-         "Draws mirrored rectangle outlines in shaded colour bands until Esc is pressed.\n"
-         "\n"
-         "Options (a value may also be given as --option=VALUE; when an option is given\n"
-         "more than once, the last one counts):\n"
-         "  --window                  draw in a window instead of full screen\n"
-         "  --scale N                 with --window: window scale, N from 1 to 10\n"
-         "                            (default: the largest that fits, at least 2)\n"
-         "  --frame-rate N            frames per second at the starting speed, N from 1\n"
-         "                            to 100000 (default 70)\n"
-         "  --fps                     show the measured frames per second over the picture\n"
-         "  --mute                    open no sound device; tones stay silent\n"
-         "  --wav FILE                also write every tone played to FILE (WAVE, 16-bit\n"
-         "                            mono, 48000 samples per second)\n"
-         "  --headless                no window, terminal drawing or sound; the clock is\n"
-         "                            virtual, so a run is exactly reproducible\n"
-         "  --time-of-day HH:MM:SS.CC use this time of day instead of the local time\n"
-         "                            (two digits in each part)\n"
-         "  --keys SCRIPT             type keys at given moments: TIME:KEY,TIME:KEY,...\n"
-         "                            TIME is seconds from start (0, 2, 12.5), never\n"
-         "                            going back; KEY is one printable character other\n"
-         "                            than ',' and ':', or one of Esc Enter Space Tab\n"
-         "                            Backspace Comma Colon F1-F10 Up Down Left Right Home\n"
-         "                            End PgUp PgDn Ins Del Break (any case). An empty\n"
-         "                            SCRIPT types nothing\n"
-         "  --frames N                end the run when frame N+1 is about to begin\n"
-         "                            (N from 0 up)\n"
-         "  --screenshot FILE         at the end, write the graphics screen to FILE (PNG)\n"
-         "  --screenshot-size WxH     with --screenshot: a W x H colour picture instead\n"
-         "                            (W and H from 16 to 16384), the screen shown 4:3\n"
-         "                            with sharp pixels, bars in the background colour\n"
-         "  --gif FILE                record the run to FILE as a looping animated GIF\n"
-         "  --gif-every N             with --gif and --headless: a frame every N frames\n"
-         "                            of the drawing, N from 1 to 1000000 (default 1)\n"
-         "  --window-id ID            screensaver mode: draw into the existing X window ID\n"
-         "                            (decimal, or 0x and hexadecimal digits)\n"
-         "  --root                    screensaver mode: draw into the root window of the\n"
-         "                            display, or into the window that XSCREENSAVER_WINDOW\n"
-         "                            names when it is set\n"
-         "  --help                    print this text and exit\n"
-         "  --version                 print the version and exit\n"
-         "\n"
-         "Every other argument, and every argument after a lone --, forms the command\n"
-         "tail, joined by single blanks. A tail of /P (either case) shows the palette\n"
-         "test pattern after the title screen.\n"
-         "\n"
-         "Keys while drawing:\n"
-         "  Space   clear to a new random background colour\n"
-         "  Enter   pause until the next key\n"
-         "  S       slow down (half speed)\n"
-         "  F       speed up (double speed)\n"
-         "  H       hold the picture: stop timed clearing\n"
-         "  T       turn timed clearing back on\n"
-         "  Esc     end the program\n"
-         "Letters work in either case; any other key ends the current frame early.\n"
-         "\n"
-         "Screensaver mode (--window-id, --root, or XSCREENSAVER_WINDOW set in the\n"
-         "environment without --window or --headless): the picture fills the window,\n"
-         "4:3 with black bars, and follows its size; there is no sound (--wav still\n"
-         "records); the title stands for 3 seconds, the tail is ignored, and SIGTERM\n"
-         "ends the run, leaving the window to its owner.\n"
-         "\n"
-         "Exit status: 0 after a normal end, 1 when a screenshot or recording cannot be\n"
-         "written, 2 for a usage error, 5 for a fatal error.\n";
 }
 
 }  // namespace boxel

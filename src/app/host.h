@@ -25,7 +25,7 @@ class Host {
 
   // The display the console draws on (a window, or nothing in a headless run).
   virtual Display& display() = 0;
-  // Where the text cursor stands at start: from the terminal, or row 1, column 1.
+  // Where the text cursor stands at start: row 1, column 1, or the start row asked for.
   virtual TextCursor startCursor() = 0;
   // How the run's clock passes: virtually (headless) or in step with real time, feeding the
   // script's keys and the keyboard into the queue.
@@ -33,19 +33,22 @@ class Host {
                                                  const Screen& screen) = 0;
   // The local time of day now, for a run not given one to seed from.
   virtual TimeOfDay localTimeOfDay() = 0;
-  // The tone service, running on the sound device or on the run's own clock. Built once.
+  // The tone service, running on the sound device or on the run's own clock. Built once;
+  // throws OutputFileError when its recording cannot be created.
   virtual Tones& tones(RunClock& clock, Timeline& timeline) = 0;
-  // Silences every tone and closes the recording, if any. Safe to call more than once.
+  // Silences every tone and closes the recording, if any (OutputFileError when it could not
+  // be written). Safe to call more than once.
   virtual void finishTones() = 0;
   // Writes the graphics screen to a PNG file; throws OutputFileError on failure.
   virtual void writeScreenshot(const std::string& path, const Screen& screen) = 0;
 
-  // Starts recording the run, if asked to: creates the file and returns the observer to tell
-  // of every pass when frames are taken pass by pass (nullptr when they are taken some other
-  // way, or nothing is recorded). Throws std::runtime_error when the file cannot be created.
+  // Opens the run's output files before anything is shown (the screenshot's, written at the
+  // end; the recording's) and starts recording, if asked to. Returns the observer to tell of
+  // every pass (nullptr when nothing wants to know). Throws OutputFileError when a file cannot
+  // be created.
   virtual PassObserver* startRecording(const RunClock&, const Screen&) { return nullptr; }
   // Ends the recording with the screen as the run leaves it and puts the file in place.
-  // Throws std::runtime_error naming the file when it could not be written whole. A recording
+  // Throws OutputFileError naming the file when it could not be written whole. A recording
   // never finished (a fatal error) is removed when the host goes.
   virtual void finishRecording(const Screen&) {}
 };

@@ -57,14 +57,14 @@ struct UsageError {
   std::string message;
 };
 
+// Reads the arguments (argv[0] is the program's name). `--keys @FILE` reads FILE (or, for
+// @-, standard input) here.
 std::variant<Options, UsageError> parseCommandLine(int argc, const char* const* argv);
-// Parses the --keys script ("TIME:KEY,TIME:KEY,..."); the error names what is wrong.
-std::variant<std::vector<ScriptedKey>, UsageError> parseKeyScript(const std::string& script);
 // Parses HH:MM:SS.CC.
 std::optional<TimeOfDay> parseTimeOfDay(const std::string& text);
 // Parses an X window id: decimal digits, or 0x and hexadecimal digits; 1 to 0xFFFFFFFF.
 std::optional<unsigned long> parseWindowId(std::string_view text);
-// The text of --help.
+// The text of --help and -h.
 const char* usageText();
 
 }  // namespace boxel

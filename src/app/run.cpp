@@ -1,11 +1,13 @@
 #include "app/run.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <memory>
-#include <stdexcept>
+#include <string>
 
 #include "app/boxel_program.h"
 #include "base/errors.h"
+#include "base/output_file_error.h"
 #include "base/signals.h"
 #include "console/console.h"
 #include "pattern/random_source.h"
@@ -50,8 +52,94 @@ class LateTones final : public Tones {
   Tones* tones_ = nullptr;
 };
 
-void reportFatal(const FatalError& error) {
-  std::fprintf(stderr, "boxel: Illegal function call in %s: %s\n", error.operation.c_str(), error.detail.c_str());
+// How the program's part of a run ended.
+struct Ending {
+  enum class Kind { Normal, Stopped, Fatal, OutputFailed };
+  Kind kind = Kind::Normal;
+  int signal = 0;       // the stop signal, for Stopped
+  std::string message;  // for Fatal and OutputFailed: told once the display is given back
+};
+
+std::string messageOf(const FatalError& error) {
+  return "Illegal function call in " + error.operation + ": " + error.detail;
+}
+
+int report(const FatalError& error) {
+  std::fprintf(stderr, "boxel: %s\n", messageOf(error).c_str());
+  return kExitFatal;
+}
+
+int report(const OutputFileError& error) {
+  std::fprintf(stderr, "boxel: %s\n", error.what());
+  return kExitOutputFailed;
+}
+
+// The worse of two exit statuses: a fatal error over a failed output over a normal end.
+int worse(int a, int b) { return std::max(a, b); }
+
+// Runs the program from the graphics screen until it ends: Escape, --frames, the end of the
+// input script, a closed window or a stop signal (all RunEnded but Escape), or a failure.
+Ending runProgram(BoxelProgram& program, LateTones& tones, const Options& options, Host& host, RunRecords& r) {
+  try {
+    program.enterGraphics();
+    tones.bind(host.tones(r.clock, *r.timeline));
+    program.enter(options.tail, options.timeOfDay ? *options.timeOfDay : host.localTimeOfDay());
+    program.runUntilEscape();
+    return {};
+  } catch (const RunEnded& ended) {
+    if (ended.signal != 0) return {Ending::Kind::Stopped, ended.signal, {}};
+    return {};
+  } catch (const FatalError& error) {
+    return {Ending::Kind::Fatal, 0, messageOf(error)};
+  } catch (const OutputFileError& error) {  // the tone recording could not be created
+    return {Ending::Kind::OutputFailed, 0, error.what()};
+  }
+}
+
+// The animated recording ends on the screen as the run leaves it.
+int finishRecording(Host& host, const Screen& screen) {
+  try {
+    host.finishRecording(screen);
+    return kExitNormal;
+  } catch (const OutputFileError& error) {
+    return report(error);
+  }
+}
+
+// The screenshot shows the graphics screen as the run leaves it; none without one.
+int writeScreenshot(const Options& options, Host& host, const Console& console) {
+  if (options.screenshotPath.empty() || console.screen().mode != ScreenMode::Graphics) return kExitNormal;
+  try {
+    host.writeScreenshot(options.screenshotPath, console.screen());
+    return kExitNormal;
+  } catch (const OutputFileError& error) {
+    return report(error);
+  }
+}
+
+// The normal exit's return to the text screen, cleared.
+int leaveGraphics(Console& console) {
+  try {
+    console.leaveGraphicsMode();
+    console.clearScreen();
+    return kExitNormal;
+  } catch (const FatalError& error) {
+    return report(error);
+  }
+}
+
+// The program's end: no more timer events, no tone left sounding (the tone recording put in
+// place), the display given back.
+int endProgram(Host& host, RunRecords& r) {
+  r.timer.stopDelivery();
+  int status = kExitNormal;
+  try {
+    host.finishTones();
+  } catch (const OutputFileError& error) {
+    status = report(error);
+  }
+  r.console.restoreDisplay();
+  return status;
 }
 
 }  // namespace
@@ -62,71 +150,38 @@ int runBoxel(const Options& options, Host& host) {
   LateTones tones;
   BoxelProgram program({r.console, r.timer, tones, r.random}, r.state);
   program.limitPasses(options.frames);
-  // The animated recording's file is created before anything is shown, so one that cannot be
-  // written ends the run at once.
+
+  // The output files are created before anything is shown, so one that cannot be written
+  // ends the run at once.
   try {
     program.observePasses(host.startRecording(r.clock, r.screen));
-  } catch (const std::runtime_error& error) {
-    std::fprintf(stderr, "boxel: %s\n", error.what());
-    return kExitOutputFailed;
+  } catch (const OutputFileError& error) {
+    return report(error);
   }
 
-  // The program's end: no more timer events, no tone left sounding, the display given back.
-  // A recording that cannot be completed turns a normal end into a failed one.
+  const Ending ending = runProgram(program, tones, options, host, r);
   int status = kExitNormal;
-  auto endProgram = [&] {
-    r.timer.stopDelivery();
-    try {
-      host.finishTones();
-    } catch (const std::runtime_error& error) {
-      std::fprintf(stderr, "boxel: %s\n", error.what());
+  switch (ending.kind) {
+    case Ending::Kind::Normal:
+      status = finishRecording(host, r.screen);
+      status = worse(status, writeScreenshot(options, host, r.console));
+      status = worse(status, leaveGraphics(r.console));
+      break;
+    case Ending::Kind::Stopped:
+      // Outputs are kept, but the program is cut short: no screenshot, no return to text.
+      status = finishRecording(host, r.screen);
+      break;
+    case Ending::Kind::Fatal:  // nothing is kept
+      status = kExitFatal;
+      break;
+    case Ending::Kind::OutputFailed:
       status = kExitOutputFailed;
-    }
-    r.console.restoreDisplay();
-  };
-  // The animated recording ends on the screen as the run leaves it, after a normal end or a
-  // stop signal; after a fatal error it is not kept.
-  auto finishRecording = [&] {
-    try {
-      host.finishRecording(r.screen);
-    } catch (const std::runtime_error& error) {
-      std::fprintf(stderr, "boxel: %s\n", error.what());
-      status = kExitOutputFailed;
-    }
-  };
-
-  int signal = 0;
-  try {
-    try {
-      program.enterGraphics();
-      tones.bind(host.tones(r.clock, *r.timeline));
-      program.enter(options.tail, options.timeOfDay ? *options.timeOfDay : host.localTimeOfDay());
-      program.runUntilEscape();
-    } catch (const RunEnded& ended) {
-      signal = ended.signal;
-    }
-    if (signal != 0) {
-      finishRecording();
-      endProgram();
-      reraiseStopSignal(signal);
-    }
-    // Escape, --frames, the end of the input script or a closed window: the normal exit.
-    finishRecording();
-    if (!options.screenshotPath.empty() && r.console.screen().mode == ScreenMode::Graphics)
-      host.writeScreenshot(options.screenshotPath, r.console.screen());
-    r.console.leaveGraphicsMode();
-    r.console.clearScreen();
-    endProgram();
-    return status;
-  } catch (const FatalError& error) {
-    endProgram();
-    reportFatal(error);
-    return kExitFatal;
-  } catch (const std::runtime_error& error) {  // a screenshot or recording that could not be written
-    endProgram();
-    std::fprintf(stderr, "boxel: %s\n", error.what());
-    return kExitOutputFailed;
+      break;
   }
+  status = worse(status, endProgram(host, r));
+  if (!ending.message.empty()) std::fprintf(stderr, "boxel: %s\n", ending.message.c_str());
+  if (ending.kind == Ending::Kind::Stopped) reraiseStopSignal(ending.signal);
+  return status;
 }
 
 }  // namespace boxel

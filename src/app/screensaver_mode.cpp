@@ -1,7 +1,8 @@
 #include "app/screensaver_mode.h"
 
-#include <algorithm>
 #include <string>
+
+#include "base/printable.h"
 
 namespace boxel {
 namespace {
@@ -9,32 +10,30 @@ namespace {
 // Any character key passes the title screen; this one is not a key command.
 constexpr unsigned char kTitleKey = 'x';
 
-void typeKeyAfterTitle(std::vector<ScriptedKey>& keys) {
-  const ScriptedKey key{kScreensaverTitleSeconds * kClocksPerSecond, Key::character(kTitleKey)};
-  // After every scripted key of the same moment, so that the script keeps its order.
-  const auto at = std::upper_bound(keys.begin(), keys.end(), key.moment,
-                                   [](Clocks moment, const ScriptedKey& k) { return moment < k.moment; });
-  keys.insert(at, key);
+// The title's key is the script's first, at clock 0: the title's wait for a key, which no
+// clock passes before, finds it at once. Scripted keys keep their order after it.
+void typeKeyForTitle(std::vector<ScriptedKey>& keys) {
+  keys.insert(keys.begin(), ScriptedKey{0, Key::character(kTitleKey)});
 }
 
 }  // namespace
+
+bool inScreensaverMode(const Options& options) { return options.windowId.has_value() || options.root; }
 
 std::optional<UsageError> applyScreensaverMode(Options& options, const char* daemonWindow) {
   const bool daemonAsks = daemonWindow != nullptr && *daemonWindow != '\0';
   if (daemonAsks && !options.windowId && !options.window && !options.headless) {
     options.windowId = parseWindowId(daemonWindow);
     if (!options.windowId) {
-      std::string shown;
-      for (const char* c = daemonWindow; *c != '\0' && shown.size() < 60; ++c)
-        shown += (*c >= 0x20 && *c < 0x7F) ? *c : '?';
-      return UsageError{std::string(kScreensaverWindowVariable) + ": '" + shown + "' is not a window id"};
+      return UsageError{std::string(kScreensaverWindowVariable) + ": " + quotedPrintable(daemonWindow) +
+                        " is not a window id"};
     }
   }
-  if (!options.windowId && !options.root) return std::nullopt;
+  if (!inScreensaverMode(options)) return std::nullopt;
 
   options.mute = true;
   options.tail.clear();
-  typeKeyAfterTitle(options.keys);
+  typeKeyForTitle(options.keys);
   return std::nullopt;
 }
 

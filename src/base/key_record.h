@@ -1,11 +1,8 @@
 #pragma once
-// Recording the keys that entered the key queue, and writing them back as an input script
-// ("TIME:KEY" entries, one a line) that replays them at exactly the clocks they entered.
+// Recording the keys that entered the key queue with the clocks they entered at, for a script
+// (formatKeyScript) that replays them exactly.
 
 #include <cstddef>
-#include <optional>
-#include <string>
-#include <string_view>
 #include <vector>
 
 #include "base/clock.h"
@@ -14,21 +11,6 @@
 #include "base/key_script.h"
 
 namespace boxel {
-
-// The shortest decimal number of seconds TIME with floor(TIME x 1193180) == clock, for every
-// 64-bit clock: the whole seconds, then at most seven digits after the point (a clock is
-// 1/1193180 s, wider than 10^-7 s, so seven always find a number inside it).
-std::string formatMoment(Clocks clock);
-
-// The script's name for a key: the character itself when printable (other than ',' and ':'),
-// a name (Esc, Enter, Space, F1, Up, Break ...) where the script has one, otherwise CharN or
-// ExtN with the character code or scan code N in decimal (Ctrl+A is Char1, Shift+F1 Ext84).
-std::string keyScriptName(Key key);
-// The key of a CharN or ExtN name (N from 0 to 255, case-insensitive prefix), or nullopt.
-std::optional<Key> keyOfCodeName(std::string_view name);
-
-// The whole script: one "TIME:KEY" line per key, in order.
-std::string formatKeyScript(const std::vector<ScriptedKey>& keys);
 
 // The keys that entered the queue with their clocks, in memory reserved before the run, so
 // that recording never allocates while the program draws. A log that fills up keeps what it

@@ -4,6 +4,8 @@
 #include <stdexcept>
 #include <string>
 
+#include "base/printable.h"
+
 namespace boxel {
 
 // what() reads "cannot write PATH: REASON", one line, ready to print after "boxel: ".
@@ -11,16 +13,15 @@ class OutputFileError : public std::runtime_error {
  public:
   OutputFileError(const std::string& path, const std::string& reason)
       : std::runtime_error("cannot write " + printable(path) + ": " + reason), path_(path) {}
+  // For a writer whose own error already reads "cannot write PATH: REASON".
+  static OutputFileError withMessage(const std::string& path, const std::string& message) {
+    return OutputFileError(path, message, 0);
+  }
   const std::string& path() const { return path_; }
 
  private:
-  // Control characters in a file name would break the message's single line.
-  static std::string printable(std::string text) {
-    for (char& c : text) {
-      if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F) c = '?';
-    }
-    return text;
-  }
+  OutputFileError(const std::string& path, const std::string& message, int)
+      : std::runtime_error(message), path_(path) {}
 
   std::string path_;
 };

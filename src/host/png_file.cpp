@@ -99,13 +99,12 @@ bool encodePng(PngSink& sink, const PngPicture& picture) {
   return true;
 }
 
-void writePng(const std::string& path, const PngPicture& picture) {
-  OutputFile file(path);
+void writePng(OutputFile& file, const PngPicture& picture) {
   PngSink sink;
   sink.fd = file.descriptor();
   if (!encodePng(sink, picture)) {
     if (sink.writeError != 0) file.fail(sink.writeError);
-    throw OutputFileError(path, std::string("PNG encoding failed: ") + sink.message);
+    throw OutputFileError(file.path(), std::string("PNG encoding failed: ") + sink.message);
   }
   file.commit();
 }
@@ -147,6 +146,11 @@ std::vector<int> nearestSources(int outputs, int start, int length, int inputs) 
 }  // namespace
 
 void writeScreenshotPng(const std::string& path, const Screen& screen) {
+  OutputFile file(path);
+  writeScreenshotPng(file, screen);
+}
+
+void writeScreenshotPng(OutputFile& file, const Screen& screen) {
   png_color palette[256];
   for (std::size_t i = 0; i < 256; ++i) palette[i] = colourOf(screen.palette[i]);
   PngPicture picture;
@@ -160,10 +164,15 @@ void writeScreenshotPng(const std::string& path, const Screen& screen) {
   };
   png_byte row[kScreenWidth];
   picture.row = row;
-  writePng(path, picture);
+  writePng(file, picture);
 }
 
 void writeWallpaperPng(const std::string& path, const Screen& screen, int width, int height) {
+  OutputFile file(path);
+  writeWallpaperPng(file, screen, width, height);
+}
+
+void writeWallpaperPng(OutputFile& file, const Screen& screen, int width, int height) {
   const PixelRect area = pictureRect(width, height);
   WallpaperRows rows;
   rows.screen = &screen;
@@ -179,7 +188,7 @@ void writeWallpaperPng(const std::string& path, const Screen& screen, int width,
   picture.row = row.data();
   picture.makeRow = makeWallpaperRow;
   picture.context = &rows;
-  writePng(path, picture);
+  writePng(file, picture);
 }
 
 }  // namespace boxel

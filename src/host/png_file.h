@@ -8,6 +8,8 @@
 
 namespace boxel {
 
+class OutputFile;
+
 // Writes the screen to `path` as an 8-bit palette PNG of 320 x 200: each pixel's value is its
 // attribute and the palette holds the 256 registers in order, each 6-bit level L as the byte
 // (L x 255 + 31) / 63.
@@ -24,5 +26,10 @@ void writeScreenshotPng(const std::string& path, const Screen& screen);
 // the background colour (register 0's) around it. Each output pixel takes the colour of the
 // screen pixel under its centre, so pixel edges stay hard. Written like writeScreenshotPng.
 void writeWallpaperPng(const std::string& path, const Screen& screen, int width, int height);
+
+// The same into a file opened beforehand (so that one that cannot be written fails early);
+// the file is committed.
+void writeScreenshotPng(OutputFile& file, const Screen& screen);
+void writeWallpaperPng(OutputFile& file, const Screen& screen, int width, int height);
 
 }  // namespace boxel

@@ -1,7 +1,10 @@
 #include "host/system_host.h"
 
+#include "app/screensaver_mode.h"
+#include "base/output_file_error.h"
 #include "host/gif_pass_capture.h"
 #include "host/gif_recording.h"
+#include "host/held_display.h"
 #include "host/output_file.h"
 #include "host/png_file.h"
 #include "host/real_timeline.h"
@@ -11,8 +14,9 @@
 #include "host/tone_service.h"
 #include "host/unavailable_display.h"
 #include "host/wall_clock.h"
+#include "host/wav_file.h"
 #include "base/key_record.h"
-#include "base/output_file_error.h"
+#include "base/key_script_text.h"
 #include "timing/virtual_timeline.h"
 
 namespace boxel {
@@ -40,11 +44,22 @@ SystemHost::SystemHost(const Options& options) : options_(options) {
     recordingDisplay_ = recording.get();
     display_ = std::move(recording);
   }
+  // Outermost, so that the recording does not see the title either.
+  if (!options.headless && inScreensaverMode(options)) {
+    auto held = std::make_unique<HeldDisplay>(std::move(display_));
+    heldDisplay_ = held.get();
+    display_ = std::move(held);
+  }
 }
 
 SystemHost::~SystemHost() = default;
 
-TextCursor SystemHost::startCursor() { return startTextCursor(); }
+TextCursor SystemHost::startCursor() {
+  // A window is not the text screen the command was typed on: row 1 unless asked otherwise.
+  if (options_.startRowFromTerminal) return startTextCursor();
+  if (options_.startRow) return textCursorAtRow(*options_.startRow);
+  return TextCursor{};
+}
 
 std::unique_ptr<Timeline> SystemHost::makeTimeline(RunClock& clock, KeyQueue& keys, KeyScript& script,
                                                    const Screen& screen) {
@@ -61,37 +76,52 @@ TimeOfDay SystemHost::localTimeOfDay() { return boxel::localTimeOfDay(); }
 
 Tones& SystemHost::tones(RunClock& clock, Timeline& timeline) {
   // Headless and muted runs keep every tone rule on the program's clock, silently.
-  if (!tones_) {
+  if (tones_) return *tones_;
+  try {
     const RealPace* pace = realTimeline_ != nullptr && !options_.mute ? &realTimeline_->pace() : nullptr;
     tones_ = makeTones(clock, timeline, pace, options_.wavPath);
+  } catch (const WavFileError& error) {
+    throw OutputFileError::withMessage(options_.wavPath, error.what());
   }
   return *tones_;
 }
 
 void SystemHost::finishTones() {
-  if (tones_) tones_->finish();
+  if (!tones_) return;
+  try {
+    tones_->finish();
+  } catch (const WavFileError& error) {
+    throw OutputFileError::withMessage(options_.wavPath, error.what());
+  }
 }
 
 void SystemHost::writeScreenshot(const std::string& path, const Screen& screen) {
+  // The file opened at start when it is the one asked for; otherwise (a test's host use) now.
+  std::unique_ptr<OutputFile> file = std::move(screenshotFile_);
+  if (!file || file->path() != path) file = std::make_unique<OutputFile>(path);
   if (options_.screenshotSize)
-    writeWallpaperPng(path, screen, options_.screenshotSize->width, options_.screenshotSize->height);
+    writeWallpaperPng(*file, screen, options_.screenshotSize->width, options_.screenshotSize->height);
   else
-    writeScreenshotPng(path, screen);
+    writeScreenshotPng(*file, screen);
 }
 
 PassObserver* SystemHost::startRecording(const RunClock& clock, const Screen& screen) {
+  if (!options_.screenshotPath.empty() && !screenshotFile_)
+    screenshotFile_ = std::make_unique<OutputFile>(options_.screenshotPath);
   // The record of the keys is written when the run ends; its file is made now, so that one
   // that cannot be written ends the run before it starts.
   if (keyLog_ && !keyFile_) keyFile_ = std::make_unique<OutputFile>(options_.recordKeysPath);
-  if (options_.gifPath.empty() || gif_) return nullptr;
+  passObservers_.first = heldDisplay_;
+  if (options_.gifPath.empty() || gif_) return passObservers_.observer();
   gif_ = std::make_unique<GifRecording>(options_.gifPath);
   clock_ = &clock;
   if (recordingDisplay_) {
     recordingDisplay_->record(gif_.get());
-    return nullptr;
+    return passObservers_.observer();
   }
   passCapture_ = std::make_unique<GifPassCapture>(*gif_, clock, screen, options_.gifEvery);
-  return passCapture_.get();
+  passObservers_.second = passCapture_.get();
+  return passObservers_.observer();
 }
 
 void SystemHost::finishRecording(const Screen& screen) {

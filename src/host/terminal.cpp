@@ -105,6 +105,13 @@ TextCursor textCursorFor(TerminalPosition position, int terminalRows) {
   return cursor;
 }
 
+TextCursor textCursorAtRow(int row) {
+  TextCursor cursor;
+  cursor.row = static_cast<std::uint8_t>(std::clamp(row, 1, kTextRows - 1));
+  cursor.column = 1;
+  return cursor;
+}
+
 std::optional<TerminalPosition> queryCursorPosition(int inFd, int outFd, int timeoutMs) {
   if (isatty(inFd) == 0 || isatty(outFd) == 0) return std::nullopt;
   // A job in the background may not change the terminal's mode (it would be stopped).

@@ -25,13 +25,18 @@ std::optional<TerminalPosition> parseCursorReport(std::string_view bytes);
 // 1 to 40.
 TextCursor textCursorFor(TerminalPosition position, int terminalRows);
 
+// The text cursor of a start from a text screen whose cursor stood on `row` (1 to 25),
+// column 1: the text cursor never starts below row 24.
+TextCursor textCursorAtRow(int row);
+
 // Asks the terminal on inFd/outFd where its cursor is, waiting at most timeoutMs for the
 // answer. The terminal's mode is always put back as it was. Nothing when either descriptor is
 // not a terminal, the program is not in the terminal's foreground, or no answer came.
 std::optional<TerminalPosition> queryCursorPosition(int inFd, int outFd, int timeoutMs);
 
-// The start text cursor of a real run: from standard input and output when both are the
-// terminal and it answers within 200 ms, otherwise row 1, column 1.
+// The start text cursor of a run asked to start where the terminal's cursor is: from standard
+// input and output when both are the terminal and it answers within 200 ms, otherwise row 1,
+// column 1.
 TextCursor startTextCursor();
 
 }  // namespace boxel

@@ -10,13 +10,21 @@
 #include "base/signals.h"
 #include "host/system_host.h"
 
+namespace {
+
+constexpr int kExitUsage = 2;
+
+int usageError(const boxel::UsageError& error) {
+  std::fprintf(stderr, "boxel: %s\n", error.message.c_str());
+  return kExitUsage;
+}
+
+}  // namespace
+
 int main(int argc, char** argv) {
   using namespace boxel;
   auto parsed = parseCommandLine(argc, argv);
-  if (const auto* error = std::get_if<UsageError>(&parsed)) {
-    std::fprintf(stderr, "boxel: %s\n", error->message.c_str());
-    return 2;
-  }
+  if (const auto* error = std::get_if<UsageError>(&parsed)) return usageError(*error);
   Options& options = std::get<Options>(parsed);
   if (options.help) {
     std::fputs(usageText(), stdout);
@@ -26,10 +34,7 @@ int main(int argc, char** argv) {
     std::printf("boxel %s\n", BOXEL_VERSION);
     return 0;
   }
-  if (auto error = applyScreensaverMode(options, std::getenv(kScreensaverWindowVariable))) {
-    std::fprintf(stderr, "boxel: %s\n", error->message.c_str());
-    return 2;
-  }
+  if (auto error = applyScreensaverMode(options, std::getenv(kScreensaverWindowVariable))) return usageError(*error);
   installStopSignals();
   SystemHost host(options);
   return runBoxel(options, host);
