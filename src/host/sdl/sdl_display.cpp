@@ -7,7 +7,10 @@
 #include <ctime>
 #include <string>
 
+#include <poll.h>
+
 #include "base/errors.h"
+#include "base/signals.h"
 #include "host/sdl/cpu_presenter.h"
 #include "host/sdl/gpu_presenter.h"
 #include "host/present_layout.h"
@@ -55,6 +58,22 @@ void sleepMilliseconds(int ms) {
   // One nanosleep, not restarted: a stop signal ends the wait early, which is what the caller wants.
   timespec pause{ms / 1000, static_cast<long>(ms % 1000) * 1000000L};
   nanosleep(&pause, nullptr);
+}
+
+// An endless wait on an X window: SDL's own wait is not ended by a signal, so this one polls
+// the X connection together with the stop signals' wake-up descriptor. False when the window
+// is not on X.
+bool waitOnXConnection(SDL_Window* window) {
+  SDL_SysWMinfo info;
+  SDL_VERSION(&info.version);
+  if (SDL_GetWindowWMInfo(window, &info) != SDL_TRUE || info.subsystem != SDL_SYSWM_X11) return false;
+  // Whatever Xlib has read already (the replies of a present bring events along) is handled
+  // first; the connection is then only readable for what is still to come.
+  SDL_PumpEvents();
+  if (SDL_HasEvents(SDL_FIRSTEVENT, SDL_LASTEVENT) == SDL_TRUE) return true;
+  pollfd wakers[2] = {{ConnectionNumber(info.info.x11.display), POLLIN, 0}, {stopSignalWakeFd(), POLLIN, 0}};
+  poll(wakers, wakers[1].fd >= 0 ? 2 : 1, -1);
+  return true;
 }
 
 }  // namespace
@@ -306,10 +325,11 @@ void SdlDisplay::waitEvents(int timeoutMs) {
   // window on a second connection of its own, and when the window's owner has destroyed it,
   // the error comes back only as that connection closes, with Xlib's default handler, which
   // ends the process. No key reaches an adopted window anyway.
-  if (window_ != nullptr && !adopted_ && (timeoutMs < 0 || timeoutMs > kShortWaitMs)) {
+  if (timeoutMs < 0 && window_ != nullptr && !adopted_ && waitOnXConnection(window_)) return;
+  if (window_ != nullptr && !adopted_ && timeoutMs > kShortWaitMs) {
     SDL_WaitEventTimeout(nullptr, timeoutMs);
   } else {
-    // Without a connection to wait on, an endless wait is a long sleep that a signal ends.
+    // Without an X connection to wait on, an endless wait is a long sleep that a signal ends.
     sleepMilliseconds(timeoutMs < 0 ? 1000 : timeoutMs);
   }
 }
