@@ -60,19 +60,17 @@ void sleepMilliseconds(int ms) {
   nanosleep(&pause, nullptr);
 }
 
-// An endless wait on an X window: SDL's own wait is not ended by a signal, so this one polls
-// the X connection together with the stop signals' wake-up descriptor. False when the window
-// is not on X.
-bool waitOnXConnection(SDL_Window* window) {
+// A wait on an X window: polls the X connection together with the stop signals' wake-up
+// descriptor, since SDL's own wait is not ended by a signal and pumps SDL's events several
+// times over. Events that Xlib has read already (the replies of a present bring events along)
+// end it at once. False when the window is not on X.
+bool waitOnXConnection(SDL_Window* window, int timeoutMs) {
   SDL_SysWMinfo info;
   SDL_VERSION(&info.version);
   if (SDL_GetWindowWMInfo(window, &info) != SDL_TRUE || info.subsystem != SDL_SYSWM_X11) return false;
-  // Whatever Xlib has read already (the replies of a present bring events along) is handled
-  // first; the connection is then only readable for what is still to come.
-  SDL_PumpEvents();
-  if (SDL_HasEvents(SDL_FIRSTEVENT, SDL_LASTEVENT) == SDL_TRUE) return true;
+  if (XEventsQueued(info.info.x11.display, QueuedAlready) > 0) return true;
   pollfd wakers[2] = {{ConnectionNumber(info.info.x11.display), POLLIN, 0}, {stopSignalWakeFd(), POLLIN, 0}};
-  poll(wakers, wakers[1].fd >= 0 ? 2 : 1, -1);
+  poll(wakers, wakers[1].fd >= 0 ? 2 : 1, timeoutMs);
   return true;
 }
 
@@ -318,14 +316,14 @@ void SdlDisplay::readRefreshRate() {
 
 void SdlDisplay::waitEvents(int timeoutMs) {
   if (timeoutMs == 0) return;
-  // A long wait sleeps on the display connection and returns early when an event arrives,
-  // leaving it queued. A short one simply sleeps: waking SDL's event machinery costs a dozen
-  // system calls, and a key seen a few milliseconds later makes no difference.
+  // A window on X waits on its connection (and the stop signals) and returns early when an
+  // event arrives, leaving it queued. Elsewhere a long wait is SDL's and a short one simply
+  // sleeps: waking SDL's event machinery costs a dozen system calls.
   // An adopted window is never waited on: SDL wakes such a wait by sending an event to the
   // window on a second connection of its own, and when the window's owner has destroyed it,
   // the error comes back only as that connection closes, with Xlib's default handler, which
   // ends the process. No key reaches an adopted window anyway.
-  if (timeoutMs < 0 && window_ != nullptr && !adopted_ && waitOnXConnection(window_)) return;
+  if (window_ != nullptr && !adopted_ && waitOnXConnection(window_, timeoutMs)) return;
   if (window_ != nullptr && !adopted_ && timeoutMs > kShortWaitMs) {
     SDL_WaitEventTimeout(nullptr, timeoutMs);
   } else {
