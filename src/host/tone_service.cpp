@@ -1,5 +1,7 @@
 #include "host/tone_service.h"
 
+#include <cstdio>
+
 #include "host/sdl_module.h"
 #include "host/wav_file.h"
 #include "timing/clock_tone_engine.h"
@@ -50,6 +52,8 @@ class RunTones final : public ToneService {
     const SdlModule* sdl = sdlModule(nullptr);
     if (sdl == nullptr) return;
     device_ = sdl->openToneDevice(commands_, pace, nullptr);
+    // The sound libraries' own complaints are kept quiet: this one line says what they meant.
+    if (!device_) std::fputs("boxel: no sound device; tones are silent (--mute hides this line)\n", stderr);
   }
 
   RunClock& clock_;

@@ -3,9 +3,39 @@
 #include <SDL.h>
 
 #include <algorithm>
+#include <cstdio>
+
+#include <fcntl.h>
+#include <unistd.h>
 
 namespace boxel {
 namespace {
+
+// While the sound device is looked for, the sound libraries behind SDL print their own errors
+// to standard error (ALSA prints eight lines on a machine without a sound card). Standard
+// error points at /dev/null for that while; the caller says in one line what it means.
+class QuietStandardError {
+ public:
+  QuietStandardError() {
+    std::fflush(stderr);
+    const int quiet = open("/dev/null", O_WRONLY | O_CLOEXEC);
+    if (quiet < 0) return;
+    saved_ = fcntl(STDERR_FILENO, F_DUPFD_CLOEXEC, 0);
+    if (saved_ >= 0) dup2(quiet, STDERR_FILENO);
+    close(quiet);
+  }
+  ~QuietStandardError() {
+    if (saved_ < 0) return;
+    std::fflush(stderr);
+    dup2(saved_, STDERR_FILENO);
+    close(saved_);
+  }
+  QuietStandardError(const QuietStandardError&) = delete;
+  QuietStandardError& operator=(const QuietStandardError&) = delete;
+
+ private:
+  int saved_ = -1;
+};
 
 extern "C" void fillAudio(void* engine, Uint8* stream, int bytes) {
   static_cast<SdlToneEngine*>(engine)->render(reinterpret_cast<std::int16_t*>(stream),
@@ -21,6 +51,7 @@ SdlToneEngine::SdlToneEngine(ToneCommandRing& commands, const RealPace& pace) : 
 
 std::unique_ptr<SdlToneEngine> SdlToneEngine::open(ToneCommandRing& commands, const RealPace& pace, std::string* why) {
   std::unique_ptr<SdlToneEngine> engine(new SdlToneEngine(commands, pace));
+  const QuietStandardError quiet;
   if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
     if (why != nullptr) *why = SDL_GetError();
     return nullptr;
