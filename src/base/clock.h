@@ -2,8 +2,9 @@
 // The program's clock: everything in Boxel is timed in clocks of 1/1193180 s, the input clock
 // of the PC timer. Ticks, tone steps and key polls are whole numbers of clocks.
 
-#include <cmath>
 #include <cstdint>
+
+#include "base/round_half_even.h"
 
 namespace boxel {
 
@@ -16,7 +17,7 @@ inline constexpr int kDefaultFrameRate = 70;  // one VGA refresh per frame
 
 // The poll cost for a frame rate at the starting delay of 128 polls per frame, at least 1.
 inline Clocks pollCostForFrameRate(int frameRate) {
-  double cost = std::nearbyint(static_cast<double>(kClocksPerSecond) / (128.0 * frameRate));
+  double cost = roundHalfEven(static_cast<double>(kClocksPerSecond) / (128.0 * frameRate));
   return cost < 1 ? 1 : static_cast<Clocks>(cost);
 }
 

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <initializer_list>
 
+#include "base/round_half_even.h"
 #include "base/time_of_day.h"
 
 namespace boxel {
@@ -36,9 +37,6 @@ float secondsSinceMidnight(const TimeOfDay& time) {
 
 double floorToInt(double x) { return std::floor(x); }
 
-std::int16_t roundToInt(double x) {
-  // nearbyint rounds halves to even in the default rounding mode.
-  return static_cast<std::int16_t>(std::nearbyint(x));
-}
+std::int16_t roundToInt(double x) { return static_cast<std::int16_t>(roundHalfEven(x)); }
 
 }  // namespace boxel

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "base/errors.h"
+#include "base/round_half_even.h"
 
 namespace boxel {
 namespace {
@@ -18,9 +19,6 @@ constexpr double kLongestLength = 65535;
 bool isZeroDuration(float duration) {
   return (std::bit_cast<std::uint32_t>(duration) & 0x7FFF0000u) == 0;
 }
-
-// Rounds to the nearest integer, halves to even (the default rounding of the FPU).
-double roundHalfEven(double value) { return std::nearbyint(value); }
 
 std::string describe(float value) { return std::to_string(value); }
 
