@@ -119,6 +119,11 @@ inline std::vector<std::string> argumentsOf(const std::uint8_t* data, std::size_
 // A usage error is one printable line; accepted options are within their ranges, and parsing
 // the same line again gives the same result.
 inline std::string checkCommandLine(const std::vector<std::string>& arguments) {
+  // --keys @FILE reads a file or standard input, which could wait forever: not fuzzed here
+  // (the script's text is fuzzed by the key-script target).
+  for (const std::string& argument : arguments) {
+    if (argument.starts_with('@') || argument.find("=@") != std::string::npos) return {};
+  }
   std::vector<const char*> argv;
   for (const std::string& argument : arguments) argv.push_back(argument.c_str());
   argv.push_back(nullptr);

@@ -1,15 +1,24 @@
 #!/usr/bin/env bash
-# Installs the Debian packages Boxel needs to build, run and test, skipping those already
-# present. Works as root, or through sudo for a normal user.
+# Installs the Debian packages Boxel needs, skipping those already present; calls no package
+# tool at all when nothing is missing. Works as root, or through sudo for a normal user.
+#
+# Usage: scripts/install-deps.sh [--program]
+#   --program   only what building and running the program needs (scripts/run.sh)
+#   (default)   also what the tests, benchmarks, fuzzers and sanitizer builds need
 set -euo pipefail
 
-packages=(
+# Building and running the program.
+program_packages=(
   build-essential cmake pkg-config     # compiler and build
   libsdl2-dev                          # window, keyboard and sound
   libx11-dev                           # screensaver mode: finding and watching an X window
   libpng-dev zlib1g-dev                # screenshots; the font build step reads a gzip file
   libgif-dev                           # animated GIF recordings (--gif)
   console-setup-linux                  # the 8x8 console font baked into the binary
+)
+
+# The tests and the tools around them (one line per need).
+packages=(
   googletest libgtest-dev libbenchmark-dev   # tests and benchmarks
   clang libclang-rt-14-dev             # fuzzing and sanitizer runs
   xvfb xauth xdotool x11-utils         # window tests without a display
@@ -17,10 +26,18 @@ packages=(
   desktop-file-utils                   # the install test validates the desktop entry
 )
 
+case "${1:-}" in
+  --program) wanted=("${program_packages[@]}") ;;
+  "") wanted=("${program_packages[@]}" "${packages[@]}") ;;
+  *) echo "usage: install-deps.sh [--program]" >&2; exit 2 ;;
+esac
+
+# One query for all: the installed ones among them (it fails for a package it has never seen).
+installed=" $(dpkg-query -W -f='${db:Status-Abbrev}${Package} ' "${wanted[@]}" 2>/dev/null |
+  grep -o 'ii [^ ]*' | cut -c4- | tr '\n' ' ' || true)"
 missing=()
-for package in "${packages[@]}"; do
-  status=$(dpkg-query -W -f='${Status}' "$package" 2>/dev/null || true)
-  [[ $status == "install ok installed" ]] || missing+=("$package")
+for package in "${wanted[@]}"; do
+  [[ $installed == *" $package "* ]] || missing+=("$package")
 done
 [[ ${#missing[@]} -eq 0 ]] && exit 0
 
@@ -31,5 +48,7 @@ if [[ $(id -u) -ne 0 ]]; then
 fi
 echo "install-deps: installing ${missing[*]}"
 export DEBIAN_FRONTEND=noninteractive
-"${as_root[@]}" apt-get update -q
-"${as_root[@]}" apt-get install -y -q --no-install-recommends "${missing[@]}"
+# Another package tool may be at work (an update, an unattended upgrade): wait for it.
+wait_for_lock=(-o DPkg::Lock::Timeout=900)
+"${as_root[@]}" apt-get "${wait_for_lock[@]}" update -q
+"${as_root[@]}" apt-get "${wait_for_lock[@]}" install -y -q --no-install-recommends "${missing[@]}"

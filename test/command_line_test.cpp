@@ -6,10 +6,14 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
 #include "app/options.h"
+#include "image_files.h"
 
 namespace boxel {
 namespace {
@@ -253,6 +257,30 @@ TEST(CommandLine, ErrorsInAKeyFileNameTheFileAndTheLine) {
   const auto result = parse({"--keys", "@" + file.path()});
   ASSERT_TRUE(std::holds_alternative<UsageError>(result));
   EXPECT_EQ(std::get<UsageError>(result).message, "--keys '@" + file.path() + "': line 3: '2:zz': 'zz' is not a key");
+}
+
+std::string contentsOf(const std::filesystem::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+// The program reads a script from standard input (@-) and from a file (@FILE) as it reads the
+// same script given inline: the runs end on the same screen.
+TEST(CommandLine, ScriptsFromStandardInputAndFilesRunAsTheSameScriptInline) {
+  testing::ScratchDirectory scratch;
+  const auto keys = scratch / "keys.txt";
+  std::ofstream(keys) << "0:x\r\n0.1:Space\n\n0.2:Space,0.3:F\n";
+  const std::string run = std::string(BOXEL_BINARY) + " --headless --time-of-day 01:02:03.04 --frames 60 --screenshot ";
+  ASSERT_EQ(std::system((run + (scratch / "inline.png").string() + " --keys 0:x,0.1:Space,0.2:Space,0.3:F").c_str()), 0);
+  ASSERT_EQ(std::system((run + (scratch / "stdin.png").string() + " --keys @- <" + keys.string()).c_str()), 0);
+  ASSERT_EQ(std::system((run + (scratch / "file.png").string() + " --keys @" + keys.string() + " </dev/null").c_str()), 0);
+  const std::string inlined = contentsOf(scratch / "inline.png");
+  ASSERT_FALSE(inlined.empty());
+  EXPECT_EQ(contentsOf(scratch / "stdin.png"), inlined);
+  EXPECT_EQ(contentsOf(scratch / "file.png"), inlined);
+  // Another script ends elsewhere, so the comparison means something.
+  ASSERT_EQ(std::system((run + (scratch / "other.png").string() + " --keys 0:x,0.1:Space").c_str()), 0);
+  EXPECT_NE(contentsOf(scratch / "other.png"), inlined);
 }
 
 TEST(CommandLine, MessagesShowOddValuesOnOneLineAndShortened) {

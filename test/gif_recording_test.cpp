@@ -184,6 +184,29 @@ TEST(GifOfAHeadlessRun, ShowsTheScreenAtEveryNthPassAndKeepsTheRunsTime) {
   EXPECT_EQ(gif.totalDelay(), std::lround(kPasses / kEvery * centisPerFrame) + GifRecording::kEndHoldCentis);
 }
 
+// --gif-size draws through the same mapping as --screenshot-size: the recording's last picture
+// is the wallpaper of the screen the run ended on.
+TEST(GifOfAHeadlessRun, AtAGivenSizeEndsOnTheWallpaperOfTheLastScreen) {
+  ScratchDirectory scratch;
+  const fs::path gifPath = scratch / "run.gif";
+  const fs::path shot = scratch / "shot.png";
+  const BinaryRun run = testing::runBoxelBinary(
+      {"--headless", "--time-of-day", "12:00:00.00", "--keys", "0:x", "--frames", "200", "--gif", gifPath,
+       "--gif-every", "40", "--gif-size", "1000x600", "--screenshot", shot, "--screenshot-size", "1000x600"},
+      scratch.path());
+  ASSERT_EQ(run.status, 0) << run.errors;
+  const PlayedGif gif = play(gifPath);
+  ASSERT_TRUE(gif.ok);
+  EXPECT_EQ(gif.width, 1000);
+  EXPECT_EQ(gif.height, 600);
+  ASSERT_EQ(gif.frames.size(), 6u);
+  RgbPicture picture;
+  ASSERT_TRUE(testing::readPng(shot, picture));
+  EXPECT_TRUE(gif.frames.back().shown == canvasOf(picture));
+  // Later frames store only the part that changed, not the whole 1000 x 600.
+  for (std::size_t k = 1; k < gif.frames.size(); ++k) EXPECT_LT(gif.frames[k].width * gif.frames[k].height, 1000 * 600);
+}
+
 TEST(GifOfAHeadlessRun, AFileThatCannotBeCreatedEndsTheRunAtOnceWithStatus1) {
   ScratchDirectory scratch;
   const std::string path = (scratch / "missing" / "run.gif").string();
@@ -215,8 +238,9 @@ class GifRecordingFile : public ::testing::Test {
     double seconds;
     std::function<void(Screen&)> change;
   };
-  PlayedGif record(const std::vector<Step>& steps, double endSeconds, std::vector<Canvas>* seen = nullptr) {
-    GifRecording recording(path_);
+  PlayedGif record(const std::vector<Step>& steps, double endSeconds, std::vector<Canvas>* seen = nullptr,
+                   int width = 0, int height = 0) {
+    GifRecording recording(path_, width, height);
     for (const Step& step : steps) {
       if (step.change) step.change(*screen_);
       if (seen) seen->push_back(canvasOf(*screen_));
@@ -288,6 +312,69 @@ TEST_F(GifRecordingFile, APaletteChangeStoresTheWholeScreenWithItsColours) {
     }
     EXPECT_EQ(frame.localColours, ownColours[k]);
     EXPECT_TRUE(frame.shown == seen[k]);
+  }
+}
+
+// The screen as a width x height picture, worked out here on its own terms: the 4:3 picture
+// is `pictureWidth` x `pictureHeight` at (left, top); output pixel (x, y) inside it shows the
+// screen pixel under its centre, floor((x - left + 1/2) x 320 / pictureWidth) across and
+// likewise down; outside it, the background colour (register 0).
+Canvas enlarged(const Canvas& screen, std::uint32_t background, int width, int height, int left, int top,
+                int pictureWidth, int pictureHeight) {
+  Canvas out;
+  for (int y = 0; y < height; ++y) {
+    for (int x = 0; x < width; ++x) {
+      const bool inside = x >= left && x < left + pictureWidth && y >= top && y < top + pictureHeight;
+      if (!inside) {
+        out.push_back(background);
+        continue;
+      }
+      const int sx = static_cast<int>(std::floor((x - left + 0.5) * kScreenWidth / pictureWidth));
+      const int sy = static_cast<int>(std::floor((y - top + 0.5) * kScreenHeight / pictureHeight));
+      out.push_back(screen[static_cast<std::size_t>(sy * kScreenWidth + sx)]);
+    }
+  }
+  return out;
+}
+
+TEST_F(GifRecordingFile, AnEnlargedRecordingShowsTheScreen4To3WithSharpPixelsAndStoresOnlyWhatChanged) {
+  struct Case {
+    int width, height;              // the recording's size
+    int left, top, pictureWidth, pictureHeight;  // where the 4:3 picture lies in it
+    std::vector<int> changeRect;    // the output rectangle that shows screen pixels (10..30, 5..20)
+  };
+  // 400 x 240: bars left and right, screen columns 1:1, rows 1.2 tall (rows 6 to 24 show screen
+  // rows 5 to 20). 256 x 240: bars above and below, a 256 x 192 picture (pixels 0.8 and 0.96:
+  // columns 8 to 24 and rows 29 to 43 show them).
+  for (const Case& c : {Case{400, 240, 40, 0, 320, 240, {50, 6, 21, 19}},
+                        Case{256, 240, 0, 24, 256, 192, {8, 29, 17, 15}}}) {
+    SCOPED_TRACE(std::to_string(c.width) + "x" + std::to_string(c.height));
+    SetUp();  // the screen as at the start
+    std::vector<Canvas> seen;
+    auto twoPixels = [](Screen& s) {
+      s.at(10, 20) = 99;
+      s.at(30, 5) = 77;
+    };
+    const Rgb6 original = screen_->palette[0];
+    const PlayedGif gif = record({{0, nullptr}, {1, twoPixels}, {2, [](Screen& s) { s.palette[0] = {20, 40, 0}; }}},
+                                 3, &seen, c.width, c.height);
+    screen_->palette[0] = original;
+    ASSERT_TRUE(gif.ok);
+    EXPECT_EQ(gif.width, c.width);
+    EXPECT_EQ(gif.height, c.height);
+    ASSERT_EQ(gif.frames.size(), 3u);
+    const std::vector<std::uint32_t> backgrounds = {rgbOf(original), rgbOf(original), rgbOf(Rgb6{20, 40, 0})};
+    for (std::size_t k = 0; k < 3; ++k) {
+      SCOPED_TRACE(k);
+      EXPECT_TRUE(gif.frames[k].shown ==
+                  enlarged(seen[k], backgrounds[k], c.width, c.height, c.left, c.top, c.pictureWidth, c.pictureHeight));
+    }
+    const PlayedFrame& change = gif.frames[1];
+    EXPECT_EQ(std::vector<int>({change.x, change.y, change.width, change.height}), c.changeRect);
+    EXPECT_GE(change.transparent, 0);
+    const PlayedFrame& recoloured = gif.frames[2];
+    EXPECT_EQ(std::vector<int>({recoloured.x, recoloured.y, recoloured.width, recoloured.height}),
+              std::vector<int>({0, 0, c.width, c.height}));
   }
 }
 
@@ -456,7 +543,7 @@ TEST(GifOptions, TakeAFileAndAFrameSpacing) {
   const auto defaults = std::get<Options>(parse({}));
   EXPECT_EQ(defaults.gifPath, "");
   EXPECT_EQ(defaults.gifEvery, 1u);
-  const auto given = std::get<Options>(parse({"--gif", "a.gif", "--gif-every=1000000"}));
+  const auto given = std::get<Options>(parse({"--headless", "--gif", "a.gif", "--gif-every=1000000"}));
   EXPECT_EQ(given.gifPath, "a.gif");
   EXPECT_EQ(given.gifEvery, 1000000u);
 

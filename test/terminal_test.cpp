@@ -1,6 +1,8 @@
 #include "host/terminal.h"
 
 #include <gtest/gtest.h>
+
+#include <utility>
 #include <poll.h>
 #include <pty.h>
 #include <termios.h>
@@ -54,6 +56,17 @@ TEST(CursorReport, MapsToTheTextGrid) {
     const TextCursor cursor = textCursorFor(c.position, c.terminalRows);
     EXPECT_EQ(cursor.row, c.row) << c.position.row << " of " << c.terminalRows;
     EXPECT_EQ(cursor.column, c.column) << c.position.column;
+  }
+}
+
+// --start-row N: the text cursor of a start from a text screen whose cursor stood on row N,
+// column 1; never below row 24, so row 25 starts on row 24.
+TEST(StartRow, RowsOneTo24AsGivenAnd25On24) {
+  for (const auto& [given, row] : {std::pair{1, 1}, std::pair{2, 2}, std::pair{16, 16}, std::pair{20, 20},
+                                   std::pair{24, 24}, std::pair{25, 24}}) {
+    const TextCursor cursor = textCursorAtRow(given);
+    EXPECT_EQ(cursor.row, row) << given;
+    EXPECT_EQ(cursor.column, 1) << given;
   }
 }
 

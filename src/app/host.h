@@ -51,6 +51,9 @@ class Host {
   // Throws OutputFileError naming the file when it could not be written whole. A recording
   // never finished (a fatal error) is removed when the host goes.
   virtual void finishRecording(const Screen&) {}
+  // Gives up what was opened at start and is not yet written (the screenshot's file), when a
+  // stop signal cuts the run short and the process ends without unwinding.
+  virtual void dropUnwrittenOutputs() {}
 };
 
 }  // namespace boxel

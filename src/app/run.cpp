@@ -168,8 +168,9 @@ int runBoxel(const Options& options, Host& host) {
       status = worse(status, leaveGraphics(r.console));
       break;
     case Ending::Kind::Stopped:
-      // Outputs are kept, but the program is cut short: no screenshot, no return to text.
+      // The recordings are kept, but the program is cut short: no screenshot, no return to text.
       status = finishRecording(host, r.screen);
+      host.dropUnwrittenOutputs();
       break;
     case Ending::Kind::Fatal:  // nothing is kept
       status = kExitFatal;

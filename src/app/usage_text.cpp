@@ -34,7 +34,7 @@ const char* usageText() {
          "  --keys @FILE              the same, read from FILE (@-: standard input);\n"
          "                            entries separated by commas or line ends\n"
          "  --record-keys FILE        write every key that entered the key queue, with its\n"
-         "                            moment, to FILE as a script that --keys @FILE replays\n"
+         "                            moment, to FILE as a script for --keys @FILE\n"
          "  --start-row N             start the title as if from a text screen whose\n"
          "                            cursor stood on row N (1 to 25); 'terminal': on the\n"
          "                            row of this terminal's cursor (default: row 1)\n"

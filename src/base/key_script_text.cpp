@@ -132,12 +132,13 @@ std::optional<Key> parseKeyName(std::string_view text) {
 // ---------------------------------------------------------------------------------------------
 // Entries
 
-// Reads one entry; nullopt and the detail of the fault when it is not a valid TIME:KEY.
+// One entry read: its exact time (for the order check) and its key.
 struct Entry {
   ExactSeconds seconds;
   ScriptedKey key;
 };
 
+// Reads one entry, or says what is wrong with it (the entry quoted first).
 std::variant<Entry, std::string> parseEntry(std::string_view entry) {
   const std::string shown = quotedPrintable(entry);
   const std::size_t colon = entry.find(':');

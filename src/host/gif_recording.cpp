@@ -44,7 +44,40 @@ unsigned takeDelayPiece(std::uint64_t& rest) {
 
 }  // namespace
 
-GifRecording::GifRecording(std::string path) : writer_(std::move(path)) {}
+// What makes the rows of an enlarged frame: the screen rectangle's pixels as putChanges left
+// them (changed pixels, or the transparent attribute), looked up through the mapping.
+struct ScaledRows {
+  const ScaledPicture* scaled;
+  PixelRect output;        // the output rectangle of the frame
+  PixelRect screen;        // the screen rectangle whose pixels are given
+  const Attribute* pixels;  // screen.width per row
+};
+
+void makeScaledRow(const void* context, int y, Attribute* out) {
+  const auto& s = *static_cast<const ScaledRows*>(context);
+  const int sourceY = s.scaled->sourceRow[static_cast<std::size_t>(s.output.y + y)];
+  for (int x = 0; x < s.output.width; ++x) {
+    const int sourceX = s.scaled->sourceColumn[static_cast<std::size_t>(s.output.x + x)];
+    // The bars show the background colour, attribute 0's.
+    out[x] = sourceX < 0 || sourceY < 0
+                 ? Attribute{0}
+                 : s.pixels[static_cast<std::size_t>((sourceY - s.screen.y) * s.screen.width + (sourceX - s.screen.x))];
+  }
+}
+
+GifRecording::GifRecording(std::string path, int width, int height)
+    : scaled_(width > 0 && height > 0 ? std::optional<ScaledPicture>(scaledPicture(width, height)) : std::nullopt),
+      writer_(std::move(path), scaled_ ? width : kScreenWidth, scaled_ ? height : kScreenHeight) {}
+
+void GifRecording::putRect(const PixelRect& rect, Attribute* pixels, const PaletteRegisters* colours,
+                           int transparent, unsigned delay) {
+  if (!scaled_) return writer_.putFrame({rect, pixels, rect.width, nullptr, nullptr, colours, transparent, delay});
+  // The whole screen takes the whole output, bars included; a part, the output pixels it shows.
+  const bool whole = rect == kWholeScreen;
+  const PixelRect output = whole ? PixelRect{0, 0, scaled_->width, scaled_->height} : outputRectOf(*scaled_, rect);
+  const ScaledRows rows{&*scaled_, output, rect, pixels};
+  writer_.putFrame({output, nullptr, 0, makeScaledRow, &rows, colours, transparent, delay});
+}
 
 std::uint64_t GifRecording::centisAt(Clocks moment) const {
   return ((moment - firstMoment_) * 200 + kClocksPerSecond) / (2 * kClocksPerSecond);
@@ -103,7 +136,7 @@ void GifRecording::putChanges(unsigned delay) {
     writer_.reviseGlobalColours(globalPalette_);
   }
   if (!anyShown_ || now.palette != before.palette) {
-    writer_.putFrame({kWholeScreen, now.pixels.data(), kScreenWidth, coloursFor(now.palette), -1, delay});
+    putRect(kWholeScreen, now.pixels.data(), coloursFor(now.palette), -1, delay);
     return;
   }
   const PixelRect rect = changedRect(before.pixels.data(), now.pixels.data());
@@ -129,13 +162,13 @@ void GifRecording::putChanges(unsigned delay) {
       *out++ = keep ? static_cast<Attribute>(transparent) : now.pixels[at];
     }
   }
-  writer_.putFrame({rect, scratch_.data(), rect.width, coloursFor(now.palette), transparent, delay});
+  putRect(rect, scratch_.data(), coloursFor(now.palette), transparent, delay);
 }
 
 void GifRecording::putPause(unsigned delay) {
   // One transparent pixel: the picture stays as it is for `delay` more.
   scratch_[0] = 0;
-  writer_.putFrame({{0, 0, 1, 1}, scratch_.data(), 1, nullptr, 0, delay});
+  writer_.putFrame({{0, 0, 1, 1}, scratch_.data(), 1, nullptr, nullptr, nullptr, 0, delay});
 }
 
 }  // namespace boxel

@@ -18,13 +18,19 @@
 // frame of 0 or 1 hundredth for a tenth of a second, so a picture that would last less than
 // two hundredths gives way to the one after it (which then starts that much early). The last
 // picture is held a little longer before the animation starts again.
+//
+// A recording may be made at another size than 320 x 200: each picture is then shown 4:3 with
+// sharp pixels and bars in the background colour (attribute 0), as the wallpaper screenshot
+// shows it, and a frame stores the output rectangle that shows the screen's changed rectangle.
 
 #include <array>
 #include <cstdint>
+#include <optional>
 #include <string>
 
 #include "console/screen.h"
 #include "host/gif_writer.h"
+#include "host/picture_scaling.h"
 #include "base/clock.h"
 
 namespace boxel {
@@ -35,8 +41,9 @@ class GifRecording {
   // How long the last picture stays before the animation loops: one second.
   static constexpr unsigned kEndHoldCentis = 100;
 
-  // Creates the file; throws OutputFileError when it cannot.
-  explicit GifRecording(std::string path);
+  // Creates the file; throws OutputFileError when it cannot. A width and height (16 to 16384)
+  // enlarge the pictures to that size; 0 x 0 records the 320 x 200 screen as it is.
+  explicit GifRecording(std::string path, int width = 0, int height = 0);
 
   // Takes a picture of the screen as it stands at `moment` (moments never go back). A screen
   // that is not the graphics screen is not recorded.
@@ -59,10 +66,14 @@ class GifRecording {
   // Writes the held-back picture as a frame lasting `delay` hundredths; it becomes the shown one.
   void writePending(std::uint64_t delay);
   void putChanges(unsigned delay);
+  // Writes the frame of `rect` (screen pixels): as it is, or enlarged.
+  void putRect(const PixelRect& rect, Attribute* pixels, const PaletteRegisters* colours, int transparent,
+               unsigned delay);
   // A frame that changes nothing, to carry time beyond what one frame's delay can hold.
   void putPause(unsigned delay);
   const PaletteRegisters* coloursFor(const PaletteRegisters& palette) const;
 
+  std::optional<ScaledPicture> scaled_;  // none: the screen's own size
   GifWriter writer_;
   // What the file shows after the frames written so far, and the picture held back until it
   // is known how long it lasts. Swapped, never copied, when a frame is written.

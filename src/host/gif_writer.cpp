@@ -25,7 +25,12 @@ constexpr GifByteType kLoopForever[] = {1, 0, 0};
 
 }  // namespace
 
-GifWriter::GifWriter(std::string path) : path_(std::move(path)), file_(std::make_unique<OutputFile>(path_)) {
+GifWriter::GifWriter(std::string path, int width, int height)
+    : path_(std::move(path)),
+      width_(width),
+      height_(height),
+      row_(static_cast<std::size_t>(width)),
+      file_(std::make_unique<OutputFile>(path_)) {
   colours_ = GifMakeMapObject(256, nullptr);
   // A regular file here is always the temporary file OutputFile made, written from its start.
   struct stat status {};
@@ -83,7 +88,7 @@ void GifWriter::begin(const PaletteRegisters& globalPalette) {
   if (!failure_.empty()) return;
   loadColourMap(globalPalette);
   EGifSetGifVersion(gif_, true);  // delays, transparency and looping need GIF89a
-  if (EGifPutScreenDesc(gif_, kScreenWidth, kScreenHeight, 8, 0, colours_) == GIF_ERROR) return fail("screen");
+  if (EGifPutScreenDesc(gif_, width_, height_, 8, 0, colours_) == GIF_ERROR) return fail("screen");
   if (EGifPutExtensionLeader(gif_, APPLICATION_EXT_FUNC_CODE) == GIF_ERROR ||
       EGifPutExtensionBlock(gif_, sizeof kLoopApplication, kLoopApplication) == GIF_ERROR ||
       EGifPutExtensionBlock(gif_, sizeof kLoopForever, kLoopForever) == GIF_ERROR ||
@@ -142,8 +147,12 @@ void GifWriter::putFrame(const GifFrame& frame) {
       GIF_ERROR)
     return fail("frame");
   for (int y = 0; y < r.height; ++y) {
-    if (EGifPutLine(gif_, frame.pixels + static_cast<std::ptrdiff_t>(y) * frame.stride, r.width) == GIF_ERROR)
-      return fail("frame pixels");
+    Attribute* row = row_.data();
+    if (frame.makeRow != nullptr)
+      frame.makeRow(frame.context, y, row);
+    else
+      row = frame.pixels + static_cast<std::ptrdiff_t>(y) * frame.stride;
+    if (EGifPutLine(gif_, row, r.width) == GIF_ERROR) return fail("frame pixels");
   }
 }
 

@@ -6,11 +6,12 @@
 #include <cerrno>
 #include <csetjmp>
 #include <cstring>
+#include <utility>
 #include <vector>
 
 #include "base/output_file_error.h"
 #include "host/output_file.h"
-#include "host/present_layout.h"
+#include "host/picture_scaling.h"
 
 namespace boxel {
 
@@ -131,18 +132,6 @@ void makeWallpaperRow(const void* context, int y, png_bytep row) {
   }
 }
 
-// For each of `outputs` pixels along an axis, the screen pixel under its centre when the
-// `inputs` screen pixels fill [start, start + length); -1 outside that span.
-std::vector<int> nearestSources(int outputs, int start, int length, int inputs) {
-  std::vector<int> sources(static_cast<std::size_t>(outputs), -1);
-  for (int i = 0; i < length; ++i) {
-    // The centre of output pixel i is at i + 1/2 of `length`; exact in whole numbers.
-    sources[static_cast<std::size_t>(start + i)] =
-        static_cast<int>((2 * static_cast<long long>(i) + 1) * inputs / (2 * static_cast<long long>(length)));
-  }
-  return sources;
-}
-
 }  // namespace
 
 void writeScreenshotPng(const std::string& path, const Screen& screen) {
@@ -173,11 +162,11 @@ void writeWallpaperPng(const std::string& path, const Screen& screen, int width,
 }
 
 void writeWallpaperPng(OutputFile& file, const Screen& screen, int width, int height) {
-  const PixelRect area = pictureRect(width, height);
+  ScaledPicture scaled = scaledPicture(width, height);
   WallpaperRows rows;
   rows.screen = &screen;
-  rows.sourceColumn = nearestSources(width, area.x, area.width, kScreenWidth);
-  rows.sourceRow = nearestSources(height, area.y, area.height, kScreenHeight);
+  rows.sourceColumn = std::move(scaled.sourceColumn);
+  rows.sourceRow = std::move(scaled.sourceRow);
   for (std::size_t i = 0; i < 256; ++i) rows.colours[i] = colourOf(screen.palette[i]);
 
   std::vector<png_byte> row(static_cast<std::size_t>(width) * 3);

@@ -113,7 +113,8 @@ PassObserver* SystemHost::startRecording(const RunClock& clock, const Screen& sc
   if (keyLog_ && !keyFile_) keyFile_ = std::make_unique<OutputFile>(options_.recordKeysPath);
   passObservers_.first = heldDisplay_;
   if (options_.gifPath.empty() || gif_) return passObservers_.observer();
-  gif_ = std::make_unique<GifRecording>(options_.gifPath);
+  gif_ = options_.gifSize ? std::make_unique<GifRecording>(options_.gifPath, options_.gifSize->width, options_.gifSize->height)
+                             : std::make_unique<GifRecording>(options_.gifPath);
   clock_ = &clock;
   if (recordingDisplay_) {
     recordingDisplay_->record(gif_.get());
@@ -144,6 +145,11 @@ void SystemHost::writeKeyRecord() {
   const std::string text = formatKeyScript(keyLog_->keys());
   file->write(text.data(), text.size());
   file->commit();
+}
+
+void SystemHost::dropUnwrittenOutputs() {
+  screenshotFile_.reset();
+  keyFile_.reset();
 }
 
 }  // namespace boxel

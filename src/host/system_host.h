@@ -27,6 +27,7 @@ class SystemHost final : public Host {
   void writeScreenshot(const std::string& path, const Screen& screen) override;
   PassObserver* startRecording(const RunClock& clock, const Screen& screen) override;
   void finishRecording(const Screen& screen) override;
+  void dropUnwrittenOutputs() override;
 
   // Keys recorded with --record-keys, at most: about 16 bytes each, reserved at start.
   static constexpr std::size_t kKeyLogCapacity = 1 << 20;

@@ -3,7 +3,7 @@
 # regular file (which fails even for root), a read-only directory (as a normal user) and a
 # full device. Each run ends with a non-zero status and one clear line on standard error
 # naming the file, and leaves no file behind, neither a truncated one nor a temporary one;
-# a device stays the device it was.
+# a device stays the device it was. A screenshot that cannot be written fails at start.
 #
 # Usage: bash faults_output.sh path/to/boxel
 set -u
@@ -58,6 +58,27 @@ done
 if [[ -n $full ]]; then
   [[ -c $full ]] || fail "$full is no longer a character device"
 fi
+
+# A screenshot that cannot be written is refused at start, before any display is asked for:
+# with no display to be had, the run still ends on the file (status 1), not on the display.
+DISPLAY=:999 WAYLAND_DISPLAY= timeout 20 "$BOXEL" --window --screenshot "$out/missing/dir/shot.png" \
+  </dev/null >"$work/stdout" 2>"$work/stderr"
+status=$?
+[[ $status == 1 ]] || fail "window screenshot: exit status $status, expected 1: $(head -n 1 "$work/stderr")"
+[[ $(cat "$work/stderr") == "boxel: cannot write $out/missing/dir/shot.png: No such file or directory" ]] ||
+  fail "window screenshot: unexpected message: $(tr '\n' '|' <"$work/stderr")"
 [[ $(cat "$out/plain") == plain ]] || fail "the regular file in the way was changed"
+
+# The screenshot's file is opened at start; a stop signal, which writes no screenshot, leaves
+# nothing of it behind.
+mkdir "$work/stopped"
+"$BOXEL" --headless --keys 0:x --screenshot "$work/stopped/shot.png" </dev/null >"$work/stdout" 2>"$work/stderr" &
+stopped_pid=$!
+sleep 0.5
+kill -TERM "$stopped_pid"
+wait "$stopped_pid"
+status=$?
+[[ $status == 143 ]] || fail "screenshot and SIGTERM: exit status $status, expected 143"
+[[ -z $(ls -A "$work/stopped") ]] || fail "screenshot and SIGTERM: left behind: $(ls -A "$work/stopped")"
 
 finish "unwritable screenshots and recordings fail by name and leave nothing behind"

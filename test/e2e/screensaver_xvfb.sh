@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # Screensaver mode on a virtual X server. A small X client (helpers/make_window.c, built here)
 # plays the daemon: it owns a window and hands its id to Boxel, through --window-id and
-# through XSCREENSAVER_WINDOW. Checked: the title stands about 3 seconds and then the pattern
-# moves in the window, 4:3 between black bars, following the window's size; SIGTERM ends Boxel
+# through XSCREENSAVER_WINDOW. Checked: the title is never shown, the pattern moves in the
+# window at once, 4:3 between black bars, following the window's size; SIGTERM ends Boxel
 # by that signal and leaves the window mapped; the owner destroying the window ends Boxel
 # normally; --root draws on the root window; a window id that does not exist is a fatal error
 # (status 5, one line), a malformed one a usage error (status 2).
@@ -91,16 +91,19 @@ terminate() {
   [ -s "$work/err" ] && fail "$what: wrote to standard error: $(head -n 3 "$work/err")"
 }
 
-# --- --window-id: title, pattern, letterbox, size changes, SIGTERM ---------------------------
+# --- --window-id: no title, pattern, letterbox, size changes, SIGTERM ------------------------
 open_window 400 200
 start_boxel --window-id "$window"
-sleep 1.5
+# The title (blues only) never reaches the window: the first pictures are the drawing's.
+for ((tenths = 0; tenths < 15; tenths++)); do
+  sleep 0.1
+  sample "$window"
+  [ "${tinted:-0}" -eq 0 ] && [ "${colours:-0}" -ge 3 ] &&
+    fail "--window-id: at $tenths tenths of a second the window shows $colours colours in blues only, like the title"
+done
 sample "$window"
 [ "$width x $height" = "400 x 200" ] || fail "--window-id: window is $width x $height, expected 400 x 200"
-[ "$tinted" -eq 0 ] && [ "$colours" -ge 2 ] ||
-  fail "--window-id: at 1.5 s expected the title in blues, found $colours colours, $tinted with red or green"
-sleep 3
-expect_pattern "$window" "--window-id"
+expect_pattern "$window" "--window-id at 1.5 s"
 [ "$edge_x" -eq 1 ] || fail "--window-id: no black bars left and right of the 4:3 picture in a 400 x 200 window"
 # The owner makes the window tall: the picture follows, now with bars above and below.
 "$helper" resize "$window" 200 400
@@ -120,7 +123,7 @@ echo "--window-id: pattern, letterbox and resize followed; SIGTERM left the wind
 # stay on the prompt; in screensaver mode it is ignored. --wav still records, silently.
 open_window 320 240
 XSCREENSAVER_WINDOW=$(printf '0x%x' "$window") start_boxel --wav "$work/saver.wav" /p
-sleep 4.5
+sleep 1.5
 expect_pattern "$window" "XSCREENSAVER_WINDOW"
 terminate "XSCREENSAVER_WINDOW"
 [ "$(head -c 4 "$work/saver.wav" 2>/dev/null)" = RIFF ] || fail "XSCREENSAVER_WINDOW: --wav did not record a WAVE file"
@@ -142,7 +145,7 @@ echo "destroyed window: Boxel ended normally"
 # --- --root -----------------------------------------------------------------------------------
 root=$("$helper" root)
 start_boxel --root
-sleep 4.5
+sleep 1.5
 expect_pattern "$root" "--root"
 [ "$width x $height" = "1280 x 1024" ] || fail "--root: root window is $width x $height"
 [ "$edge_y" -eq 1 ] || fail "--root: no black bars above and below the 4:3 picture on a 1280 x 1024 screen"
