@@ -130,7 +130,14 @@ void RealTimeline::awaitKey() {
     // periodic wake-up. A key typed meanwhile arrives at the paced time it wakes the wait at,
     // and the program clock moves to that time (it never moves back).
     display_.present(screen_);
-    sleepUntil(paced, next);
+    try {
+      sleepUntil(paced, next);
+    } catch (const RunEnded&) {
+      // Ended in the wait (a signal, the window closed): the wait lasted until now, and what
+      // is recorded of the run (the tones) lasts as long.
+      clock_.now = std::max(clock_.now, pace_.now());
+      throw;
+    }
   }
   runTo_ = std::max(runTo_, clock_.now);
   nextRefresh_ = std::max(nextRefresh_, pace_.now());
