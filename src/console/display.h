@@ -29,7 +29,8 @@ class Display {
   virtual void present(const Screen& screen) = 0;
   // Moves typed keys into the queue and handles the window's own events (Alt+Enter, close).
   virtual void pumpEvents(KeyQueue& keys) = 0;
-  // Sleeps until a host event arrives or timeoutMs milliseconds have passed.
+  // Sleeps until a host event arrives or timeoutMs milliseconds have passed; a negative
+  // timeoutMs waits for an event (or a stop signal) however long it takes.
   virtual void waitEvents(int timeoutMs) = 0;
   // Refreshes per second of the display the picture is shown on.
   virtual double refreshRate() const = 0;
