@@ -43,7 +43,7 @@ class Display {
 };
 
 // A display with no window: the headless run's.
-class NullDisplay final : public Display {
+class NullDisplay : public Display {
  public:
   void enterGraphics() override {}
   void leaveGraphics() override {}
