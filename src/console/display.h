@@ -37,9 +37,10 @@ class Display {
   // The user closed the window: the run ends as a normal end.
   virtual bool closeRequested() const = 0;
   // Where the console records the rectangles each change of the screen touches, so that a
-  // present sends only those; the display empties it as it presents. Null (the default): the
-  // display looks at whole screens, and nothing is recorded.
-  virtual Damage* damageRecord() { return nullptr; }
+  // present sends only those; the display empties it as it presents. Null: the display looks
+  // at whole screens, and nothing is recorded. A display that wraps another passes its record
+  // on, or the one it wraps would never hear of a change.
+  virtual Damage* damageRecord() = 0;
 };
 
 // A display with no window: the headless run's.
@@ -53,6 +54,7 @@ class NullDisplay : public Display {
   void waitEvents(int) override {}
   double refreshRate() const override { return kVgaRefreshRate; }
   bool closeRequested() const override { return false; }
+  Damage* damageRecord() override { return nullptr; }
 };
 
 }  // namespace boxel
