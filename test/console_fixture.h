@@ -25,7 +25,6 @@ class QueueOnlyTimeline final : public Timeline {
   void passUntil(Clocks moment) override {
     if (clock_.now < moment) clock_.now = moment;
   }
-  void passRealTime() override {}
   void pollsStuck() override {}
 
  private:

@@ -30,16 +30,8 @@ namespace {
 std::string text(const DamageRect& r) { return testing::PrintToString(r); }
 
 // A headless display that wants changes recorded, as the window's does.
-class DamageDisplay final : public Display {
+class DamageDisplay final : public NullDisplay {
  public:
-  void enterGraphics() override {}
-  void leaveGraphics() override {}
-  void restore() override {}
-  void present(const Screen&) override {}
-  void pumpEvents(KeyQueue&) override {}
-  void waitEvents(int) override {}
-  double refreshRate() const override { return 70.0; }
-  bool closeRequested() const override { return false; }
   Damage* damageRecord() override { return &damage; }
   Damage damage;
 };

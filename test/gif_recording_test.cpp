@@ -497,6 +497,7 @@ class CountingDisplay final : public Display {
   void waitEvents(int) override {}
   double refreshRate() const override { return 60.0; }
   bool closeRequested() const override { return false; }
+  Damage* damageRecord() override { return nullptr; }
   int presents = 0;
 };
 

@@ -12,6 +12,8 @@ namespace {
 
 struct CountingDisplay final : Display {
   int entered = 0, presented = 0, pumped = 0, restored = 0;
+  Damage damage;
+  Damage* damageRecord() override { return &damage; }
   void enterGraphics() override { ++entered; }
   void leaveGraphics() override {}
   void restore() override { ++restored; }
@@ -38,6 +40,7 @@ TEST(HeldDisplay, PresentsNothingBeforeTheFirstPassAndEverythingAfter) {
   EXPECT_EQ(shown.presented, 0);
   EXPECT_TRUE(held.held());
   EXPECT_EQ(held.refreshRate(), 60.0);
+  EXPECT_EQ(held.damageRecord(), &shown.damage) << "changes must reach the window's record";
 
   held.passBegins(1);
   held.present(*screen);

@@ -76,7 +76,7 @@ struct ProgramRig {
         console(screen, keys, clock, timeline, display),
         timer(clock),
         tones(clock),
-        service(sound == Sound::Service ? makeTones(clock, timeline, false, "") : nullptr),
+        service(sound == Sound::Service ? makeTones(clock, timeline, nullptr, "") : nullptr),
         program({console, timer, service ? static_cast<Tones&>(*service) : tones, random}, state) {}
 
   // The state a run has after its entry, without the title screen: graphics shown, delay 128.

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <cstdint>
@@ -17,6 +18,7 @@
 
 #include <unistd.h>
 
+#include "host/real_pace.h"
 #include "host/tone_service.h"
 #include "host/wav_file.h"
 #include "timing/square_wave.h"
@@ -43,31 +45,30 @@ class HeadlessTimeline final : public Timeline {
   void passUntil(Clocks moment) override {
     if (clock_.now < moment) clock_.now = moment;
   }
-  void passRealTime() override { ADD_FAILURE() << "a headless run never waits on real time"; }
   void pollsStuck() override {}
 
  private:
   RunClock& clock_;
 };
 
-class RealTimeline final : public Timeline {
+// A real run's tone waits: real time (the pace) catches up with the moment, then the program
+// clock stands on it.
+class PacedTimeline final : public Timeline {
  public:
-  explicit RealTimeline(RunClock& clock) : clock_(clock) {}
+  PacedTimeline(RunClock& clock, const RealPace& pace) : clock_(clock), pace_(pace) {}
   void attend() override {}
   void awaitKey() override {}
-  void passUntil(Clocks) override { ADD_FAILURE() << "the device engine waits on real time"; }
-  void passRealTime() override {
-    std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    ++slices;
-    const auto elapsed = std::chrono::steady_clock::now() - start_;
-    clock_.now = static_cast<Clocks>(std::chrono::duration<double>(elapsed).count() * 1193180);
+  void passUntil(Clocks moment) override {
+    ++waits;
+    while (pace_.now() < moment) std::this_thread::sleep_for(std::chrono::microseconds(200));
+    if (clock_.now < moment) clock_.now = moment;
   }
   void pollsStuck() override {}
-  int slices = 0;
+  int waits = 0;
 
  private:
   RunClock& clock_;
-  std::chrono::steady_clock::time_point start_ = std::chrono::steady_clock::now();
+  const RealPace& pace_;
 };
 
 // ctest runs every case as a process of its own, several at once: each gets its own names.
@@ -233,8 +234,7 @@ Recording headlessRecording(const std::vector<std::int16_t>& frequencies, Clocks
   const std::string path = scratchPath("headless.wav");
   RunClock clock;
   HeadlessTimeline timeline(clock);
-  auto tones = makeTones(clock, timeline, false, path);
-  EXPECT_FALSE(tones->onSoundDevice());
+  auto tones = makeTones(clock, timeline, nullptr, path);
   for (std::int16_t f : frequencies) tones->playTone(f, 1);
   clock.now = end;
   tones->finish();
@@ -282,7 +282,7 @@ TEST(HeadlessRecording, UnwritableFileIsReportedByName) {
   HeadlessTimeline timeline(clock);
   const std::string path = scratchPath("no/such/dir/tones.wav");
   try {
-    makeTones(clock, timeline, false, path);
+    makeTones(clock, timeline, nullptr, path);
     FAIL() << "no error";
   } catch (const WavFileError& error) {
     EXPECT_NE(std::string(error.what()).find(path), std::string::npos) << error.what();
@@ -290,41 +290,49 @@ TEST(HeadlessRecording, UnwritableFileIsReportedByName) {
 }
 
 // SDL's disk driver stands in for a sound card: it writes the device's samples to a file at
-// the pace of real time. The callback runs the engine; the third tone's caller waits on real
-// time for the first tone's last step.
-TEST(SoundDevice, ThreeTonesThroughTheDiskDriver) {
+// about the pace of real time. The program's engine runs on the program clock, and the
+// device plays a copy of it: the tones in the device's file are, sample for sample, those of
+// the recording, which is rendered from the program clock alone.
+TEST(SoundDevice, PlaysWhatTheProgramClockRecords) {
   const std::string raw = scratchPath("device.raw");
   const std::string wav = scratchPath("device.wav");
   setenv("SDL_AUDIODRIVER", "disk", 1);
   setenv("SDL_DISKAUDIOFILE", raw.c_str(), 1);
+  RealPace pace;
   RunClock clock;
-  RealTimeline timeline(clock);
-  auto tones = makeTones(clock, timeline, true, wav);
-  ASSERT_TRUE(tones->onSoundDevice()) << "the disk driver did not open";
+  PacedTimeline timeline(clock, pace);
+  auto tones = makeTones(clock, timeline, &pace, wav);
 
   std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  clock.now = pace.now();
+  const Clocks asked = clock.now;
   tones->playTone(511, 1);
   tones->playTone(4111, 1);
-  EXPECT_EQ(timeline.slices, 0) << "the first two calls do not wait";
-  const auto before = std::chrono::steady_clock::now();
+  EXPECT_EQ(timeline.waits, 0) << "the first two calls do not wait";
   tones->playTone(1110, 1);
-  const double waited =
-      std::chrono::duration<double>(std::chrono::steady_clock::now() - before).count();
-  EXPECT_GT(timeline.slices, 0);
-  EXPECT_GT(waited, 0.020) << "held until the first tone's last step";
-  EXPECT_LT(waited, 0.200);
+  EXPECT_EQ(timeline.waits, 1);
+  // Held until the first tone's last step: its first step, 32 more, on the program clock.
+  EXPECT_EQ(clock.now, asked + 33 * 2048);
   std::this_thread::sleep_for(std::chrono::milliseconds(400));
+  clock.now = pace.now();
   tones->finish();
 
   const std::vector<std::int16_t> device = samplesOf(readBytes(raw), 0);
   const std::vector<std::int16_t> recorded = readWav(wav);
-  std::printf("device file %zu samples, recording %zu samples, third call waited %.1f ms\n",
-              device.size(), recorded.size(), waited * 1000);
+  ASSERT_FALSE(device.empty()) << "the disk driver did not open";
   expectBackToBack(device, {2334, 290, 1074});
-  // The recording holds what the callback rendered: the device's samples, from the start.
-  const std::size_t common = std::min(device.size(), recorded.size());
-  EXPECT_GT(common, 20000u);
-  EXPECT_TRUE(std::equal(device.begin(), device.begin() + common, recorded.begin()));
+  expectBackToBack(recorded, {2334, 290, 1074});
+  // The same samples from the first edge on, only later in the device's file.
+  auto firstSound = [](const std::vector<std::int16_t>& x) {
+    return static_cast<std::size_t>(std::find_if(x.begin(), x.end(), [](std::int16_t v) { return v != 0; }) - x.begin());
+  };
+  const std::size_t d = firstSound(device), r = firstSound(recorded);
+  const std::size_t length = static_cast<std::size_t>(3 * kToneSamples) + 10;
+  ASSERT_LE(d + length, device.size());
+  ASSERT_LE(r + length, recorded.size());
+  EXPECT_TRUE(std::equal(device.begin() + d, device.begin() + d + length, recorded.begin() + r));
+  std::printf("device file %zu samples, recording %zu, tones from sample %zu of the recording\n",
+              device.size(), recorded.size(), r);
   fs::remove(raw);
   fs::remove(wav);
 }

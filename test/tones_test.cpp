@@ -28,7 +28,6 @@ class FakeTimeline final : public Timeline {
   void passUntil(Clocks moment) override {
     if (clock_.now < moment) clock_.now = moment;
   }
-  void passRealTime() override { ADD_FAILURE() << "no real-time waits without a device"; }
   void pollsStuck() override {}
 
  private:

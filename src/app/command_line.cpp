@@ -15,6 +15,7 @@
 #include <type_traits>
 
 #include "app/options.h"
+#include "base/decimal.h"
 #include "base/key_script_text.h"
 #include "base/printable.h"
 
@@ -29,20 +30,6 @@ std::string quoted(std::string_view value) { return quotedPrintable(value); }
 
 // ---------------------------------------------------------------------------------------------
 // Numbers
-
-bool allDigits(std::string_view text) {
-  return !text.empty() && std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; });
-}
-
-// A whole number written only with the digits 0-9: no sign, no blanks, nothing after it.
-// nullopt when it is not such a number or does not fit in 64 bits.
-std::optional<std::uint64_t> parseUnsigned(std::string_view text) {
-  if (!allDigits(text)) return std::nullopt;
-  std::uint64_t value = 0;
-  const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
-  if (error != std::errc{} || end != text.data() + text.size()) return std::nullopt;
-  return value;
-}
 
 // Parses a whole number of the option `name` within lo..hi, or says what is wrong with it.
 std::variant<std::uint64_t, UsageError> parseBounded(std::string_view name, std::string_view text,

@@ -6,22 +6,11 @@
 #include <limits>
 #include <optional>
 
+#include "base/decimal.h"
 #include "base/printable.h"
 
 namespace boxel {
 namespace {
-
-bool allDigits(std::string_view text) {
-  return !text.empty() && std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; });
-}
-
-std::optional<std::uint64_t> parseUnsigned(std::string_view text) {
-  if (!allDigits(text)) return std::nullopt;
-  std::uint64_t value = 0;
-  const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
-  if (error != std::errc{} || end != text.data() + text.size()) return std::nullopt;
-  return value;
-}
 
 // ---------------------------------------------------------------------------------------------
 // Times

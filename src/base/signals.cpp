@@ -1,17 +1,35 @@
 #include "base/signals.h"
 
+#include <cerrno>
 #include <initializer_list>
 
+#include <fcntl.h>
 #include <unistd.h>
 
 namespace boxel {
 namespace {
 volatile std::sig_atomic_t pendingSignal = 0;
+// The pipe that wakes a wait on file descriptors when a stop signal arrives.
+int wakeRead = -1;
+int wakeWrite = -1;
 
-extern "C" void onStopSignal(int signal) { pendingSignal = signal; }
+extern "C" void onStopSignal(int signal) {
+  pendingSignal = signal;
+  const int saved = errno;
+  if (wakeWrite >= 0) {
+    const char byte = 0;
+    [[maybe_unused]] const ssize_t written = write(wakeWrite, &byte, 1);
+  }
+  errno = saved;
+}
 }  // namespace
 
 void installStopSignals() {
+  int ends[2];
+  if (wakeRead < 0 && pipe2(ends, O_CLOEXEC | O_NONBLOCK) == 0) {
+    wakeRead = ends[0];
+    wakeWrite = ends[1];
+  }
   struct sigaction action {};
   action.sa_handler = onStopSignal;
   sigemptyset(&action.sa_mask);
@@ -25,6 +43,8 @@ void installStopSignals() {
 }
 
 int stopSignal() { return pendingSignal; }
+
+int stopSignalWakeFd() { return wakeRead; }
 
 void reraiseStopSignal(int signal) {
   std::signal(signal, SIG_DFL);

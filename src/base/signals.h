@@ -9,6 +9,9 @@ namespace boxel {
 void installStopSignals();
 // The signal that asked the program to stop, or 0.
 int stopSignal();
+// A descriptor that becomes readable when a stop signal arrives (and stays so), for a wait on
+// descriptors that a signal does not end by itself; -1 before installStopSignals.
+int stopSignalWakeFd();
 // Ends the process the way the signal would have, once the display and terminal are restored.
 [[noreturn]] void reraiseStopSignal(int signal);
 

@@ -19,13 +19,9 @@ class Timeline {
   // Throws RunEnded when none can come any more (headless run, script exhausted).
   virtual void awaitKey() = 0;
 
-  // A wait on the program's own clock (a tone engine step with no sound device):
+  // A wait on the program's own clock (a busy wait of playTone for a tone engine step):
   // returns with clock.now >= moment.
   virtual void passUntil(Clocks moment) = 0;
-
-  // One short slice of waiting on something outside the program's clock (a tone engine that
-  // runs on the sound device); afterwards clock.now has caught up with real time.
-  virtual void passRealTime() = 0;
 
   // The poll loop has reached the size where only a key can end it. A headless run whose
   // script has no key left ends here (throws RunEnded); otherwise this returns at once.

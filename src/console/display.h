@@ -29,20 +29,22 @@ class Display {
   virtual void present(const Screen& screen) = 0;
   // Moves typed keys into the queue and handles the window's own events (Alt+Enter, close).
   virtual void pumpEvents(KeyQueue& keys) = 0;
-  // Sleeps until a host event arrives or timeoutMs milliseconds have passed.
+  // Sleeps until a host event arrives or timeoutMs milliseconds have passed; a negative
+  // timeoutMs waits for an event (or a stop signal) however long it takes.
   virtual void waitEvents(int timeoutMs) = 0;
   // Refreshes per second of the display the picture is shown on.
   virtual double refreshRate() const = 0;
   // The user closed the window: the run ends as a normal end.
   virtual bool closeRequested() const = 0;
   // Where the console records the rectangles each change of the screen touches, so that a
-  // present sends only those; the display empties it as it presents. Null (the default): the
-  // display looks at whole screens, and nothing is recorded.
-  virtual Damage* damageRecord() { return nullptr; }
+  // present sends only those; the display empties it as it presents. Null: the display looks
+  // at whole screens, and nothing is recorded. A display that wraps another passes its record
+  // on, or the one it wraps would never hear of a change.
+  virtual Damage* damageRecord() = 0;
 };
 
 // A display with no window: the headless run's.
-class NullDisplay final : public Display {
+class NullDisplay : public Display {
  public:
   void enterGraphics() override {}
   void leaveGraphics() override {}
@@ -52,6 +54,7 @@ class NullDisplay final : public Display {
   void waitEvents(int) override {}
   double refreshRate() const override { return kVgaRefreshRate; }
   bool closeRequested() const override { return false; }
+  Damage* damageRecord() override { return nullptr; }
 };
 
 }  // namespace boxel

@@ -29,6 +29,9 @@ class HeldDisplay final : public Display, public PassObserver {
   void waitEvents(int timeoutMs) override { shown_->waitEvents(timeoutMs); }
   double refreshRate() const override { return shown_->refreshRate(); }
   bool closeRequested() const override { return shown_->closeRequested(); }
+  // The console records changes while the title is held back too: the first picture let
+  // through sends everything drawn since the window opened.
+  Damage* damageRecord() override { return shown_->damageRecord(); }
 
  private:
   std::unique_ptr<Display> shown_;

@@ -6,17 +6,15 @@
 //
 // Only this table, the objects its entries make and what the caller hands them cross the
 // boundary. The module keeps no state that the program uses as well: it reaches the program's
-// clock (and so the stop signals) only through the Timeline it is given.
+// clock only through the RealPace it is given.
 
 #include <memory>
 #include <optional>
 #include <string>
 
 #include "console/display.h"
-#include "host/sample_ring.h"
-#include "base/timeline.h"
-#include "timing/tone_engine.h"
-#include "timing/tone_queue.h"
+#include "host/real_pace.h"
+#include "timing/tone_mirror.h"
 
 namespace boxel {
 
@@ -28,14 +26,20 @@ struct SdlDisplayOptions {
   std::optional<unsigned long> adoptWindow{};
   bool root = false;
   bool showFps = false;  // draw the frames presented per second over the picture (--fps)
+  // Readable once a stop signal has arrived: an endless wait for events also ends on it. The
+  // program's own descriptor, as the module's copy of the signal code installs nothing.
+  int stopWakeFd = -1;
   bool adopting() const { return adoptWindow.has_value() || root; }
 };
 
-// The tone engine on the sound device.
-class DeviceToneEngine : public ToneEngine {
+// The sound device, playing the program's tones a fixed latency behind the program clock.
+class ToneDevice {
  public:
-  // Stops the device's callback and closes it; the last samples have been handed on by then.
+  virtual ~ToneDevice() = default;
+  // Stops the device's callback and closes it.
   virtual void close() = 0;
+  // How far behind the paced time the device's callback takes its samples.
+  virtual Clocks latency() const = 0;
 };
 
 // Changes whenever the table below or anything it passes changes shape.
@@ -47,9 +51,9 @@ struct SdlModule {
   // The window (or full screen, or adopted window) display; nothing opens before enterGraphics.
   std::unique_ptr<Display> (*makeDisplay)(const SdlDisplayOptions& options);
   // Opens the default output device and starts it; nullptr, with the reason in *why (if given),
-  // when none can be opened. recording, if given, is handed every sample rendered.
-  std::unique_ptr<DeviceToneEngine> (*openToneDevice)(ToneQueue& queue, Timeline& timeline,
-                                                      SampleRing* recording, std::string* why);
+  // when none can be opened. The device plays the tone engine that `commands` describes, in
+  // step with the program clock through `pace`.
+  std::unique_ptr<ToneDevice> (*openToneDevice)(ToneCommandRing& commands, const RealPace& pace, std::string* why);
 };
 
 // The SDL side, or nullptr with the reason in *why (if given) when it cannot be had. Defined

@@ -2,6 +2,7 @@
 
 #include "app/screensaver_mode.h"
 #include "base/output_file_error.h"
+#include "base/signals.h"
 #include "host/gif_pass_capture.h"
 #include "host/gif_recording.h"
 #include "host/held_display.h"
@@ -15,6 +16,8 @@
 #include "host/unavailable_display.h"
 #include "host/wall_clock.h"
 #include "host/wav_file.h"
+#include "base/key_record.h"
+#include "base/key_script_text.h"
 #include "timing/virtual_timeline.h"
 
 namespace boxel {
@@ -26,7 +29,8 @@ std::unique_ptr<Display> windowDisplay(const Options& options) {
   std::string why;
   const SdlModule* sdl = sdlModule(&why);
   if (sdl == nullptr) return std::make_unique<UnavailableDisplay>(why);
-  return sdl->makeDisplay(SdlDisplayOptions{options.window, options.scale, options.windowId, options.root, options.showFps});
+  return sdl->makeDisplay(SdlDisplayOptions{options.window, options.scale, options.windowId, options.root, options.showFps,
+                                             stopSignalWakeFd()});
 }
 
 }  // namespace
@@ -61,8 +65,13 @@ TextCursor SystemHost::startCursor() {
 
 std::unique_ptr<Timeline> SystemHost::makeTimeline(RunClock& clock, KeyQueue& keys, KeyScript& script,
                                                    const Screen& screen) {
-  if (options_.headless) return std::make_unique<VirtualTimeline>(clock, keys, script);
-  return std::make_unique<RealTimeline>(clock, keys, script, *display_, screen);
+  // The record of the keys is reserved here, before the run, so that keeping it never
+  // allocates while the program draws.
+  if (!options_.recordKeysPath.empty() && !keyLog_) keyLog_ = std::make_unique<KeyLog>(kKeyLogCapacity);
+  if (options_.headless) return std::make_unique<VirtualTimeline>(clock, keys, script, keyLog_.get());
+  auto timeline = std::make_unique<RealTimeline>(clock, keys, script, *display_, screen, keyLog_.get());
+  realTimeline_ = timeline.get();
+  return timeline;
 }
 
 TimeOfDay SystemHost::localTimeOfDay() { return boxel::localTimeOfDay(); }
@@ -71,7 +80,8 @@ Tones& SystemHost::tones(RunClock& clock, Timeline& timeline) {
   // Headless and muted runs keep every tone rule on the program's clock, silently.
   if (tones_) return *tones_;
   try {
-    tones_ = makeTones(clock, timeline, !options_.headless && !options_.mute, options_.wavPath);
+    const RealPace* pace = realTimeline_ != nullptr && !options_.mute ? &realTimeline_->pace() : nullptr;
+    tones_ = makeTones(clock, timeline, pace, options_.wavPath);
   } catch (const WavFileError& error) {
     throw OutputFileError::withMessage(options_.wavPath, error.what());
   }
@@ -100,6 +110,9 @@ void SystemHost::writeScreenshot(const std::string& path, const Screen& screen) 
 PassObserver* SystemHost::startRecording(const RunClock& clock, const Screen& screen) {
   if (!options_.screenshotPath.empty() && !screenshotFile_)
     screenshotFile_ = std::make_unique<OutputFile>(options_.screenshotPath);
+  // The record of the keys is written when the run ends; its file is made now, so that one
+  // that cannot be written ends the run before it starts.
+  if (keyLog_ && !keyFile_) keyFile_ = std::make_unique<OutputFile>(options_.recordKeysPath);
   passObservers_.first = heldDisplay_;
   if (options_.gifPath.empty() || gif_) return passObservers_.observer();
   gif_ = options_.gifSize ? std::make_unique<GifRecording>(options_.gifPath, options_.gifSize->width, options_.gifSize->height)
@@ -115,6 +128,7 @@ PassObserver* SystemHost::startRecording(const RunClock& clock, const Screen& sc
 }
 
 void SystemHost::finishRecording(const Screen& screen) {
+  if (keyFile_) writeKeyRecord();
   if (!gif_) return;
   Clocks moment = clock_->now;
   if (recordingDisplay_) {
@@ -124,6 +138,20 @@ void SystemHost::finishRecording(const Screen& screen) {
   gif_->finish(screen, moment);
 }
 
-void SystemHost::dropUnwrittenOutputs() { screenshotFile_.reset(); }
+void SystemHost::writeKeyRecord() {
+  std::unique_ptr<OutputFile> file = std::move(keyFile_);
+  if (keyLog_->overflowed()) {
+    throw OutputFileError(file->path(), "more than " + std::to_string(keyLog_->capacity()) +
+                                            " keys entered the queue, too many to record");
+  }
+  const std::string text = formatKeyScript(keyLog_->keys());
+  file->write(text.data(), text.size());
+  file->commit();
+}
+
+void SystemHost::dropUnwrittenOutputs() {
+  screenshotFile_.reset();
+  keyFile_.reset();
+}
 
 }  // namespace boxel

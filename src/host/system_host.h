@@ -3,6 +3,7 @@
 // sound device (or the run's clock, silently), PNG screenshots and GIF recordings. SDL itself
 // is reached through sdlModule(), only by a run that opens a window or the sound device.
 
+#include <cstddef>
 #include <memory>
 
 #include "app/host.h"
@@ -28,7 +29,12 @@ class SystemHost final : public Host {
   void finishRecording(const Screen& screen) override;
   void dropUnwrittenOutputs() override;
 
+  // Keys recorded with --record-keys, at most: about 16 bytes each, reserved at start.
+  static constexpr std::size_t kKeyLogCapacity = 1 << 20;
+
  private:
+  void writeKeyRecord();
+
   // Tells every pass to those that want to know: the held display of screensaver mode and the
   // headless recording.
   class PassFanOut final : public PassObserver {
@@ -59,6 +65,10 @@ class SystemHost final : public Host {
   std::unique_ptr<class OutputFile> screenshotFile_;
   PassFanOut passObservers_;
   const RunClock* clock_ = nullptr;
+  class RealTimeline* realTimeline_ = nullptr;  // the real run's timeline, for the sound device
+  // With --record-keys: every key that entered the queue, and the file it goes to at the end.
+  std::unique_ptr<class KeyLog> keyLog_;
+  std::unique_ptr<class OutputFile> keyFile_;
 };
 
 }  // namespace boxel

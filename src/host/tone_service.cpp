@@ -1,10 +1,12 @@
 #include "host/tone_service.h"
 
-#include "host/audio_recording.h"
+#include <cstdio>
+
 #include "host/sdl_module.h"
 #include "host/wav_file.h"
 #include "timing/clock_tone_engine.h"
 #include "timing/tone_generator.h"
+#include "timing/tone_mirror.h"
 #include "timing/tone_queue.h"
 #include "timing/tone_recorder.h"
 
@@ -13,22 +15,20 @@ namespace {
 
 class RunTones final : public ToneService {
  public:
-  RunTones(RunClock& clock, Timeline& timeline, bool useAudioDevice, const std::string& wavPath)
-      : clock_(clock) {
-    if (!wavPath.empty()) wav_ = std::make_unique<WavFile>(wavPath);
-    if (useAudioDevice) openDevice(timeline);
-    if (!device_) {
-      if (wav_) recorder_ = std::make_unique<ToneRecorder>(*wav_);
-      clockEngine_ = std::make_unique<ClockToneEngine>(queue_, clock, timeline, recorder_.get());
+  RunTones(RunClock& clock, Timeline& timeline, const RealPace* pace, const std::string& wavPath)
+      : clock_(clock), sender_(commands_) {
+    if (!wavPath.empty()) {
+      wav_ = std::make_unique<WavFile>(wavPath);
+      recorder_ = std::make_unique<ToneRecorder>(*wav_);
     }
-    ToneEngine& engine = device_ ? static_cast<ToneEngine&>(*device_) : *clockEngine_;
-    generator_ = std::make_unique<ToneGenerator>(queue_, engine);
+    if (pace != nullptr) openDevice(*pace);
+    engine_ = std::make_unique<ClockToneEngine>(queue_, clock, timeline, recorder_.get(), device_ ? &sender_ : nullptr);
+    generator_ = std::make_unique<ToneGenerator>(queue_, *engine_);
   }
 
   ~RunTones() override {
     // Without finish() the recording is abandoned; the device still has to be let go.
     if (device_) device_->close();
-    if (deviceRecording_) deviceRecording_->stop();
   }
 
   void playTone(std::int16_t frequency, float duration) override {
@@ -41,46 +41,38 @@ class RunTones final : public ToneService {
     if (finished_) return;
     finished_ = true;
     generator_->stopTones();
-    if (device_) {
-      device_->close();
-      if (deviceRecording_) deviceRecording_->stop();
-    } else if (recorder_) {
-      recorder_->finish(clock_.now);
-    }
+    if (device_) device_->close();
+    if (recorder_) recorder_->finish(clock_.now);
     if (wav_) wav_->finish();
   }
 
-  bool onSoundDevice() const override { return device_ != nullptr; }
-
  private:
-  void openDevice(Timeline& timeline) {
-    // Without SDL there is no sound device: the tones follow the program clock, silently.
+  void openDevice(const RealPace& pace) {
+    // Without SDL there is no sound device: the tones keep their timing, silently.
     const SdlModule* sdl = sdlModule(nullptr);
     if (sdl == nullptr) return;
-    if (wav_) deviceRecording_ = std::make_unique<AudioRecording>(*wav_);
-    device_ = sdl->openToneDevice(queue_, timeline, deviceRecording_ ? &deviceRecording_->ring() : nullptr, nullptr);
-    if (!device_ && deviceRecording_) {
-      deviceRecording_->stop();
-      deviceRecording_.reset();
-    }
+    device_ = sdl->openToneDevice(commands_, pace, nullptr);
+    // The sound libraries' own complaints are kept quiet: this one line says what they meant.
+    if (!device_) std::fputs("boxel: no sound device; tones are silent (--mute hides this line)\n", stderr);
   }
 
   RunClock& clock_;
   ToneQueue queue_;
+  ToneCommandRing commands_;
+  ToneCommandSender sender_;
   std::unique_ptr<WavFile> wav_;
-  std::unique_ptr<AudioRecording> deviceRecording_;
-  std::unique_ptr<DeviceToneEngine> device_;
   std::unique_ptr<ToneRecorder> recorder_;
-  std::unique_ptr<ClockToneEngine> clockEngine_;
+  std::unique_ptr<ToneDevice> device_;
+  std::unique_ptr<ClockToneEngine> engine_;
   std::unique_ptr<ToneGenerator> generator_;
   bool finished_ = false;
 };
 
 }  // namespace
 
-std::unique_ptr<ToneService> makeTones(RunClock& clock, Timeline& timeline, bool useAudioDevice,
+std::unique_ptr<ToneService> makeTones(RunClock& clock, Timeline& timeline, const RealPace* pace,
                                        const std::string& wavPath) {
-  return std::make_unique<RunTones>(clock, timeline, useAudioDevice, wavPath);
+  return std::make_unique<RunTones>(clock, timeline, pace, wavPath);
 }
 
 }  // namespace boxel

@@ -1,12 +1,14 @@
 #pragma once
-// The run's tone service: the queue, the engine that steps it (the sound device, or the
-// program clock when there is none), and the optional WAV recording of what it plays.
+// The run's tone service: the queue and its engine on the program clock, the sound device that
+// plays the engine a fixed latency behind it (in a real run), and the optional WAV recording of
+// what it plays, rendered from the program clock so that it is the same in every kind of run.
 
 #include <memory>
 #include <string>
 
 #include "base/clock.h"
 #include "base/timeline.h"
+#include "host/real_pace.h"
 #include "timing/tones.h"
 
 namespace boxel {
@@ -17,14 +19,12 @@ class ToneService : public Tones {
   // more than once; tones asked for afterwards are ignored. Throws WavFileError (once) when
   // the recording could not be written; the tones are silenced all the same.
   virtual void finish() = 0;
-  // True when the tones sound on a sound device, false when they follow the program clock.
-  virtual bool onSoundDevice() const = 0;
 };
 
-// useAudioDevice: try the sound device (false for --mute and --headless); when none can be
-// opened the tones follow the program clock, silently. wavPath: record to this file (empty:
-// no recording); throws WavFileError when it cannot be created.
-std::unique_ptr<ToneService> makeTones(RunClock& clock, Timeline& timeline, bool useAudioDevice,
+// pace: the real run's pacing, for the sound device; null for a headless or muted run, which
+// opens none. When no device can be opened the tones keep their timing, silently. wavPath:
+// record to this file (empty: no recording); throws WavFileError when it cannot be created.
+std::unique_ptr<ToneService> makeTones(RunClock& clock, Timeline& timeline, const RealPace* pace,
                                        const std::string& wavPath);
 
 }  // namespace boxel

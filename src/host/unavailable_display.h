@@ -22,6 +22,7 @@ class UnavailableDisplay final : public Display {
   void waitEvents(int) override {}
   double refreshRate() const override { return kVgaRefreshRate; }
   bool closeRequested() const override { return false; }
+  Damage* damageRecord() override { return nullptr; }
 
  private:
   std::string why_;

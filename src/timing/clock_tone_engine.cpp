@@ -5,8 +5,8 @@
 namespace boxel {
 
 ClockToneEngine::ClockToneEngine(ToneQueue& queue, RunClock& clock, Timeline& timeline,
-                                 GeneratorListener* listener)
-    : queue_(queue), clock_(clock), timeline_(timeline), listener_(listener) {}
+                                 GeneratorListener* listener, QueueFollower* follower)
+    : queue_(queue), clock_(clock), timeline_(timeline), listener_(listener), follower_(follower) {}
 
 void ClockToneEngine::catchUp() {
   std::lock_guard hold(queue_.lock);
@@ -22,7 +22,14 @@ void ClockToneEngine::catchUp() {
   }
 }
 
-void ClockToneEngine::started() { start_ = clock_.now; }
+void ClockToneEngine::started() {
+  start_ = clock_.now;
+  if (follower_ != nullptr) follower_->started(clock_.now);
+}
+
+void ClockToneEngine::appended(ToneEntry entry) {
+  if (follower_ != nullptr) follower_->appended(clock_.now, entry);
+}
 
 void ClockToneEngine::awaitStep(std::uint64_t step) {
   if (queue_.running.load(std::memory_order_relaxed)) timeline_.passUntil(stepClock(step));
@@ -30,6 +37,7 @@ void ClockToneEngine::awaitStep(std::uint64_t step) {
 }
 
 void ClockToneEngine::stopped() {
+  if (follower_ != nullptr) follower_->cleared(clock_.now);
   if (!sounding_) return;
   sounding_ = false;
   if (listener_ != nullptr) listener_->generatorSet(clock_.now, 0);

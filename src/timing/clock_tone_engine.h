@@ -12,14 +12,16 @@ namespace boxel {
 
 class ClockToneEngine final : public ToneEngine {
  public:
-  // listener, if given, hears every change of the generator (for recording).
+  // listener, if given, hears every change of the generator (for recording); follower, if
+  // given, every change the program makes to the queue (for the sound device).
   ClockToneEngine(ToneQueue& queue, RunClock& clock, Timeline& timeline,
-                  GeneratorListener* listener = nullptr);
+                  GeneratorListener* listener = nullptr, QueueFollower* follower = nullptr);
 
   void catchUp() override;
   void started() override;
   void awaitStep(std::uint64_t step) override;
   void stopped() override;
+  void appended(ToneEntry entry) override;
 
  private:
   Clocks stepClock(std::uint64_t step) const { return start_ + step * kClocksPerToneStep; }
@@ -28,6 +30,7 @@ class ClockToneEngine final : public ToneEngine {
   RunClock& clock_;
   Timeline& timeline_;
   GeneratorListener* listener_;
+  QueueFollower* follower_;
   Clocks start_ = 0;
   bool sounding_ = false;  // a divisor other than off is loaded in the generator
 };

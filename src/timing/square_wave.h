@@ -37,6 +37,8 @@ class SquareWave {
   std::uint64_t nextPoint() const { return (reached_ + 1) * kUnitsPerSample; }
   // The index of the sample that next() will return.
   std::uint64_t nextIndex() const { return reached_; }
+  // No tone sounds (the samples still to come are silence, apart from an edge's last trace).
+  bool silent() const { return level_ == 0; }
 
  private:
   void runEdgesUntil(std::uint64_t until);

@@ -1,11 +1,12 @@
 #pragma once
-// What runs the tone engine's step at its moments. Two kinds: one computes the steps from the
-// program clock (no sound device), one runs them on the sound device's own thread.
+// What runs the tone engine's step at its moments: computed from the program clock, whether or
+// not a sound device plays what the generator sounds.
 
 #include <cstddef>
 #include <cstdint>
 
 #include "base/clock.h"
+#include "timing/tone_queue.h"
 
 namespace boxel {
 
@@ -20,6 +21,19 @@ class ToneEngine {
   virtual void awaitStep(std::uint64_t step) = 0;
   // The queue has just been emptied and the engine stopped: silence the generator now.
   virtual void stopped() = 0;
+  // An entry has just been appended to the queue (before started(), when it starts the engine).
+  virtual void appended(ToneEntry) {}
+};
+
+// Told of every change the program makes to the tone queue, with the program clock it made it
+// at: enough to run a copy of the engine elsewhere (on the sound device's thread) that steps
+// exactly as the program's own does.
+class QueueFollower {
+ public:
+  virtual ~QueueFollower() = default;
+  virtual void appended(Clocks at, ToneEntry entry) = 0;
+  virtual void started(Clocks at) = 0;
+  virtual void cleared(Clocks at) = 0;
 };
 
 // Told of every change of the generator driven from the program clock, in time order.

@@ -72,6 +72,7 @@ void ToneGenerator::playTone(std::int16_t frequency, float duration) {
       start = true;
     }
   }
+  engine_.appended(entry);
   if (start) engine_.started();
 }
 

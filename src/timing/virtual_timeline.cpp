@@ -15,8 +15,8 @@ void endIfSignalled() {
 }
 }  // namespace
 
-VirtualTimeline::VirtualTimeline(RunClock& clock, KeyQueue& keys, KeyScript& script)
-    : clock_(clock), keys_(keys), script_(script) {
+VirtualTimeline::VirtualTimeline(RunClock& clock, KeyQueue& keys, KeyScript& script, KeyLog* log)
+    : clock_(clock), keys_(keys), script_(script), entry_(keys, clock, log) {
   scheduleAttention();
 }
 
@@ -28,18 +28,18 @@ void VirtualTimeline::scheduleAttention() {
 
 void VirtualTimeline::attend() {
   endIfSignalled();
-  script_.feedUpTo(clock_.now, keys_);
+  script_.feedUpTo(clock_.now, entry_);
   scheduleAttention();
 }
 
 void VirtualTimeline::awaitKey() {
   endIfSignalled();
-  script_.feedUpTo(clock_.now, keys_);
+  script_.feedUpTo(clock_.now, entry_);
   if (keys_.empty()) {
     // Nothing typed and nothing to come: the run is over.
     if (script_.exhausted()) throw RunEnded{};
     clock_.now = std::max(clock_.now, script_.nextMoment());
-    script_.feedUpTo(clock_.now, keys_);
+    script_.feedUpTo(clock_.now, entry_);
   }
   scheduleAttention();
 }

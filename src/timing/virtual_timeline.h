@@ -3,6 +3,7 @@
 // so that the same options always give the same run.
 
 #include "base/key_queue.h"
+#include "base/key_record.h"
 #include "base/key_script.h"
 #include "base/clock.h"
 #include "base/timeline.h"
@@ -11,12 +12,12 @@ namespace boxel {
 
 class VirtualTimeline final : public Timeline {
  public:
-  VirtualTimeline(RunClock& clock, KeyQueue& keys, KeyScript& script);
+  // log, if given, records every key that enters the queue.
+  VirtualTimeline(RunClock& clock, KeyQueue& keys, KeyScript& script, KeyLog* log = nullptr);
 
   void attend() override;
   void awaitKey() override;
   void passUntil(Clocks moment) override;
-  void passRealTime() override {}
   void pollsStuck() override;
 
  private:
@@ -25,6 +26,7 @@ class VirtualTimeline final : public Timeline {
   RunClock& clock_;
   KeyQueue& keys_;
   KeyScript& script_;
+  KeyEntry entry_;
 };
 
 }  // namespace boxel

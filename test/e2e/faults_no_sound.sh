@@ -2,6 +2,8 @@
 # No sound device: a window run whose SDL sound driver does not exist still runs, its tones
 # keep their timing on the program's clock, and Escape ends it with status 0. The --wav
 # recording shows each tone where its key was typed, 33 steps (56.6 ms) long, at its pitch.
+# Standard error holds one line saying the sound is off, and nothing else: not the sound
+# libraries' own complaints either (ALSA without a usable device prints eight lines).
 #
 # Usage: bash faults_no_sound.sh path/to/boxel
 set -u
@@ -12,13 +14,39 @@ faults_setup
 need_tools python3
 start_xvfb
 
+notice="boxel: no sound device; tones are silent (--mute hides this line)"
+# stderr_is_notice NAME: the run's standard error ($work/err) is the one line and nothing more.
+stderr_is_notice() {
+  if [[ $(cat "$work/err") == "$notice" ]]; then
+    echo "ok: $1: standard error holds only: $notice"
+  else
+    fail "$1: standard error is not the one line about the sound: $(cat "$work/err")"
+  fi
+}
+
+# ALSA with a configuration that names no device fails anywhere, sound card or not, and its
+# library prints its errors on the way.
+: >"$work/no-devices.conf"
+SDL_AUDIODRIVER=alsa ALSA_CONFIG_PATH="$work/no-devices.conf" "$BOXEL" --window --scale 1 --keys 0:x,0.3:Esc \
+  </dev/null >"$work/out" 2>"$work/err" &
+pid=$!
+started_pids+=("$pid")
+expect_status_0 "$pid" 200 "Escape (ALSA without a device)" && stderr_is_notice "ALSA without a device"
+SDL_AUDIODRIVER=alsa ALSA_CONFIG_PATH="$work/no-devices.conf" "$BOXEL" --window --scale 1 --mute --keys 0:x,0.3:Esc \
+  </dev/null >"$work/out" 2>"$work/err" &
+pid=$!
+started_pids+=("$pid")
+if expect_status_0 "$pid" 200 "Escape (muted)"; then
+  [[ -s $work/err ]] && fail "--mute still prints: $(cat "$work/err")" || echo "ok: --mute prints nothing"
+fi
+
 wav="$work/tones.wav"
 # S at 0.5 s sounds 1110 Hz; F at 1.0 s sounds 4500 Hz; Esc at 1.5 s ends the run.
 SDL_AUDIODRIVER=no-such-driver "$BOXEL" --window --scale 1 --keys 0:x,0.5:S,1:F,1.5:Esc --wav "$wav" \
   </dev/null >"$work/out" 2>"$work/err" &
 pid=$!
 started_pids+=("$pid")
-expect_status_0 "$pid" 200 start
+expect_status_0 "$pid" 200 start && stderr_is_notice "no such sound driver"
 
 # Each tone: "START LENGTH HERTZ" from the recording. A key typed at T is taken by the next poll
 # and acted on at the start of the next pass; the tone engine's first step follows 2048 clocks

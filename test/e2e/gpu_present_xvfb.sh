@@ -26,11 +26,12 @@ if ! compgen -G "/usr/lib/*/dri/swrast_dri.so" >/dev/null; then
 fi
 start_xvfb
 
-# The moments (seconds from start) of the captures; the keys fall well between them. Keys that
-# share a moment are all found at once, so what the screen holds when Enter holds it does not
-# depend on how the run's start fell against real time.
-keys="4:x,4:Enter,6:x,6:Space,6:Enter"
-captures=(3.0 4.9 6.9 8.2)
+# The moments (seconds from start) of the captures; the keys fall well between them, seconds
+# apart, as a slow start (Mesa's driver on a busy machine) puts the program's clock behind the
+# moment the run was launched. Keys that share a moment are all found at once, so what the
+# screen holds when Enter holds it does not depend on how the run's start fell against real time.
+keys="5:x,5:Enter,9:x,9:Space,9:Enter"
+captures=(3.5 7.5 11.5 13.0)
 names=(title drawing palette resized)
 
 run() {

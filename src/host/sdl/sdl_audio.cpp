@@ -2,26 +2,56 @@
 
 #include <SDL.h>
 
-#include <mutex>
+#include <algorithm>
+#include <cstdio>
+
+#include <fcntl.h>
+#include <unistd.h>
 
 namespace boxel {
 namespace {
 
-constexpr std::uint64_t kUnitsPerStep = kClocksPerToneStep * kUnitsPerClock;
+// While the sound device is looked for, the sound libraries behind SDL print their own errors
+// to standard error (ALSA prints eight lines on a machine without a sound card). Standard
+// error points at /dev/null for that while; the caller says in one line what it means.
+class QuietStandardError {
+ public:
+  QuietStandardError() {
+    std::fflush(stderr);
+    const int quiet = open("/dev/null", O_WRONLY | O_CLOEXEC);
+    if (quiet < 0) return;
+    saved_ = fcntl(STDERR_FILENO, F_DUPFD_CLOEXEC, 0);
+    if (saved_ >= 0) dup2(quiet, STDERR_FILENO);
+    close(quiet);
+  }
+  ~QuietStandardError() {
+    if (saved_ < 0) return;
+    std::fflush(stderr);
+    dup2(saved_, STDERR_FILENO);
+    close(saved_);
+  }
+  QuietStandardError(const QuietStandardError&) = delete;
+  QuietStandardError& operator=(const QuietStandardError&) = delete;
+
+ private:
+  int saved_ = -1;
+};
 
 extern "C" void fillAudio(void* engine, Uint8* stream, int bytes) {
   static_cast<SdlToneEngine*>(engine)->render(reinterpret_cast<std::int16_t*>(stream),
                                               bytes / static_cast<int>(sizeof(std::int16_t)));
 }
 
+// The index of the sample that lies at program clock `clock` or just after it.
+std::uint64_t sampleAt(Clocks clock) { return (clock * kUnitsPerClock + kUnitsPerSample - 1) / kUnitsPerSample; }
+
 }  // namespace
 
-SdlToneEngine::SdlToneEngine(ToneQueue& queue, Timeline& timeline, SampleRing* recording)
-    : queue_(queue), timeline_(timeline), recording_(recording) {}
+SdlToneEngine::SdlToneEngine(ToneCommandRing& commands, const RealPace& pace) : pace_(pace), mirror_(commands) {}
 
-std::unique_ptr<SdlToneEngine> SdlToneEngine::open(ToneQueue& queue, Timeline& timeline,
-                                                   SampleRing* recording, std::string* why) {
-  std::unique_ptr<SdlToneEngine> engine(new SdlToneEngine(queue, timeline, recording));
+std::unique_ptr<SdlToneEngine> SdlToneEngine::open(ToneCommandRing& commands, const RealPace& pace, std::string* why) {
+  std::unique_ptr<SdlToneEngine> engine(new SdlToneEngine(commands, pace));
+  const QuietStandardError quiet;
   if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
     if (why != nullptr) *why = SDL_GetError();
     return nullptr;
@@ -41,6 +71,7 @@ std::unique_ptr<SdlToneEngine> SdlToneEngine::open(ToneQueue& queue, Timeline& t
     if (why != nullptr) *why = SDL_GetError();
     return nullptr;  // the destructor gives the subsystem back
   }
+  engine->latency_ = kBufferSamples * kClocksPerSecond / kSampleRate + kMargin;
   SDL_PauseAudioDevice(engine->device_, 0);
   return engine;
 }
@@ -52,70 +83,29 @@ void SdlToneEngine::close() {
     SDL_CloseAudioDevice(device_);  // returns once the callback has finished for good
     device_ = 0;
   }
-  closed_.store(true, std::memory_order_release);
   if (subsystemOpen_) {
     SDL_QuitSubSystem(SDL_INIT_AUDIO);
     subsystemOpen_ = false;
   }
 }
 
-void SdlToneEngine::awaitStep(std::uint64_t step) {
-  while (queue_.running.load(std::memory_order_acquire) &&
-         queue_.steps.load(std::memory_order_acquire) < step &&
-         !closed_.load(std::memory_order_acquire)) {
-    timeline_.passRealTime();
-  }
-}
-
-// At the start of a buffer: notice a start, or a stop the program made since the last look.
-void SdlToneEngine::followQueue() {
-  bool running;
-  std::uint32_t start;
-  {
-    std::lock_guard hold(queue_.lock);
-    running = queue_.running.load(std::memory_order_relaxed);
-    start = queue_.starts.load(std::memory_order_relaxed);
-  }
-  const std::uint64_t now = wave_.nextPoint();
-  if (engineOn_ && (!running || start != engineStart_)) {
-    wave_.set(now, 0);
-    engineOn_ = false;
-  }
-  if (!engineOn_ && running) {
-    engineOn_ = true;
-    engineStart_ = start;
-    nextStep_ = now + kUnitsPerStep;
-  }
-}
-
-void SdlToneEngine::runStepsUntil(std::uint64_t moment) {
-  while (engineOn_ && nextStep_ <= moment) {
-    StepOutcome outcome{StepOutcome::kStop, 0};
-    {
-      std::lock_guard hold(queue_.lock);
-      // A stop (and perhaps a new start) from the program since this engine began: silence
-      // here, and let the next buffer pick up a new start.
-      if (queue_.running.load(std::memory_order_relaxed) &&
-          queue_.starts.load(std::memory_order_relaxed) == engineStart_) {
-        outcome = engineStep(queue_);
-      }
-    }
-    if (outcome.kind == StepOutcome::kLoad) wave_.set(nextStep_, outcome.divisor);
-    if (outcome.kind == StepOutcome::kStop) {
-      wave_.set(nextStep_, 0);
-      engineOn_ = false;
-    }
-    nextStep_ += kUnitsPerStep;
-  }
-}
-
 void SdlToneEngine::render(std::int16_t* out, int count) {
-  followQueue();
-  for (int i = 0; i < count; ++i) {
-    runStepsUntil(wave_.nextPoint());
-    out[i] = wave_.next();
+  const Clocks paced = pace_.now();
+  const std::uint64_t target = sampleAt(paced > latency_ ? paced - latency_ : 0);
+  const std::uint64_t at = mirror_.nextIndex();
+  const std::uint64_t drift = at > target ? at - target : target - at;
+  if (mirror_.silent() || drift * kUnitsPerSample > kLargestDrift * kUnitsPerClock) {
+    if (at < target) {
+      mirror_.skipTo(target);
+    } else if (at > target) {
+      // Ahead of the mapping (the device asks faster than real time): hold with silence.
+      const int hold = static_cast<int>(std::min<std::uint64_t>(at - target, static_cast<std::uint64_t>(count)));
+      std::fill(out, out + hold, std::int16_t{0});
+      out += hold;
+      count -= hold;
+    }
   }
-  if (recording_ != nullptr) recording_->push(out, static_cast<std::size_t>(count));
+  mirror_.render(out, static_cast<std::size_t>(count));
 }
 
 }  // namespace boxel

@@ -10,7 +10,10 @@
 #include <ctime>
 #include <string>
 
+#include <poll.h>
+
 #include "base/errors.h"
+#include "base/signals.h"
 #include "host/sdl/cpu_presenter.h"
 #include "host/sdl/gpu_presenter.h"
 #include "host/present_layout.h"
@@ -416,21 +419,26 @@ void SdlDisplay::readRefreshRate() {
 }
 
 void SdlDisplay::waitEvents(int timeoutMs) {
-  if (timeoutMs <= 0) return;
-  // On X the wait is one poll of the connection, which a key (or any event) ends early; the
-  // event stays there for the next pump. Events SDL holds already end it at once.
+  if (timeoutMs == 0) return;
+  // On X the wait is one poll of the connection and of the stop signals' wake-up pipe, which a
+  // key (or any event) or a stop signal ends early; the event stays there for the next pump.
+  // Events SDL holds already end it at once. A negative timeout waits for one of them.
   if (x11Display_ != nullptr) {
     if (SDL_HasEvents(SDL_FIRSTEVENT, SDL_LASTEVENT) == SDL_TRUE) return;
-    quietSinceWait_ = !x11::waitForEvents(x11Display_, timeoutMs);
+    quietSinceWait_ = !x11::waitForEvents(x11Display_, options_.stopWakeFd, timeoutMs);
     return;
   }
   // Elsewhere a long wait sleeps in SDL's event wait. A short one simply sleeps: waking SDL's
   // event machinery costs a dozen system calls, and a key seen a few milliseconds later makes
-  // no difference.
+  // no difference. An adopted window is never waited on by SDL: SDL wakes such a wait by
+  // sending an event to the window on a second connection of its own, and when the window's
+  // owner has destroyed it, the error comes back only as that connection closes, with Xlib's
+  // default handler, which ends the process.
   if (window_ != nullptr && !adopted_ && timeoutMs > kShortWaitMs) {
     SDL_WaitEventTimeout(nullptr, timeoutMs);
   } else {
-    sleepMilliseconds(timeoutMs);
+    // Without an X connection to wait on, an endless wait is a long sleep that a signal ends.
+    sleepMilliseconds(timeoutMs < 0 ? 1000 : timeoutMs);
   }
 }
 

@@ -23,10 +23,9 @@ std::unique_ptr<Display> makeDisplay(const SdlDisplayOptions& options) {
   return std::make_unique<SdlDisplay>(options);
 }
 
-std::unique_ptr<DeviceToneEngine> openToneDevice(ToneQueue& queue, Timeline& timeline, SampleRing* recording,
-                                                 std::string* why) {
+std::unique_ptr<ToneDevice> openToneDevice(ToneCommandRing& commands, const RealPace& pace, std::string* why) {
   leaveSignalsToProgram();
-  return SdlToneEngine::open(queue, timeline, recording, why);
+  return SdlToneEngine::open(commands, pace, why);
 }
 
 constexpr SdlModule kModule{kSdlModuleInterface, BOXEL_VERSION, makeDisplay, openToneDevice};

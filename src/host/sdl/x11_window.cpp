@@ -91,13 +91,13 @@ bool eventsWaiting(void* display, bool pollConnection) {
   return poll(&readable, 1, 0) > 0;
 }
 
-bool waitForEvents(void* display, int timeoutMs) {
+bool waitForEvents(void* display, int wakeFd, int timeoutMs) {
   auto* connection = static_cast<Display*>(display);
   if (XQLength(connection) > 0) return true;
   // Nothing is flushed here: flushing makes Xlib read the connection too, a few more system
   // calls; what SDL sends goes out with its own pumps and presents.
-  pollfd readable{ConnectionNumber(connection), POLLIN, 0};
-  return poll(&readable, 1, timeoutMs) != 0;
+  pollfd readable[2] = {{ConnectionNumber(connection), POLLIN, 0}, {wakeFd, POLLIN, 0}};
+  return poll(readable, wakeFd >= 0 ? 2 : 1, timeoutMs) != 0;
 }
 
 bool windowManagerRunning() {

@@ -43,10 +43,10 @@ void selectWindowEvents(void* display, unsigned long window);
 // on the connection. One poll of the connection at most.
 bool eventsWaiting(void* display, bool pollConnection);
 
-// Sleeps until `display` (a Display*) has something to read or timeoutMs milliseconds have
-// passed; a signal ends the sleep early. Reads and sends nothing. False when the time ran out
-// with nothing to read.
-bool waitForEvents(void* display, int timeoutMs);
+// Sleeps until `display` (a Display*) or `wakeFd` (when not -1) has something to read, or
+// timeoutMs milliseconds have passed (never, for a negative timeout); a signal ends the sleep
+// early. Reads and sends nothing. False when the time ran out with nothing to read.
+bool waitForEvents(void* display, int wakeFd, int timeoutMs);
 
 // True when a window manager runs on the X display that DISPLAY names (asked on a connection
 // of its own, made and closed here): one that announces itself as window managers following

@@ -1,0 +1,65 @@
+#include "timing/tone_mirror.h"
+
+#include <algorithm>
+#include <limits>
+
+namespace boxel {
+namespace {
+constexpr std::uint64_t kNever = std::numeric_limits<std::uint64_t>::max();
+constexpr std::uint64_t kUnitsPerStep = kClocksPerToneStep * kUnitsPerClock;
+}  // namespace
+
+void ToneMirror::applyDue() {
+  const std::uint64_t point = wave_.nextPoint();
+  // A change that comes too late for its moment takes effect at once.
+  const std::uint64_t earliest = wave_.nextIndex() * kUnitsPerSample + 1;
+  for (;;) {
+    ToneCommand command;
+    const bool haveCommand = ring_.peek(command);
+    const std::uint64_t commandAt = haveCommand ? command.at * kUnitsPerClock : kNever;
+    const bool running = queue_.running.load(std::memory_order_relaxed);
+    const std::uint64_t stepAt = running ? nextStep_ : kNever;
+    // A step at the same clock as a change goes first, as the program's engine catches up
+    // before it changes the queue.
+    if (std::min(commandAt, stepAt) > point) return;
+    if (stepAt <= commandAt) {
+      const std::uint64_t at = std::max(stepAt, earliest);
+      const StepOutcome outcome = engineStep(queue_);
+      if (outcome.kind == StepOutcome::kLoad) wave_.set(at, outcome.divisor);
+      if (outcome.kind == StepOutcome::kStop) wave_.set(at, 0);
+      nextStep_ = at + kUnitsPerStep;
+      continue;
+    }
+    ring_.pop();
+    const std::uint64_t at = std::max(commandAt, earliest);
+    switch (command.kind) {
+      case ToneCommand::Kind::Append:
+        appendTone(queue_, command.entry);
+        break;
+      case ToneCommand::Kind::Start:
+        startEngine(queue_);
+        nextStep_ = at + kUnitsPerStep;
+        break;
+      case ToneCommand::Kind::Clear:
+        clearTones(queue_);
+        wave_.set(at, 0);
+        break;
+    }
+  }
+}
+
+void ToneMirror::render(std::int16_t* out, std::size_t count) {
+  for (std::size_t i = 0; i < count; ++i) {
+    applyDue();
+    out[i] = wave_.next();
+  }
+}
+
+void ToneMirror::skipTo(std::uint64_t index) {
+  while (wave_.nextIndex() < index) {
+    applyDue();
+    wave_.next();
+  }
+}
+
+}  // namespace boxel

@@ -1,0 +1,98 @@
+#pragma once
+// The tone engine copied onto the sound device's thread. The program's thread runs the engine
+// on the program clock; every change it makes to the queue (an entry appended, the engine
+// started, the queue cleared) is sent with its clock through a lock-free ring, and the
+// device's thread replays those changes into a queue of its own and runs the same engine
+// steps at the same clocks. What it renders is therefore, sample for sample, what a recording
+// of the run holds, only played a fixed latency behind the program clock.
+
+#include <array>
+#include <atomic>
+#include <cstddef>
+#include <cstdint>
+
+#include "base/clock.h"
+#include "timing/square_wave.h"
+#include "timing/tone_engine.h"
+#include "timing/tone_queue.h"
+
+namespace boxel {
+
+struct ToneCommand {
+  enum class Kind : std::uint8_t { Append, Start, Clear };
+  Kind kind = Kind::Append;
+  Clocks at = 0;
+  ToneEntry entry{};
+};
+
+// One producer (the program's thread), one consumer (the device's), fixed storage. A full ring
+// refuses a command rather than wait: the device then plays it wrong, the program never stalls.
+class ToneCommandRing {
+ public:
+  static constexpr std::size_t kCapacity = 256;  // a power of two
+
+  bool push(const ToneCommand& command) {
+    const std::size_t tail = tail_.load(std::memory_order_relaxed);
+    if (tail - head_.load(std::memory_order_acquire) == kCapacity) return false;
+    commands_[tail % kCapacity] = command;
+    tail_.store(tail + 1, std::memory_order_release);
+    return true;
+  }
+  // The oldest command, left in the ring; false when there is none.
+  bool peek(ToneCommand& command) const {
+    const std::size_t head = head_.load(std::memory_order_relaxed);
+    if (head == tail_.load(std::memory_order_acquire)) return false;
+    command = commands_[head % kCapacity];
+    return true;
+  }
+  void pop() { head_.store(head_.load(std::memory_order_relaxed) + 1, std::memory_order_release); }
+
+ private:
+  std::array<ToneCommand, kCapacity> commands_{};
+  std::atomic<std::size_t> head_{0};
+  std::atomic<std::size_t> tail_{0};
+};
+
+// The program's side: sends the queue's changes.
+class ToneCommandSender final : public QueueFollower {
+ public:
+  explicit ToneCommandSender(ToneCommandRing& ring) : ring_(ring) {}
+  void appended(Clocks at, ToneEntry entry) override { send({ToneCommand::Kind::Append, at, entry}); }
+  void started(Clocks at) override { send({ToneCommand::Kind::Start, at, {}}); }
+  void cleared(Clocks at) override { send({ToneCommand::Kind::Clear, at, {}}); }
+  std::uint64_t refused() const { return refused_; }
+
+ private:
+  void send(const ToneCommand& command) {
+    if (!ring_.push(command)) ++refused_;
+  }
+  ToneCommandRing& ring_;
+  std::uint64_t refused_ = 0;
+};
+
+// The device's side: the copied engine and the square wave it drives. Sample n of its output
+// lies at program clock n x 1193180 / 48000, as in a recording.
+class ToneMirror {
+ public:
+  explicit ToneMirror(ToneCommandRing& ring) : ring_(ring) {}
+
+  // Renders the next `count` samples.
+  void render(std::int16_t* out, std::size_t count);
+  // Moves on to sample `index` without output (the changes on the way are still applied).
+  void skipTo(std::uint64_t index);
+  // The index of the next sample render() produces.
+  std::uint64_t nextIndex() const { return wave_.nextIndex(); }
+  // Nothing sounds and nothing is due to: a jump in the output is inaudible now.
+  bool silent() const { return !queue_.running.load(std::memory_order_relaxed) && wave_.silent(); }
+
+ private:
+  // Applies, in clock order, the commands and engine steps up to the next sample point.
+  void applyDue();
+
+  ToneCommandRing& ring_;
+  ToneQueue queue_;
+  SquareWave wave_;
+  std::uint64_t nextStep_ = 0;  // fine moment of the next engine step while running
+};
+
+}  // namespace boxel
