@@ -42,7 +42,7 @@ set(root ${BOXEL_LAYER_INCLUDES}/host)
 file(MAKE_DIRECTORY ${root})
 file(CREATE_LINK ${PROJECT_SOURCE_DIR}/src/host ${root}/host SYMBOLIC)
 set(shared_host overlay_text page_parameters palette_lookup pc_keymap picture_scaling png_file output_file
-    present_layout real_timeline tone_player wall_clock)
+    present_layout real_timeline wall_clock)
 list(TRANSFORM shared_host PREPEND "${PROJECT_SOURCE_DIR}/src/host/")
 list(TRANSFORM shared_host APPEND ".cpp")
 file(GLOB web_host_sources CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/src/host/web/*.cpp)

@@ -30,6 +30,7 @@ var BoxelPage = (function () {
     BoxelPage.pictures++;
   }
 
+  // The program sleeps until a key comes or the time is up; a negative time waits for a key.
   function sleep(milliseconds, resolve) {
     var timer = 0;
     function done() {
@@ -38,7 +39,7 @@ var BoxelPage = (function () {
       resolve();
     }
     wake = done;
-    timer = setTimeout(done, milliseconds);
+    if (milliseconds >= 0) timer = setTimeout(done, milliseconds);
   }
 
   // The layout's unshifted character on the key when it is printable ASCII, else 0 (the

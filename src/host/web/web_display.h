@@ -33,6 +33,8 @@ class WebDisplay final : public Display {
   void waitEvents(int timeoutMs) override;
   double refreshRate() const override { return 60.0; }
   bool closeRequested() const override { return false; }
+  // Changes are found by comparing the converted picture with the one shown.
+  Damage* damageRecord() override { return nullptr; }
 
   // Shows this screen whatever the run's mode, without the fps overlay: the final screen.
   void showFinal(const Screen& screen);

@@ -2,13 +2,16 @@
 
 #include <emscripten.h>
 
+#include <algorithm>
+
 #include "host/png_file.h"
 #include "host/real_timeline.h"
-#include "host/tone_player.h"
 #include "host/wall_clock.h"
 #include "timing/clock_tone_engine.h"
 #include "timing/tone_generator.h"
+#include "timing/tone_mirror.h"
 #include "timing/tone_queue.h"
+#include "timing/square_wave.h"
 #include "timing/virtual_timeline.h"
 
 namespace boxel {
@@ -17,12 +20,14 @@ class WebTones;
 
 namespace {
 
-// The sound plays this far behind the program clock (85 ms): the program runs up to a display
-// refresh ahead of real time, and the page's audio callback comes when the page's thread is
-// free, so the two meet with some tens of milliseconds of play. The callback asks for a
-// quarter of it at a time.
-constexpr std::uint32_t kLatencySamples = 4096;
-constexpr std::size_t kCallbackSamples = kLatencySamples / 4;
+// The sound plays this far behind the program clock (85 ms): the page's audio callback comes
+// when the page's thread is free, some tens of milliseconds late at times, and must still find
+// the engine's output ready. It asks for a quarter of that at a time.
+constexpr Clocks kLatency = kClocksPerSecond * 4096 / kSampleRate;
+constexpr std::size_t kCallbackSamples = 1024;
+// A drift between the callbacks and the program clock beyond this is put right (a skip ahead
+// or a stretch of silence); within it the sound runs on unbroken.
+constexpr Clocks kLargestDrift = kClocksPerSecond / 25;
 
 // The tones the page's audio callback pulls from, while a real run with sound is on.
 WebTones* activeTones = nullptr;
@@ -31,18 +36,24 @@ std::int16_t callbackSamples[kCallbackSamples];
 EM_JS(void, pageWantSound, (int wanted), { BoxelPage.wantSound(wanted !== 0); });
 EM_JS(void, pageOfferScreenshot, (const std::uint8_t* bytes, int length), { BoxelPage.offerScreenshot(bytes, length); });
 
+// The index of the sample that lies at program clock `clock` or just after it.
+std::uint64_t sampleAt(Clocks clock) { return (clock * kUnitsPerClock + kUnitsPerSample - 1) / kUnitsPerSample; }
+
 }  // namespace
 
-// The tones: the engine steps on the program clock, as in every run; with sound, the page's
-// audio callback plays what the generator does a fixed latency behind.
+// The tones: the engine steps on the program clock, as in every run; with sound, its changes
+// go to a copy of the engine (the shared ToneMirror) that the page's audio callback plays a
+// fixed latency behind the paced time, as the desktop's sound device does.
 class WebTones final : public Tones {
  public:
-  WebTones(RunClock& clock, Timeline& timeline, bool sound)
-      : player_(sound ? std::make_unique<TonePlayer>(clock, kLatencySamples) : nullptr),
-        engine_(queue_, clock, timeline, player_.get()),
+  WebTones(RunClock& clock, Timeline& timeline, const RealPace* pace)
+      : pace_(pace),
+        sender_(commands_),
+        mirror_(commands_),
+        engine_(queue_, clock, timeline, nullptr, pace != nullptr ? &sender_ : nullptr),
         generator_(queue_, engine_) {
-    if (sound) activeTones = this;
-    pageWantSound(sound ? 1 : 0);
+    if (pace != nullptr) activeTones = this;
+    pageWantSound(pace != nullptr ? 1 : 0);
   }
   ~WebTones() override { finish(); }
 
@@ -58,20 +69,39 @@ class WebTones final : public Tones {
     pageWantSound(0);
   }
 
-  // The audio callback's samples. The engine's steps are taken whenever the program looks at
-  // the queue; here they are also brought up to the program clock, so that the player hears
-  // of a tone's start and end in time even while the program is not playing tones.
+  // The audio callback's samples: the mirror held a fixed latency behind the paced time.
   void render(std::int16_t* out, std::size_t count) {
-    engine_.catchUp();
-    player_->render(out, count);
+    const Clocks paced = pace_->now();
+    const std::uint64_t target = sampleAt(paced > kLatency ? paced - kLatency : 0);
+    const std::uint64_t at = mirror_.nextIndex();
+    const std::uint64_t drift = at > target ? at - target : target - at;
+    if (mirror_.silent() || drift * kUnitsPerSample > kLargestDrift * kUnitsPerClock) {
+      if (at < target) {
+        ++skips_;
+        mirror_.skipTo(target);
+      } else if (at > target) {
+        ++waits_;
+        const std::size_t hold = static_cast<std::size_t>(std::min<std::uint64_t>(at - target, count));
+        std::fill(out, out + hold, std::int16_t{0});
+        out += hold;
+        count -= hold;
+      }
+    }
+    mirror_.render(out, count);
   }
-  const TonePlayer& player() const { return *player_; }
+  std::uint64_t skips() const { return skips_; }
+  std::uint64_t waits() const { return waits_; }
 
  private:
+  const RealPace* pace_;
   ToneQueue queue_;
-  std::unique_ptr<TonePlayer> player_;
+  ToneCommandRing commands_;
+  ToneCommandSender sender_;
+  ToneMirror mirror_;
   ClockToneEngine engine_;
   ToneGenerator generator_;
+  std::uint64_t skips_ = 0;
+  std::uint64_t waits_ = 0;
   bool finished_ = false;
 };
 
@@ -82,14 +112,19 @@ WebHost::~WebHost() = default;
 
 std::unique_ptr<Timeline> WebHost::makeTimeline(RunClock& clock, KeyQueue& keys, KeyScript& script,
                                                 const Screen& screen) {
-  if (options_.headless) return std::make_unique<VirtualTimeline>(clock, keys, script);
-  return std::make_unique<RealTimeline>(clock, keys, script, display_, screen);
+  if (options_.headless) return std::make_unique<VirtualTimeline>(clock, keys, script, nullptr);
+  auto timeline = std::make_unique<RealTimeline>(clock, keys, script, display_, screen, nullptr);
+  realTimeline_ = timeline.get();
+  return timeline;
 }
 
 TimeOfDay WebHost::localTimeOfDay() { return boxel::localTimeOfDay(); }
 
 Tones& WebHost::tones(RunClock& clock, Timeline& timeline) {
-  if (!tones_) tones_ = std::make_unique<WebTones>(clock, timeline, !options_.headless && !options_.mute);
+  if (!tones_) {
+    const RealPace* pace = realTimeline_ != nullptr && !options_.mute ? &realTimeline_->pace() : nullptr;
+    tones_ = std::make_unique<WebTones>(clock, timeline, pace);
+  }
   return *tones_;
 }
 
@@ -118,10 +153,10 @@ EMSCRIPTEN_KEEPALIVE const std::int16_t* boxel_render_tones() {
 // How often the page's sound had to skip ahead or wait for the program (for tests and
 // benchmarks), as "skips waits".
 EMSCRIPTEN_KEEPALIVE int boxel_sound_skips() {
-  return boxel::activeTones == nullptr ? -1 : static_cast<int>(boxel::activeTones->player().skips());
+  return boxel::activeTones == nullptr ? -1 : static_cast<int>(boxel::activeTones->skips());
 }
 EMSCRIPTEN_KEEPALIVE int boxel_sound_waits() {
-  return boxel::activeTones == nullptr ? -1 : static_cast<int>(boxel::activeTones->player().waits());
+  return boxel::activeTones == nullptr ? -1 : static_cast<int>(boxel::activeTones->waits());
 }
 
 }  // extern "C"

@@ -31,6 +31,7 @@ class WebHost final : public Host {
  private:
   const Options& options_;
   WebDisplay display_;
+  class RealTimeline* realTimeline_ = nullptr;  // the real run's timeline, for the sound's pacing
   std::unique_ptr<class WebTones> tones_;
 };
 

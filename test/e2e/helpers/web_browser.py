@@ -269,9 +269,8 @@ try:
               "%d pixels differ" % differing)
     played = [sample for block in browser.execute_script("return boxelSoundLog") for sample in block]
     heard, recorded = tones_in(played), tones_in(wav_samples(wav)) if expected is not None else []
-    check(len(recorded) == 3 and len(heard) == len(recorded) and
-          all(abs(len(h) - len(r)) <= 2 and abs(sign_changes(h) - sign_changes(r)) <= 2 for h, r in zip(heard, recorded)),
-          "the page plays the recording's tones: F, S, and H's two, of the same lengths and pitches",
+    check(len(recorded) == 3 and heard == recorded,
+          "the page plays the recording's tones sample for sample: F, S, and H's two",
           "played %s, recorded %s (samples, sign changes)" % ([(len(t), sign_changes(t)) for t in heard],
                                                              [(len(t), sign_changes(t)) for t in recorded]))
 
