@@ -3,10 +3,13 @@
 Usage: web_browser.py SITE_DIR BOXEL WORK_DIR
 
 Serves SITE_DIR on 127.0.0.1 (python's http.server, on a free port) and checks:
-- a real-time page shows the title screen, a typed key starts the drawing and the canvas
-  changes, a typed S plays its tone through Web Audio, Escape ends the run;
-- a real-time run driven by its key script ends on exactly the screen of the headless run,
-  with the fps overlay shown on the canvas but not in the screenshot;
+- a real-time page shows the title screen, a typed key starts the drawing, the canvas
+  changes and the sound starts (not before: the browser's rule), a typed S plays its tone
+  through Web Audio, Escape ends the run;
+- a real-time run driven by its key script (the browser let start sound at once) ends on
+  exactly the screen of the headless run, with the fps overlay shown on the canvas but not in
+  the screenshot, the canvas holding the screenshot's colours at the end, and its tones played
+  sample for sample as the headless run's WAV recording holds them;
 - headless pages for several parameter sets (times of day, key scripts with every command,
   the /p tail, another frame rate) offer the same PNG bytes as BOXEL --headless --screenshot;
 - bad parameters end with "boxel: error: " and the command line's own message.
