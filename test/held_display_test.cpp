@@ -20,6 +20,8 @@ struct CountingDisplay final : Display {
   void waitEvents(int) override {}
   double refreshRate() const override { return 60.0; }
   bool closeRequested() const override { return false; }
+  Damage* damageRecord() override { return &damage; }
+  Damage damage;
 };
 
 TEST(HeldDisplay, PresentsNothingBeforeTheFirstPassAndEverythingAfter) {
@@ -38,6 +40,7 @@ TEST(HeldDisplay, PresentsNothingBeforeTheFirstPassAndEverythingAfter) {
   EXPECT_EQ(shown.presented, 0);
   EXPECT_TRUE(held.held());
   EXPECT_EQ(held.refreshRate(), 60.0);
+  EXPECT_EQ(held.damageRecord(), &shown.damage) << "the console records its changes for the window's display";
 
   held.passBegins(1);
   held.present(*screen);

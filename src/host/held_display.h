@@ -29,6 +29,9 @@ class HeldDisplay final : public Display, public PassObserver {
   void waitEvents(int timeoutMs) override { shown_->waitEvents(timeoutMs); }
   double refreshRate() const override { return shown_->refreshRate(); }
   bool closeRequested() const override { return shown_->closeRequested(); }
+  // The console records its changes for the window's display while the picture is held as
+  // after: without the record every present would send the whole picture.
+  Damage* damageRecord() override { return shown_->damageRecord(); }
 
  private:
   std::unique_ptr<Display> shown_;
