@@ -7,34 +7,25 @@
 #include <utility>
 
 #include "app/pass_observer.h"
-#include "console/display.h"
+#include "host/wrapped_display.h"
 
 namespace boxel {
 
-class HeldDisplay final : public Display, public PassObserver {
+class HeldDisplay final : public WrappedDisplay, public PassObserver {
  public:
-  explicit HeldDisplay(std::unique_ptr<Display> shown) : shown_(std::move(shown)) {}
+  explicit HeldDisplay(std::unique_ptr<Display> shown) : WrappedDisplay(std::move(shown)) {}
 
   // Presents go through from the first pass of the frame loop on.
   void passBegins(std::uint64_t) override { held_ = false; }
   bool held() const { return held_; }
 
-  void enterGraphics() override { shown_->enterGraphics(); }
-  void leaveGraphics() override { shown_->leaveGraphics(); }
-  void restore() override { shown_->restore(); }
+  // The console records its changes in the window's record while the title is held back too:
+  // the first picture let through sends everything drawn since the window opened.
   void present(const Screen& screen) override {
-    if (!held_) shown_->present(screen);
+    if (!held_) WrappedDisplay::present(screen);
   }
-  void pumpEvents(KeyQueue& keys) override { shown_->pumpEvents(keys); }
-  void waitEvents(int timeoutMs) override { shown_->waitEvents(timeoutMs); }
-  double refreshRate() const override { return shown_->refreshRate(); }
-  bool closeRequested() const override { return shown_->closeRequested(); }
-  // The console records changes while the title is held back too: the first picture let
-  // through sends everything drawn since the window opened.
-  Damage* damageRecord() override { return shown_->damageRecord(); }
 
  private:
-  std::unique_ptr<Display> shown_;
   bool held_ = true;
 };
 

@@ -3,7 +3,7 @@
 namespace boxel {
 
 RecordingDisplay::RecordingDisplay(std::unique_ptr<Display> shown)
-    : shown_(std::move(shown)), start_(std::chrono::steady_clock::now()) {}
+    : WrappedDisplay(std::move(shown)), start_(std::chrono::steady_clock::now()) {}
 
 Clocks RecordingDisplay::now() const {
   const auto elapsed = std::chrono::steady_clock::now() - start_;
@@ -13,7 +13,7 @@ Clocks RecordingDisplay::now() const {
 
 void RecordingDisplay::present(const Screen& screen) {
   // The picture reaches the user first; recording it comes after.
-  shown_->present(screen);
+  shown().present(screen);
   if (!recording_ || screen.mode != ScreenMode::Graphics) return;
   const Clocks moment = now();
   // Displays faster than a VGA refresh add frames nobody could see in the animation.

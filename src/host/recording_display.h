@@ -6,13 +6,13 @@
 #include <chrono>
 #include <memory>
 
-#include "console/display.h"
 #include "host/gif_recording.h"
+#include "host/wrapped_display.h"
 #include "base/clock.h"
 
 namespace boxel {
 
-class RecordingDisplay final : public Display {
+class RecordingDisplay final : public WrappedDisplay {
  public:
   static constexpr Clocks kShortestInterval = static_cast<Clocks>(kClocksPerSecond / kVgaRefreshRate);
 
@@ -23,18 +23,9 @@ class RecordingDisplay final : public Display {
   // Clocks of real time since this display was made.
   Clocks now() const;
 
-  void enterGraphics() override { shown_->enterGraphics(); }
-  void leaveGraphics() override { shown_->leaveGraphics(); }
-  void restore() override { shown_->restore(); }
   void present(const Screen& screen) override;
-  void pumpEvents(KeyQueue& keys) override { shown_->pumpEvents(keys); }
-  void waitEvents(int timeoutMs) override { shown_->waitEvents(timeoutMs); }
-  double refreshRate() const override { return shown_->refreshRate(); }
-  bool closeRequested() const override { return shown_->closeRequested(); }
-  Damage* damageRecord() override { return shown_->damageRecord(); }
 
  private:
-  std::unique_ptr<Display> shown_;
   GifRecording* recording_ = nullptr;
   std::chrono::steady_clock::time_point start_;
   bool anyCaptured_ = false;
