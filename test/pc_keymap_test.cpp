@@ -1,6 +1,7 @@
 // The shared key table as the browser page reaches it: by key code names. (The desktop's
 // path through SDL's scancodes is held by sdl_keymap_test.)
 #include "host/pc_keymap.h"
+#include "key_print.h"
 
 #include <gtest/gtest.h>
 
@@ -10,14 +11,6 @@
 #include <string>
 
 namespace boxel {
-
-void PrintTo(const Key& key, std::ostream* out) {
-  switch (key.kind) {
-    case Key::Kind::Character: *out << "character " << int{key.code}; return;
-    case Key::Kind::Extended: *out << "extended " << int{key.code}; return;
-    case Key::Kind::Break: *out << "break"; return;
-  }
-}
 
 namespace {
 

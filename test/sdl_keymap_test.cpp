@@ -1,4 +1,5 @@
 #include "host/sdl/sdl_keymap.h"
+#include "key_print.h"
 
 #include <gtest/gtest.h>
 
@@ -6,15 +7,6 @@
 #include <ostream>
 
 namespace boxel {
-
-// Readable failures: how the test names a key.
-void PrintTo(const Key& key, std::ostream* out) {
-  switch (key.kind) {
-    case Key::Kind::Character: *out << "character " << int{key.code}; return;
-    case Key::Kind::Extended: *out << "extended " << int{key.code}; return;
-    case Key::Kind::Break: *out << "break"; return;
-  }
-}
 
 namespace {
 
