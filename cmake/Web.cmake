@@ -1,5 +1,5 @@
 # The browser build, made with emscripten (scripts/build-web.sh sets it up): the layers up to
-# app as on the desktop, the host pieces a page uses, the page's own host (src/host/web/), and
+# app as on the desktop, the host rooms a page uses, the page's own host (src/host/web/), and
 # the page itself in ${CMAKE_BINARY_DIR}/site: index.html, boxel.js and boxel.wasm.
 #
 # The screenshot must be the desktop's PNG byte for byte, so the page encodes it with the same
@@ -36,23 +36,15 @@ target_include_directories(boxel_web_png SYSTEM PUBLIC "${png_config}" "${BOXEL_
 target_link_libraries(boxel_web_png PUBLIC boxel_web_zlib)
 target_compile_options(boxel_web_png PRIVATE -w)
 
-# The host of the page: the pieces of src/host/ it shares with the desktop, and src/host/web/.
-# It sees the headers of the host layer and those below, as the desktop's host does.
-set(root ${BOXEL_LAYER_INCLUDES}/host)
-file(MAKE_DIRECTORY ${root})
-file(CREATE_LINK ${PROJECT_SOURCE_DIR}/src/host ${root}/host SYMBOLIC)
-set(shared_host overlay_text page_parameters palette_lookup pc_keymap picture_scaling png_file output_file
-    present_layout real_timeline wall_clock)
-list(TRANSFORM shared_host PREPEND "${PROJECT_SOURCE_DIR}/src/host/")
-list(TRANSFORM shared_host APPEND ".cpp")
-file(GLOB web_host_sources CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/src/host/web/*.cpp)
-add_library(boxel_web_host STATIC ${shared_host} ${web_host_sources})
-target_include_directories(boxel_web_host PUBLIC ${root})
-target_link_libraries(boxel_web_host PUBLIC boxel_app boxel_web_png)
+# The host of the page: the rooms of src/host/ it shares with the desktop, whole, and its own
+# room src/host/web/. The web room links only those, so an include of a desktop-only room
+# (recording, displays, desktop, sdl) fails to build here as it would on the desktop.
+boxel_shared_host_rooms(boxel_web_png)
+boxel_host_room(web LINKS boxel_host_picture boxel_host_files boxel_host_keys boxel_host_realtime)
 
 set(page_script "${PROJECT_SOURCE_DIR}/src/host/web/page.js")
 add_executable(boxel src/main/web_main.cpp)
-target_link_libraries(boxel PRIVATE boxel_web_host)
+target_link_libraries(boxel PRIVATE boxel_host_web)
 set_target_properties(boxel PROPERTIES RUNTIME_OUTPUT_DIRECTORY "${BOXEL_WEB_SITE}" SUFFIX ".js"
                       LINK_DEPENDS "${page_script}")
 # A page has no files: the command line's file reading links in as stubs that fail, and the

@@ -7,7 +7,7 @@
 #include <variant>
 
 #include "fuzz_checks.h"
-#include "host/page_parameters.h"
+#include "host/web/page_parameters.h"
 
 namespace boxel::fuzz {
 

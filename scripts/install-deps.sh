@@ -17,6 +17,7 @@ program_packages=(
   libpng-dev zlib1g-dev                # screenshots; the font build step reads a gzip file
   libgif-dev                           # animated GIF recordings (--gif)
   console-setup-linux                  # the 8x8 console font baked into the binary
+  libdecor-0-plugin-1-cairo            # title bars and borders for windows on Wayland
 )
 
 # The tests and the tools around them (one line per need).
@@ -24,6 +25,9 @@ packages=(
   googletest libgtest-dev libbenchmark-dev   # tests and benchmarks
   clang libclang-rt-14-dev             # fuzzing and sanitizer runs
   xvfb xauth xdotool x11-utils         # window tests without a display
+  x11-apps                             # xwd: the window tests capture the X screen with it
+  weston                               # Wayland tests: a real compositor, its X11 backend inside Xvfb
+  clang-format clang-tidy              # the source's format and lint checks
   libgl1-mesa-dri                      # OpenGL on the processor, for the GPU presenter test under Xvfb
   tmux python3                         # terminal tests
   desktop-file-utils                   # the install test validates the desktop entry

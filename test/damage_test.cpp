@@ -16,8 +16,8 @@
 #include "console/console.h"
 #include "console/text.h"
 #include "console_fixture.h"
-#include "host/palette_lookup.h"
-#include "host/sharp_scaler.h"
+#include "host/picture/palette_lookup.h"
+#include "host/picture/sharp_scaler.h"
 
 namespace boxel {
 

@@ -17,8 +17,8 @@
 
 #include "app/options.h"
 #include "base/output_file_error.h"
-#include "host/gif_recording.h"
-#include "host/recording_display.h"
+#include "host/recording/gif_recording.h"
+#include "host/recording/recording_display.h"
 #include "image_files.h"
 
 namespace boxel {

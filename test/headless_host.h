@@ -12,7 +12,7 @@
 #include "app/host.h"
 #include "app/options.h"
 #include "console/display.h"
-#include "host/tone_service.h"
+#include "host/desktop/tone_service.h"
 #include "timing/virtual_timeline.h"
 
 namespace boxel::test {

@@ -5,7 +5,7 @@
 
 #include <memory>
 
-#include "host/held_display.h"
+#include "host/displays/held_display.h"
 
 namespace boxel {
 namespace {

@@ -18,7 +18,7 @@
 #include <vector>
 
 #include "console/screen.h"
-#include "host/palette_lookup.h"
+#include "host/picture/palette_lookup.h"
 
 extern char** environ;
 

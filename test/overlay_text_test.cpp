@@ -1,7 +1,7 @@
 // The --fps text over the presented picture: its box sits in the picture's top left corner,
 // inside the picture at every size, the text is the console's glyphs in white on black, and
 // nothing outside the box is touched.
-#include "host/overlay_text.h"
+#include "host/picture/overlay_text.h"
 
 #include <gtest/gtest.h>
 

@@ -1,5 +1,5 @@
 // The browser page's address parameters, read as the command line.
-#include "host/page_parameters.h"
+#include "host/web/page_parameters.h"
 
 #include <gtest/gtest.h>
 

@@ -17,8 +17,8 @@
 #include <vector>
 
 #include "base/output_file_error.h"
-#include "host/palette_lookup.h"
-#include "host/png_file.h"
+#include "host/picture/palette_lookup.h"
+#include "host/files/png_file.h"
 
 namespace boxel {
 namespace {

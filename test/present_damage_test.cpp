@@ -13,10 +13,10 @@
 #include "console/console.h"
 #include "console/text.h"
 #include "console_fixture.h"
-#include "host/palette_lookup.h"
-#include "host/present_layout.h"
+#include "host/picture/palette_lookup.h"
+#include "host/picture/present_layout.h"
 #include "host/sdl/sdl_display.h"
-#include "host/sharp_scaler.h"
+#include "host/picture/sharp_scaler.h"
 
 namespace boxel {
 namespace {

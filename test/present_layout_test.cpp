@@ -1,8 +1,8 @@
-#include "host/present_layout.h"
+#include "host/picture/present_layout.h"
 
 #include <gtest/gtest.h>
 
-#include "host/palette_lookup.h"
+#include "host/picture/palette_lookup.h"
 
 namespace boxel {
 namespace {

@@ -10,7 +10,7 @@
 #include "base/errors.h"
 #include "console/console.h"
 #include "console/display.h"
-#include "host/tone_service.h"
+#include "host/desktop/tone_service.h"
 #include "timing/virtual_timeline.h"
 
 namespace boxel::test {

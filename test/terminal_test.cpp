@@ -1,4 +1,4 @@
-#include "host/terminal.h"
+#include "host/desktop/terminal.h"
 
 #include <gtest/gtest.h>
 

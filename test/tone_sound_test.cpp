@@ -18,9 +18,9 @@
 
 #include <unistd.h>
 
-#include "host/real_pace.h"
-#include "host/tone_service.h"
-#include "host/wav_file.h"
+#include "host/realtime/real_pace.h"
+#include "host/desktop/tone_service.h"
+#include "host/files/wav_file.h"
 #include "timing/square_wave.h"
 #include "timing/tone_queue.h"
 

@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "app/options.h"
-#include "host/png_file.h"
+#include "host/files/png_file.h"
 #include "image_files.h"
 
 namespace boxel {

@@ -17,7 +17,7 @@
 #include <thread>
 #include <vector>
 
-#include "host/wav_file.h"
+#include "host/files/wav_file.h"
 
 namespace boxel {
 namespace {

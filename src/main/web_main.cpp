@@ -10,7 +10,7 @@
 #include <variant>
 
 #include "app/run.h"
-#include "host/page_parameters.h"
+#include "host/web/page_parameters.h"
 #include "host/web/web_host.h"
 
 namespace {

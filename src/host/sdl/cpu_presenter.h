@@ -7,11 +7,11 @@
 #include <array>
 #include <memory>
 
-#include "host/palette_lookup.h"
-#include "host/present_layout.h"
+#include "host/picture/palette_lookup.h"
+#include "host/picture/present_layout.h"
 #include "host/sdl/presenter.h"
 #include "host/sdl/sdl_handles.h"
-#include "host/sharp_scaler.h"
+#include "host/picture/sharp_scaler.h"
 #include "host/sdl/x11_shared_image.h"
 
 namespace boxel {

@@ -6,8 +6,8 @@
 
 #include <memory>
 
-#include "host/palette_lookup.h"
-#include "host/present_layout.h"
+#include "host/picture/palette_lookup.h"
+#include "host/picture/present_layout.h"
 #include "host/sdl/presenter.h"
 #include "host/sdl/sdl_handles.h"
 

@@ -6,7 +6,7 @@
 #include <string_view>
 
 #include "console/damage.h"
-#include "host/overlay_text.h"
+#include "host/picture/overlay_text.h"
 #include "console/screen.h"
 
 namespace boxel {

@@ -11,8 +11,8 @@
 #include <memory>
 #include <string>
 
-#include "host/real_pace.h"
-#include "host/sdl_module.h"
+#include "host/realtime/real_pace.h"
+#include "host/sdl/sdl_module.h"
 #include "timing/tone_mirror.h"
 
 namespace boxel {

@@ -16,7 +16,7 @@
 #include "base/signals.h"
 #include "host/sdl/cpu_presenter.h"
 #include "host/sdl/gpu_presenter.h"
-#include "host/present_layout.h"
+#include "host/picture/present_layout.h"
 #include "host/sdl/sdl_keymap.h"
 #include "host/sdl/x11_window.h"
 

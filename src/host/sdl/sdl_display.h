@@ -6,10 +6,10 @@
 #include <memory>
 
 #include "console/display.h"
-#include "host/present_layout.h"
+#include "host/picture/present_layout.h"
 #include "host/sdl/presenter.h"
 #include "host/sdl/sdl_handles.h"
-#include "host/sdl_module.h"
+#include "host/sdl/sdl_module.h"
 
 
 namespace boxel {

@@ -1,6 +1,6 @@
 #include "host/sdl/sdl_keymap.h"
 
-#include "host/pc_keymap.h"
+#include "host/keys/pc_keymap.h"
 
 namespace boxel {
 namespace {

@@ -1,7 +1,7 @@
 // The SDL side's table of entry points: exported as boxel-sdl.so's one symbol, and returned
 // directly where the side is linked in.
 
-#include "host/sdl_module.h"
+#include "host/sdl/sdl_module.h"
 
 #include <SDL.h>
 

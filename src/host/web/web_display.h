@@ -14,9 +14,9 @@
 #include "base/key_queue.h"
 #include "console/display.h"
 #include "console/screen.h"
-#include "host/overlay_text.h"
-#include "host/pc_keymap.h"
-#include "host/palette_lookup.h"
+#include "host/picture/overlay_text.h"
+#include "host/keys/pc_keymap.h"
+#include "host/picture/palette_lookup.h"
 
 namespace boxel {
 

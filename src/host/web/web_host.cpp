@@ -4,9 +4,9 @@
 
 #include <algorithm>
 
-#include "host/png_file.h"
-#include "host/real_timeline.h"
-#include "host/wall_clock.h"
+#include "host/files/png_file.h"
+#include "host/realtime/real_timeline.h"
+#include "host/realtime/wall_clock.h"
 #include "timing/clock_tone_engine.h"
 #include "timing/tone_generator.h"
 #include "timing/tone_mirror.h"

@@ -1,0 +1,78 @@
+#include "host/desktop/tone_service.h"
+
+#include <cstdio>
+
+#include "host/sdl/sdl_module.h"
+#include "host/files/wav_file.h"
+#include "timing/clock_tone_engine.h"
+#include "timing/tone_generator.h"
+#include "timing/tone_mirror.h"
+#include "timing/tone_queue.h"
+#include "timing/tone_recorder.h"
+
+namespace boxel {
+namespace {
+
+class RunTones final : public ToneService {
+ public:
+  RunTones(RunClock& clock, Timeline& timeline, const RealPace* pace, const std::string& wavPath)
+      : clock_(clock), sender_(commands_) {
+    if (!wavPath.empty()) {
+      wav_ = std::make_unique<WavFile>(wavPath);
+      recorder_ = std::make_unique<ToneRecorder>(*wav_);
+    }
+    if (pace != nullptr) openDevice(*pace);
+    engine_ = std::make_unique<ClockToneEngine>(queue_, clock, timeline, recorder_.get(), device_ ? &sender_ : nullptr);
+    generator_ = std::make_unique<ToneGenerator>(queue_, *engine_);
+  }
+
+  ~RunTones() override {
+    // Without finish() the recording is abandoned; the device still has to be let go.
+    if (device_) device_->close();
+  }
+
+  void playTone(std::int16_t frequency, float duration) override {
+    if (!finished_) generator_->playTone(frequency, duration);
+  }
+
+  void stopTones() override { generator_->stopTones(); }
+
+  void finish() override {
+    if (finished_) return;
+    finished_ = true;
+    generator_->stopTones();
+    if (device_) device_->close();
+    if (recorder_) recorder_->finish(clock_.now);
+    if (wav_) wav_->finish();
+  }
+
+ private:
+  void openDevice(const RealPace& pace) {
+    // Without SDL there is no sound device: the tones keep their timing, silently.
+    const SdlModule* sdl = sdlModule(nullptr);
+    if (sdl == nullptr) return;
+    device_ = sdl->openToneDevice(commands_, pace, nullptr);
+    // The sound libraries' own complaints are kept quiet: this one line says what they meant.
+    if (!device_) std::fputs("boxel: no sound device; tones are silent (--mute hides this line)\n", stderr);
+  }
+
+  RunClock& clock_;
+  ToneQueue queue_;
+  ToneCommandRing commands_;
+  ToneCommandSender sender_;
+  std::unique_ptr<WavFile> wav_;
+  std::unique_ptr<ToneRecorder> recorder_;
+  std::unique_ptr<ToneDevice> device_;
+  std::unique_ptr<ClockToneEngine> engine_;
+  std::unique_ptr<ToneGenerator> generator_;
+  bool finished_ = false;
+};
+
+}  // namespace
+
+std::unique_ptr<ToneService> makeTones(RunClock& clock, Timeline& timeline, const RealPace* pace,
+                                       const std::string& wavPath) {
+  return std::make_unique<RunTones>(clock, timeline, pace, wavPath);
+}
+
+}  // namespace boxel

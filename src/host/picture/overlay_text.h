@@ -1,0 +1,29 @@
+#pragma once
+// A short line of text drawn over the presented picture (the --fps frame rate): the console's
+// 8 x 8 glyphs, enlarged by a whole factor, white on an opaque black box. It lives in the
+// presenter's output only, never in the program's screen, screenshots or recordings.
+
+#include <cstdint>
+#include <string_view>
+
+#include "host/picture/present_layout.h"
+
+namespace boxel {
+
+// Room for this many characters; longer text is cut.
+inline constexpr int kOverlayColumns = 10;
+
+// Where the box goes for a picture rectangle: its top left corner, sized for kOverlayColumns
+// characters at a factor that keeps the text small but readable for the picture's height.
+PixelRect overlayBox(const PixelRect& picture);
+
+// Draws the box and the text into `out` (0xRRGGBB pixels, rows pitchPixels apart, with `out`
+// the output's top left corner); the box is overlayBox(picture).
+void drawOverlay(std::uint32_t* out, int pitchPixels, const PixelRect& picture, std::string_view text);
+// The same box with `box` its own top left pixel.
+void drawOverlayBox(std::uint32_t* box, int pitchPixels, const PixelRect& picture, std::string_view text);
+
+// The frames per second shown, as text: one decimal, e.g. "59.9 fps".
+void formatFramesPerSecond(double rate, char (&text)[kOverlayColumns + 1]);
+
+}  // namespace boxel
