@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "app/command_tail.h"
-#include "app/options.h"
+#include "app/command_line.h"
 #include "base/key_script_text.h"
 
 namespace boxel::fuzz {

@@ -12,7 +12,8 @@
 #include <string>
 #include <vector>
 
-#include "app/options.h"
+#include "app/command_line.h"
+#include "app/usage_text.h"
 #include "image_files.h"
 
 namespace boxel {
@@ -26,7 +27,7 @@ void PrintTo(const Options& o, std::ostream* out) {
       *out << "none";
     }
   };
-  auto size = [&](const std::optional<ScreenshotSize>& value) {
+  auto size = [&](const std::optional<PictureSize>& value) {
     if (value) {
       *out << value->width << "x" << value->height;
     } else {
@@ -122,9 +123,9 @@ TEST(CommandLine, GoodCommandLinesGiveTheirOptions) {
       {{"--start-row", "20", "--start-row", "terminal"}, with([](Options& o) { o.startRowFromTerminal = true; })},
       {{"--record-keys", "keys.txt"}, with([](Options& o) { o.recordKeysPath = "keys.txt"; })},
       {{"--screenshot", "a.png", "--screenshot-size", "1920x1080"},
-       with([](Options& o) { o.screenshotPath = "a.png"; o.screenshotSize = ScreenshotSize{1920, 1080}; })},
+       with([](Options& o) { o.screenshotPath = "a.png"; o.screenshotSize = PictureSize{1920, 1080}; })},
       {{"--gif", "a.gif", "--gif-size", "640x480"},
-       with([](Options& o) { o.gifPath = "a.gif"; o.gifSize = ScreenshotSize{640, 480}; })},
+       with([](Options& o) { o.gifPath = "a.gif"; o.gifSize = PictureSize{640, 480}; })},
       {{"--headless", "--gif", "a.gif", "--gif-every", "1"},
        with([](Options& o) { o.headless = true; o.gifPath = "a.gif"; })},
       {{"--headless", "--gif", "a.gif", "--gif-every", "7"},

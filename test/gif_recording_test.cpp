@@ -15,7 +15,7 @@
 #include <variant>
 #include <vector>
 
-#include "app/options.h"
+#include "app/command_line.h"
 #include "base/output_file_error.h"
 #include "host/recording/gif_recording.h"
 #include "host/recording/recording_display.h"

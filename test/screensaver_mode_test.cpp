@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "app/options.h"
+#include "app/command_line.h"
 #include "app/screensaver_mode.h"
 
 namespace boxel {

@@ -9,7 +9,7 @@
 #include <variant>
 #include <vector>
 
-#include "app/options.h"
+#include "app/command_line.h"
 #include "host/files/png_file.h"
 #include "image_files.h"
 
@@ -151,9 +151,9 @@ std::variant<Options, UsageError> parse(std::vector<std::string> args) {
   return parseCommandLine(static_cast<int>(argv.size()), argv.data());
 }
 
-TEST(ScreenshotSizeOption, TakesWidthByHeightWithinLimits) {
+TEST(PictureSizeOption, TakesWidthByHeightWithinLimits) {
   EXPECT_FALSE(std::get<Options>(parse({})).screenshotSize.has_value());
-  const std::vector<std::pair<std::string, ScreenshotSize>> good = {
+  const std::vector<std::pair<std::string, PictureSize>> good = {
       {"1920x1080", {1920, 1080}}, {"16x16", {16, 16}}, {"16384x16384", {16384, 16384}}};
   for (const auto& [text, size] : good) {
     const auto parsed = parse({"--screenshot", "a.png", "--screenshot-size", text});

@@ -14,7 +14,7 @@
 #include <string_view>
 #include <type_traits>
 
-#include "app/options.h"
+#include "app/command_line.h"
 #include "base/decimal.h"
 #include "base/key_script_text.h"
 #include "base/printable.h"
@@ -48,7 +48,7 @@ std::variant<std::uint64_t, UsageError> parseBounded(std::string_view name, std:
 
 enum class OptionId {
   Window, Scale, FrameRate, ShowFps, Mute, Wav, Headless, TimeOfDay, Keys, RecordKeys, StartRow, Frames,
-  Screenshot, ScreenshotSize, Gif, GifEvery, GifSize, WindowId, Root, Help, Version
+  Screenshot, PictureSize, Gif, GifEvery, GifSize, WindowId, Root, Help, Version
 };
 
 struct OptionInfo {
@@ -71,7 +71,7 @@ constexpr std::array kOptions = {
     OptionInfo{"--start-row", OptionId::StartRow, true},
     OptionInfo{"--frames", OptionId::Frames, true},
     OptionInfo{"--screenshot", OptionId::Screenshot, true},
-    OptionInfo{"--screenshot-size", OptionId::ScreenshotSize, true},
+    OptionInfo{"--screenshot-size", OptionId::PictureSize, true},
     OptionInfo{"--gif", OptionId::Gif, true},
     OptionInfo{"--gif-every", OptionId::GifEvery, true},
     OptionInfo{"--gif-size", OptionId::GifSize, true},
@@ -112,14 +112,14 @@ std::optional<UsageError> setPath(std::string_view name, std::string_view value,
 
 // WxH, each side a whole number within the picture limits ("1920x1080").
 std::optional<UsageError> setPictureSize(std::string_view name, std::string_view value,
-                                         std::optional<ScreenshotSize>& field) {
+                                         std::optional<PictureSize>& field) {
   const std::size_t cross = value.find('x');
   const std::string_view width = value.substr(0, cross);
   const std::string_view height = cross == std::string_view::npos ? std::string_view{} : value.substr(cross + 1);
   if (!allDigits(width) || !allDigits(height)) {
     return UsageError{std::string(name) + ": " + quoted(value) + " is not WIDTHxHEIGHT (for example 1920x1080)"};
   }
-  ScreenshotSize size;
+  PictureSize size;
   if (auto error = setNumber(std::string(name) + " width", width, kMinPictureSide, kMaxPictureSide, size.width))
     return error;
   if (auto error = setNumber(std::string(name) + " height", height, kMinPictureSide, kMaxPictureSide, size.height))
@@ -220,7 +220,7 @@ std::optional<UsageError> applyOption(const OptionInfo& option, std::string_view
     case OptionId::Wav: return setPath(option.name, value, options.wavPath);
     case OptionId::RecordKeys: return setPath(option.name, value, options.recordKeysPath);
     case OptionId::Screenshot: return setPath(option.name, value, options.screenshotPath);
-    case OptionId::ScreenshotSize: return setPictureSize(option.name, value, options.screenshotSize);
+    case OptionId::PictureSize: return setPictureSize(option.name, value, options.screenshotSize);
     case OptionId::Gif: return setPath(option.name, value, options.gifPath);
     case OptionId::GifEvery: return setNumber(option.name, value, 1, kMaxGifEvery, options.gifEvery);
     case OptionId::GifSize: return setPictureSize(option.name, value, options.gifSize);

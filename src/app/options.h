@@ -1,11 +1,9 @@
 #pragma once
-// What the command line asks for.
+// What a run is asked for: the options of the command line (or of the page's address).
 
 #include <cstdint>
 #include <optional>
 #include <string>
-#include <string_view>
-#include <variant>
 #include <vector>
 
 #include "base/clock.h"
@@ -14,11 +12,12 @@
 
 namespace boxel {
 
-// The size of a wallpaper screenshot in pixels.
-struct ScreenshotSize {
+// The size of a scaled picture in pixels: a wallpaper screenshot (--screenshot-size) or the
+// frames of a GIF recording (--gif-size).
+struct PictureSize {
   int width = 0;
   int height = 0;
-  friend bool operator==(const ScreenshotSize&, const ScreenshotSize&) = default;
+  friend bool operator==(const PictureSize&, const PictureSize&) = default;
 };
 
 struct Options {
@@ -38,10 +37,10 @@ struct Options {
   bool startRowFromTerminal = false;
   std::optional<std::uint64_t> frames;
   std::string screenshotPath;  // empty: no screenshot
-  std::optional<ScreenshotSize> screenshotSize;  // none: the indexed 320 x 200 picture
+  std::optional<PictureSize> screenshotSize;  // none: the indexed 320 x 200 picture
   std::string gifPath;         // empty: no animated recording
   std::uint64_t gifEvery = 1;  // headless: a recorded frame every this many passes
-  std::optional<ScreenshotSize> gifSize;  // none: the raw 320 x 200 screen
+  std::optional<PictureSize> gifSize;  // none: the raw 320 x 200 screen
   std::string tail;            // the tail arguments joined by single blanks, not yet normalised
   // Screensaver mode: draw into an existing X window (--window-id, or the daemon's
   // XSCREENSAVER_WINDOW) or into the root window of the display (--root).
@@ -51,20 +50,5 @@ struct Options {
   bool version = false;
   friend bool operator==(const Options&, const Options&) = default;
 };
-
-// A usage error: one line naming the option and what is wrong with it.
-struct UsageError {
-  std::string message;
-};
-
-// Reads the arguments (argv[0] is the program's name). `--keys @FILE` reads FILE (or, for
-// @-, standard input) here.
-std::variant<Options, UsageError> parseCommandLine(int argc, const char* const* argv);
-// Parses HH:MM:SS.CC.
-std::optional<TimeOfDay> parseTimeOfDay(const std::string& text);
-// Parses an X window id: decimal digits, or 0x and hexadecimal digits; 1 to 0xFFFFFFFF.
-std::optional<unsigned long> parseWindowId(std::string_view text);
-// The text of --help and -h.
-const char* usageText();
 
 }  // namespace boxel

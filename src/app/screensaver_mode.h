@@ -4,7 +4,7 @@
 
 #include <optional>
 
-#include "app/options.h"
+#include "app/command_line.h"
 
 namespace boxel {
 

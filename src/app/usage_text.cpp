@@ -1,6 +1,6 @@
 // The text of --help: the options, the keys and the exit statuses.
 
-#include "app/options.h"
+#include "app/usage_text.h"
 
 namespace boxel {
 

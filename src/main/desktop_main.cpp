@@ -4,7 +4,8 @@
 #include <cstdlib>
 #include <variant>
 
-#include "app/options.h"
+#include "app/command_line.h"
+#include "app/usage_text.h"
 #include "app/run.h"
 #include "app/screensaver_mode.h"
 #include "base/signals.h"

@@ -8,7 +8,7 @@
 #include <variant>
 #include <vector>
 
-#include "app/options.h"
+#include "app/command_line.h"
 
 namespace boxel {
 
