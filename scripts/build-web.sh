@@ -3,7 +3,7 @@
 # boxel.js and boxel.wasm, a static site that loads nothing from elsewhere. Serve it with any
 # web server, for example: python3 -m http.server --directory build-web/site --bind 127.0.0.1
 #
-# Uses Debian's emscripten, installed here when missing. The page's screenshot must be the
+# Uses Debian's emscripten, installed when missing (scripts/install-deps.sh --web). The page's screenshot must be the
 # desktop's PNG byte for byte, so zlib and libpng are compiled for the page from Debian's source
 # packages of the versions the desktop build links (apt-get source, through a private list of
 # source archives under the build directory: the system's apt settings are left alone).
@@ -14,24 +14,7 @@ out=${BOXEL_WEB_BUILD_DIR:-$top/build-web}
 mkdir -p "$out"
 
 # --- Packages ------------------------------------------------------------------------------
-# emscripten: the compiler; dpkg-dev: unpacks source packages; zlib1g-dev, libpng-dev: the
-# versions and configuration to match; g++: the font tool for this machine.
-packages=(emscripten dpkg-dev zlib1g-dev libpng-dev console-setup-linux g++ cmake)
-missing=()
-for package in "${packages[@]}"; do
-  [[ $(dpkg-query -W -f='${Status}' "$package" 2>/dev/null || true) == "install ok installed" ]] || missing+=("$package")
-done
-if ((${#missing[@]} > 0)); then
-  as_root=()
-  if [[ $(id -u) -ne 0 ]]; then
-    command -v sudo >/dev/null || { echo "build-web: need root or sudo to install: ${missing[*]}" >&2; exit 1; }
-    as_root=(sudo)
-  fi
-  echo "build-web: installing ${missing[*]}"
-  export DEBIAN_FRONTEND=noninteractive
-  "${as_root[@]}" apt-get update -q
-  "${as_root[@]}" apt-get -o DPkg::Lock::Timeout=900 install -y -q --no-install-recommends "${missing[@]}"
-fi
+"$top/scripts/install-deps.sh" --web
 
 # --- zlib and libpng sources ---------------------------------------------------------------
 # fetch_source SOURCE BINARY: unpacks Debian's source package SOURCE, of the version of the
