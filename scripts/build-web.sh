@@ -7,11 +7,13 @@
 # desktop's PNG byte for byte, so zlib and libpng are compiled for the page from Debian's source
 # packages of the versions the desktop build links (apt-get source, through a private list of
 # source archives under the build directory: the system's apt settings are left alone).
-# $BOXEL_JOBS sets the number of parallel compile jobs (default: one per processor).
+# $BOXEL_JOBS sets the number of parallel compile jobs (default: one per processor; see
+# scripts/jobs.bash).
 set -euo pipefail
 top=$(cd "$(dirname "$0")/.." && pwd)
 out=${BOXEL_WEB_BUILD_DIR:-$top/build-web}
 mkdir -p "$out"
+source "$top/scripts/jobs.bash"
 
 # --- Packages ------------------------------------------------------------------------------
 "$top/scripts/install-deps.sh" --web
@@ -91,5 +93,5 @@ export NODE_PATH=/usr/share/nodejs${NODE_PATH:+:$NODE_PATH}
 emcmake cmake -S "$top" -B "$out/cmake" -DCMAKE_BUILD_TYPE=Release -DBOXEL_TESTS=OFF -DBOXEL_BENCH=OFF \
   -DBOXEL_FONT_TOOL="$tool" -DBOXEL_WEB_ZLIB_SOURCE="$zlib_source" -DBOXEL_WEB_LIBPNG_SOURCE="$libpng_source" \
   -DBOXEL_WEB_SITE="$out/site" >/dev/null
-cmake --build "$out/cmake" -j"${BOXEL_JOBS:-$(nproc)}"
+cmake --build "$out/cmake" "${build_jobs[@]}"
 echo "build-web: the site is in $out/site"
