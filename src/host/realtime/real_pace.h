@@ -16,6 +16,9 @@
 
 namespace boxel {
 
+// The program never lags the paced time by more than this: beyond it, the lag is given up.
+inline constexpr Clocks kLongestPacedLag = kClocksPerSecond / 10;
+
 // Monotonic time in nanoseconds: the machine's steady clock in a run, one a test moves by hand.
 // Read from the program's thread and the sound device's.
 class MonotonicSource {

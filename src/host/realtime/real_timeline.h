@@ -37,8 +37,7 @@ class RealTimeline final : public Timeline {
 
   const RealPace& pace() const { return pace_; }
 
-  // The program never lags the paced time by more than this: beyond it, the lag is given up.
-  static constexpr Clocks kLongestLag = kClocksPerSecond / 10;
+  static constexpr Clocks kLongestLag = kLongestPacedLag;
 
  private:
   // Typed keys between their arrival and the look at which they enter the queue.
