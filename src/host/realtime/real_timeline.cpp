@@ -129,7 +129,10 @@ void RealTimeline::keepPace() {
 
 void RealTimeline::attend() {
   endIfSignalled();
-  if (clock_.now >= runTo_) keepPace();
+  // A key due by now is the program's to act on before any sleep: it enters at once, and real
+  // time is kept at the next look once the queue is empty.
+  admitDueKeys();
+  if (clock_.now >= runTo_ && keys_.empty()) keepPace();
   admitDueKeys();
   scheduleAttention();
 }
