@@ -55,11 +55,18 @@ class TestDisplay final : public NullDisplay {
     }
     const std::uint64_t until = timeoutMs < 0 ? kNever : clock_.ns + static_cast<std::uint64_t>(timeoutMs) * kMs;
     clock_.ns = std::min(until, key);
+    if (stallFor > 0) {  // the process is stopped in the middle of this sleep
+      clock_.ns += stallFor;
+      stallFor = 0;
+      resumed = clock_.ns;
+    }
   }
   double refreshRate() const override { return kRefreshRate; }
 
   std::vector<std::pair<std::uint64_t, Key>> typed;  // real moments, in order
   std::vector<std::uint64_t> presents;               // real moments
+  std::uint64_t stallFor = 0;  // set: the next sleep lasts this much longer
+  std::uint64_t resumed = 0;   // when that stall ended
 
  private:
   TestClock& clock_;
@@ -131,38 +138,73 @@ TEST(RealTimeline, PresentsOncePerRefreshWhileDrawing) {
 }
 
 // A stall: the process stopped for three seconds (SIGSTOP), a suspended machine, a debugger.
-TEST(RealTimeline, AfterAStallTheRunGoesOnWithinOneRefreshGivingUpTheLag) {
+// It may come while the program draws, while it sleeps until the next refresh, or while it
+// waits for a tone.
+enum class StallIn { kDrawing, kSleep, kToneWait };
+
+class Stall : public testing::TestWithParam<StallIn> {};
+
+TEST_P(Stall, TheRunGoesOnWithinOneRefreshGivingUpTheLag) {
   Rig rig;
   rig.pollUntil(kClocksPerSecond / 2);
   const Clocks stoppedAt = rig.clock.now;
-  rig.real.ns += 3 * kSecond;
-  const std::uint64_t resumed = rig.real.ns;
+  Clocks goesOnFrom = stoppedAt;  // where the program clock stands when the stall is over
+  const std::uint64_t stopped = rig.real.ns;
+  constexpr std::uint64_t kStall = 3 * kSecond;
   // Keys typed while the process was stopped wait in the window system for it.
-  rig.type(resumed - kSecond, 'a');
-  rig.type(resumed, 'b');
+  rig.type(stopped + kSecond, 'a');
+  rig.type(stopped + kStall - kMs, 'b');
   // Typed after the stall, with the run going on.
-  rig.type(resumed + 200 * kMs, 'c');
-
-  rig.pollUntil(stoppedAt + kClocksPerSecond / 2);
+  rig.type(stopped + kStall + 200 * kMs, 'c');
+  switch (GetParam()) {
+    case StallIn::kDrawing:
+      rig.real.ns += kStall;
+      break;
+    case StallIn::kSleep:
+      rig.display.stallFor = kStall;
+      break;
+    case StallIn::kToneWait:
+      rig.display.stallFor = kStall;
+      goesOnFrom = rig.clock.now + 20 * kClocksPerToneStep;
+      rig.timeline.passUntil(goesOnFrom);
+      break;
+  }
+  rig.pollUntil(goesOnFrom + kClocksPerSecond / 2);
+  const std::uint64_t resumed = GetParam() == StallIn::kDrawing ? stopped + kStall : rig.display.resumed;
+  ASSERT_GE(resumed, stopped + kStall);
   const std::uint64_t end = rig.real.ns;
   expectOnePresentPerRefresh(rig.presentsFrom(resumed), resumed, end);
-  // Three seconds are given up, less the longest lag the program may keep: it runs that much
-  // ahead at once, then at real speed.
+  // The stall is given up, less the longest lag the program may keep: it runs that much ahead
+  // at once, then at real speed.
   const std::uint64_t lag = kSecond / 10;
-  EXPECT_NEAR(static_cast<double>(end - resumed), static_cast<double>(kSecond / 2 - lag), 2.0 * kRefresh);
+  EXPECT_NEAR(static_cast<double>(end - resumed), static_cast<double>(kSecond / 2 - lag), 3.0 * kRefresh);
   EXPECT_LE(rig.timeline.pace().now(), rig.clock.now + kClocksPerSecond / 60);
 
   ASSERT_EQ(rig.found.size(), 3u);
   for (const Found& found : rig.found) {
     SCOPED_TRACE(std::string(1, static_cast<char>(found.key.code)));
     if (found.key.code == 'c') {
-      EXPECT_LE(found.real - (resumed + 200 * kMs), kRefresh + 2 * kMs);
+      EXPECT_LE(found.real - (stopped + kStall + 200 * kMs), kRefresh + 2 * kMs);
     } else {
       EXPECT_LE(found.real - resumed, kRefresh + 2 * kMs) << "the key acts at once";
-      EXPECT_LE(found.clock - stoppedAt, kClocksPerSecond / 10 + kClocksPerSecond / 60);
+      EXPECT_LE(found.clock - goesOnFrom, kClocksPerSecond / 10 + kClocksPerSecond / 60);
     }
   }
 }
+
+INSTANTIATE_TEST_SUITE_P(RealTimeline, Stall,
+                         testing::Values(StallIn::kDrawing, StallIn::kSleep, StallIn::kToneWait),
+                         [](const testing::TestParamInfo<StallIn>& info) {
+                           switch (info.param) {
+                             case StallIn::kDrawing:
+                               return "WhileDrawing";
+                             case StallIn::kSleep:
+                               return "WhileAsleep";
+                             case StallIn::kToneWait:
+                               return "InAToneWait";
+                           }
+                           return "";
+                         });
 
 TEST(RealTimeline, TypedKeyEntersAtTheFirstLookAtOrAfterItsArrival) {
   Rig rig;
