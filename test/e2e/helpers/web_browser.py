@@ -304,8 +304,8 @@ try:
     errors = [
         ("headless&frames=x", "boxel: error: frames: 'x' is not a whole number"),
         ("headless&time-of-day=24:00:00.00", None),
-        ("window", "boxel: error: unknown parameter 'window' (the page takes headless, fps, mute, "
-                   "time-of-day, keys, frames, frame-rate, tail)"),
+        ("window", "boxel: error: unknown parameter 'window' (the page takes frame-rate, fps, mute, "
+                   "headless, time-of-day, keys, frames, tail)"),
     ]
     for query, title in errors:
         browser.get(base + "?" + query)
