@@ -32,6 +32,9 @@ class ToneFeed {
   // Fills `out` with the next `count` samples; `now` is the program clock the device is at.
   void render(Clocks now, std::int16_t* out, std::size_t count);
 
+  // The index of the next sample the engine's copy renders (sample i lies at clock
+  // i x 1193180 / 48000).
+  std::uint64_t nextSample() const { return mirror_.nextIndex(); }
   // How often the feed skipped ahead, or held back with silence, to keep its latency.
   std::uint64_t skips() const { return skips_; }
   std::uint64_t holds() const { return holds_; }
