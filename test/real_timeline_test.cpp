@@ -159,6 +159,9 @@ TEST_P(Stall, TheRunGoesOnWithinOneRefreshGivingUpTheLag) {
   switch (GetParam()) {
     case StallIn::kDrawing:
       rig.real.ns += kStall;
+      // The sound device, waking before the program looks, is not carried into the seconds
+      // that will be given up.
+      EXPECT_LE(rig.timeline.pace().followedNow(), stoppedAt + kClocksPerSecond / 10 + kClocksPerSecond / 60);
       break;
     case StallIn::kSleep:
       rig.display.stallFor = kStall;
@@ -179,6 +182,7 @@ TEST_P(Stall, TheRunGoesOnWithinOneRefreshGivingUpTheLag) {
   const std::uint64_t lag = kSecond / 10;
   EXPECT_NEAR(static_cast<double>(end - resumed), static_cast<double>(kSecond / 2 - lag), 3.0 * kRefresh);
   EXPECT_LE(rig.timeline.pace().now(), rig.clock.now + kClocksPerSecond / 60);
+  EXPECT_EQ(rig.timeline.pace().followedNow(), rig.timeline.pace().now());
 
   ASSERT_EQ(rig.found.size(), 3u);
   for (const Found& found : rig.found) {
@@ -236,6 +240,7 @@ TEST(RealTimeline, KeyWaitMovesTheClockToTheKey) {
     EXPECT_EQ(rig.clock.now, clocksFromNanoseconds(typed - rig.start));
     EXPECT_EQ(rig.log.keys().at(0).moment, rig.clock.now);
     EXPECT_EQ(rig.timeline.pace().now(), rig.clock.now);
+    EXPECT_EQ(rig.timeline.pace().followedNow(), rig.clock.now) << "the sound follows a key wait";
     // The drawing goes on from there at real speed.
     rig.pollUntil(rig.clock.now + kClocksPerSecond / 2);
     EXPECT_NEAR(static_cast<double>(rig.real.ns - typed), static_cast<double>(kSecond / 2), 2.0 * kRefresh);
