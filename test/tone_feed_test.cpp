@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -224,13 +225,36 @@ INSTANTIATE_TEST_SUITE_P(
                     DriftCase{"ToneBehindBeyondThat", true, 130, 1, 0}),
     [](const testing::TestParamInfo<DriftCase>& info) { return std::string(info.param.name); });
 
+// Where the tones lie: the lengths of the stretches of sound, in order (a stretch ends at the
+// first quarter millisecond without a sample beyond a fifth of the level).
+std::vector<std::size_t> soundLengths(const std::vector<std::int16_t>& x, std::size_t from) {
+  std::vector<std::size_t> lengths;
+  std::size_t start = 0, quiet = 0;
+  bool sounding = false;
+  for (std::size_t i = from; i < x.size(); ++i) {
+    const bool loud = std::abs(x[i]) > 2000;
+    if (loud && !sounding) start = i;
+    if (loud) quiet = 0;
+    sounding = sounding || loud;
+    if (sounding && !loud && ++quiet == 12) {
+      lengths.push_back(i + 1 - quiet - start);
+      sounding = false;
+    }
+  }
+  return lengths;
+}
+
 // The process stopped in the middle of a tone: when it goes on, the device is told the clock
 // the program goes on from (the kept lag ahead of where it stopped, not the seconds of the
-// stall). The rest of the tone plays whole, and the device catches up in the silence after it.
+// stall). The rest of the tone plays whole, and so does every tone after it, as the device
+// catches up in the silences between them only.
 TEST(ToneFeed, ToneCutByAStallPlaysOnWhole) {
   Program program;
   program.playAt(kClocksPerSecond / 2, 511);
   program.playAt(kClocksPerSecond / 2, 4111);
+  // Then tones 60 ms apart: 3.4 ms of silence between them.
+  const Clocks tonesFrom = kClocksPerSecond / 2 + (2 * kToneSteps + 1) * kStep + 5 * kMs;
+  for (int k = 0; k < 8; ++k) program.playAt(tonesFrom + static_cast<Clocks>(k) * 60 * kMs, k % 2 ? 4500 : 1110);
   const std::vector<std::int16_t>& recording = program.recording(2 * kClocksPerSecond);
   Device device(program.ring);
   const std::uint64_t first = sampleAtOrAfter(kClocksPerSecond / 4);
@@ -239,14 +263,18 @@ TEST(ToneFeed, ToneCutByAStallPlaysOnWhole) {
   const std::uint64_t stopped = device.feed.nextSample();
   // After the stall the clock runs 100 ms ahead of where it stopped, at real speed.
   const Clocks resumedAt = askingFor(stopped) + kClocksPerSecond / 10;
-  const std::uint64_t tonesEnd = sampleAtOrAfter(kClocksPerSecond / 2 + (2 * kToneSteps + 1) * kStep);
-  for (std::uint64_t i = 0; i * kBuffer < tonesEnd - stopped + kSampleRate / 2; ++i) {
+  for (std::uint64_t i = 0; i * kBuffer < kSampleRate; ++i) {
     device.ask(resumedAt + (i * kBuffer * kUnitsPerSample) / kUnitsPerClock);
   }
-  // Contiguous from the start up to the end of the tones.
-  EXPECT_TRUE(samePlayed(device.played, 0, recording, first, tonesEnd + 10 - first));
-  EXPECT_EQ(device.feed.skips(), 2u) << "one at the start, one in the silence after the tones";
+  const std::vector<std::size_t> recorded = soundLengths(recording, first);
+  ASSERT_EQ(recorded.size(), 9u);
+  EXPECT_EQ(soundLengths(device.played, 0), recorded) << "every tone whole";
+  const std::uint64_t twoTonesEnd = sampleAtOrAfter(kClocksPerSecond / 2 + (2 * kToneSteps + 1) * kStep);
+  EXPECT_TRUE(samePlayed(device.played, 0, recording, first, twoTonesEnd + 10 - first)) << "unbroken through the stall";
   EXPECT_EQ(device.feed.holds(), 0u);
+  // Caught up by the end: the last callback was on the mapping again.
+  const Clocks lastAsked = resumedAt + ((kSampleRate / kBuffer) * kBuffer * kUnitsPerSample) / kUnitsPerClock;
+  EXPECT_EQ(device.feed.nextSample(), sampleAtOrAfter(lastAsked - kTiming.latency) + kBuffer);
 }
 
 // The device's thread stops taking the program's changes (a hung sound server) while the

@@ -90,4 +90,12 @@ void ToneMirror::skipTo(std::uint64_t index) {
   }
 }
 
+void ToneMirror::skipSilenceTo(std::uint64_t index) {
+  while (wave_.nextIndex() < index) {
+    applyDue();
+    if (!silent()) return;
+    wave_.next();
+  }
+}
+
 }  // namespace boxel
