@@ -16,7 +16,7 @@
 
 #include "app/command_line.h"
 #include "app/usage_text.h"
-#include "image_files.h"
+#include "binary_run.h"
 
 namespace boxel {
 
