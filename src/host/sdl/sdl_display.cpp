@@ -272,18 +272,21 @@ void SdlDisplay::present(const Screen& screen) {
   pictureStale_ = frameStale_ = false;
 }
 
-// Counts a presented picture; once a second the rate since the last update becomes the text
-// shown over the picture.
+// Counts a presented picture; once a second the rates since the last update (frames of the
+// drawing, pictures presented) become the text shown over the picture.
 void SdlDisplay::countFrame() {
   const Uint32 now = SDL_GetTicks();
-  if (framesCounted_ == 0 && rateStart_ == 0) rateStart_ = now;
+  if (framesCounted_ == 0 && rateStart_ == 0) {
+    rateStart_ = now;
+    framesBegun_ = 0;
+  }
   ++framesCounted_;
   const Uint32 elapsed = now - rateStart_;
   if (elapsed < kFrameRatePeriodMs) return;
   char text[kOverlayColumns + 1];
-  formatFramesPerSecond(framesCounted_ * 1000.0 / elapsed, text);
+  formatFrameRates(framesBegun_ * 1000.0 / elapsed, framesCounted_ * 1000.0 / elapsed, text);
   presenter_->setOverlay(text);
-  framesCounted_ = 0;
+  framesCounted_ = framesBegun_ = 0;
   rateStart_ = now;
 }
 
