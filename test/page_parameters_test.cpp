@@ -35,10 +35,10 @@ TEST(PageParameters, BecomeTheCommandLine) {
       {"?frames", {"--frames="}},
       {"?keys=--x", {"--keys=--x"}},
       {"?tail=50%", {"--", "50%"}},
-      {"?window", {"error: unknown parameter 'window' (the page takes headless, fps, mute, time-of-day, keys, "
-                   "frames, frame-rate, tail)"}},
-      {"?Headless", {"error: unknown parameter 'Headless' (the page takes headless, fps, mute, time-of-day, keys, "
-                     "frames, frame-rate, tail)"}},
+      {"?window", {"error: unknown parameter 'window' (the page takes frame-rate, fps, mute, headless, time-of-day, "
+                   "keys, frames, tail)"}},
+      {"?Headless", {"error: unknown parameter 'Headless' (the page takes frame-rate, fps, mute, headless, time-of-day, "
+                     "keys, frames, tail)"}},
       {"?headless=1", {"error: headless takes no value"}},
       {"?keys=@-", {"error: keys: the page takes the script itself, not @FILE"}},
       {"?keys=%40script.txt", {"error: keys: the page takes the script itself, not @FILE"}},

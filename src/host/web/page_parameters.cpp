@@ -1,7 +1,9 @@
 #include "host/web/page_parameters.h"
 
+#include <array>
 #include <cctype>
 #include <optional>
+#include <span>
 
 namespace boxel {
 namespace {
@@ -9,18 +11,35 @@ namespace {
 enum class Kind { Switch, Option, Tail };
 
 struct PageParameter {
-  const char* name;
+  std::string_view name;
   Kind kind;
 };
 
-constexpr PageParameter kParameters[] = {
-    {"headless", Kind::Switch}, {"fps", Kind::Switch},         {"mute", Kind::Switch},
-    {"time-of-day", Kind::Option}, {"keys", Kind::Option},     {"frames", Kind::Option},
-    {"frame-rate", Kind::Option},  {"tail", Kind::Tail},
+// The page's parameters: the command line's options marked for the page, named without their
+// dashes, and the command tail.
+constexpr std::size_t kMostParameters = 32;
+struct PageParameters {
+  std::array<PageParameter, kMostParameters> list{};
+  std::size_t count = 0;
 };
 
+const PageParameters& pageParameters() {
+  static const PageParameters parameters = [] {
+    PageParameters made;
+    for (const OptionInfo& option : commandLineOptions()) {
+      if (!option.onPage) continue;
+      made.list.at(made.count++) = {option.name.substr(2), option.takesValue ? Kind::Option : Kind::Switch};
+    }
+    made.list.at(made.count++) = {"tail", Kind::Tail};
+    return made;
+  }();
+  return parameters;
+}
+
+std::span<const PageParameter> parameterList() { return {pageParameters().list.data(), pageParameters().count}; }
+
 const PageParameter* findParameter(std::string_view name) {
-  for (const PageParameter& parameter : kParameters) {
+  for (const PageParameter& parameter : parameterList()) {
     if (name == parameter.name) return &parameter;
   }
   return nullptr;
@@ -53,8 +72,8 @@ std::string decoded(std::string_view text) {
 
 // The parser's messages name options with their dashes; the page's parameters have none.
 std::string withoutDashes(std::string message) {
-  for (const PageParameter& parameter : kParameters) {
-    const std::string option = std::string("--") + parameter.name;
+  for (const PageParameter& parameter : parameterList()) {
+    const std::string option = "--" + std::string(parameter.name);
     for (std::size_t at = message.find(option); at != std::string::npos; at = message.find(option, at)) {
       const std::size_t end = at + option.size();
       // Only whole names: --frames is not the start of --frame-rate.
@@ -83,16 +102,20 @@ std::variant<std::vector<std::string>, UsageError> pageCommandLine(std::string_v
         equals == std::string_view::npos ? std::nullopt : std::optional<std::string>(decoded(piece.substr(equals + 1)));
     const PageParameter* parameter = findParameter(name);
     if (parameter == nullptr) {
-      std::string known;
-      for (const PageParameter& p : kParameters) known += std::string(known.empty() ? "" : ", ") + p.name;
-      std::string shown;
-      for (char c : name.substr(0, 40)) shown += (c >= 0x20 && c < 0x7F) ? c : '?';
-      return UsageError{"unknown parameter '" + shown + "' (the page takes " + known + ")"};
+      std::string message = "unknown parameter '";
+      for (char c : name.substr(0, 40)) message += (c >= 0x20 && c < 0x7F) ? c : '?';
+      message += "' (the page takes ";
+      for (const PageParameter& p : parameterList()) {
+        if (&p != parameterList().data()) message += ", ";
+        message += p.name;
+      }
+      message += ')';
+      return UsageError{message};
     }
     switch (parameter->kind) {
       case Kind::Switch:
         if (value && !value->empty()) return UsageError{std::string(parameter->name) + " takes no value"};
-        arguments.push_back(std::string("--") + parameter->name);
+        arguments.push_back("--" + std::string(parameter->name));
         break;
       case Kind::Option:
         // A page has no files and no standard input to read a script from.
@@ -100,7 +123,7 @@ std::variant<std::vector<std::string>, UsageError> pageCommandLine(std::string_v
           return UsageError{"keys: the page takes the script itself, not @FILE"};
         // "--name=value" keeps a value that begins with dashes a value; a missing value is
         // an empty one, which the parser judges as the command line's would be.
-        arguments.push_back(std::string("--") + parameter->name + "=" + value.value_or(""));
+        arguments.push_back("--" + std::string(parameter->name) + "=" + value.value_or(""));
         break;
       case Kind::Tail:
         tails.push_back(value.value_or(""));

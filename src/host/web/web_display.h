@@ -31,7 +31,7 @@ class WebDisplay final : public Display {
   void present(const Screen& screen) override;
   void pumpEvents(KeyQueue& keys) override;
   void waitEvents(int timeoutMs) override;
-  double refreshRate() const override { return 60.0; }
+  double refreshRate() const override { return kAssumedRefreshRate; }
   bool closeRequested() const override { return false; }
   void frameBegins() override { ++framesBegun_; }
   // Changes are found by comparing the converted picture with the one shown.
