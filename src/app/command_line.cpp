@@ -13,10 +13,12 @@
 #include <limits>
 #include <string_view>
 #include <type_traits>
+#include <vector>
 
 #include "app/command_line.h"
 #include "base/decimal.h"
 #include "base/key_script_text.h"
+#include "base/near_miss.h"
 #include "base/printable.h"
 
 namespace boxel {
@@ -35,6 +37,12 @@ std::string quoted(std::string_view value) { return quotedPrintable(value); }
 std::variant<std::uint64_t, UsageError> parseBounded(std::string_view name, std::string_view text,
                                                      std::uint64_t lo, std::uint64_t hi) {
   const std::string prefix = std::string(name) + ": " + quoted(text);
+  const std::string range = hi == std::numeric_limits<std::uint64_t>::max()
+                                ? "of at least " + std::to_string(lo)
+                                : "from " + std::to_string(lo) + " to " + std::to_string(hi);
+  // "-1" is a whole number too, only not one the option takes: say what it takes.
+  if (text.starts_with('-') && allDigits(text.substr(1)))
+    return UsageError{std::string(name) + " wants a whole number " + range + ", not " + quoted(text)};
   if (!allDigits(text)) return UsageError{prefix + " is not a whole number"};
   const auto value = parseUnsigned(text);
   if (!value || *value < lo || *value > hi) {
@@ -77,6 +85,36 @@ const OptionInfo* findOption(std::string_view name) {
     if (option.name == name) return &option;
   }
   return nullptr;
+}
+
+// The options `name` is probably a slip for, as a message offers them ("--window"), or empty.
+std::string likelyOptions(std::string_view name) {
+  std::vector<std::string_view> names;
+  names.reserve(kOptions.size());
+  for (const OptionInfo& option : kOptions) names.push_back(option.name);
+  return alternatives(nearMisses(name, names));
+}
+
+// An argument that begins with a single '-' and is no option. Screensavers spell their options
+// with one dash ("-root", "-fps"): such a spelling, or a slip near one, is offered with two.
+UsageError singleDashArgument(std::string_view arg) {
+  const std::string_view name = arg.substr(0, arg.find('='));
+  std::string likely;
+  if (name.size() > 1) {
+    std::string doubled(1, '-');
+    doubled += name;
+    likely = likelyOptions(doubled);
+  }
+  std::string message = "unknown option " + quoted(arg) + " (";
+  if (!likely.empty()) message += "did you mean " + likely + "? ";
+  return UsageError{message + "a tail beginning with '-' goes after --; see --help)"};
+}
+
+UsageError unknownOption(std::string_view name) {
+  const std::string likely = likelyOptions(name);
+  std::string message = "unknown option " + quoted(name) + " (";
+  if (!likely.empty()) message += "did you mean " + likely + "? ";
+  return UsageError{message + "see --help)"};
 }
 
 constexpr int kMaxScale = 10;
@@ -301,7 +339,7 @@ std::variant<Options, UsageError> parseCommandLine(int argc, const char* const* 
       continue;
     }
     if (!onlyTail && arg.starts_with('-') && !arg.starts_with("--")) {
-      return UsageError{"unknown option " + quoted(arg) + " (a tail beginning with '-' goes after --; see --help)"};
+      return singleDashArgument(arg);
     }
     if (onlyTail || !arg.starts_with("--")) {
       // One blank between tail arguments, an empty argument included, as a shell would have
@@ -318,7 +356,7 @@ std::variant<Options, UsageError> parseCommandLine(int argc, const char* const* 
     const std::size_t equals = arg.find('=');
     const std::string_view name = arg.substr(0, equals);
     const OptionInfo* option = findOption(name);
-    if (!option) return UsageError{"unknown option " + quoted(name) + " (see --help)"};
+    if (!option) return unknownOption(name);
 
     std::string_view value;
     if (equals != std::string_view::npos) {

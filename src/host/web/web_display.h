@@ -33,6 +33,7 @@ class WebDisplay final : public Display {
   void waitEvents(int timeoutMs) override;
   double refreshRate() const override { return kAssumedRefreshRate; }
   bool closeRequested() const override { return false; }
+  void frameBegins() override { ++framesBegun_; }
   // Changes are found by comparing the converted picture with the one shown.
   Damage* damageRecord() override { return nullptr; }
 
@@ -54,6 +55,7 @@ class WebDisplay final : public Display {
   bool fpsShown_ = true;
   double rateStart_ = -1;
   int framesCounted_ = 0;
+  int framesBegun_ = 0;  // frames of the drawing begun since rateStart_
   PaletteLookup lookup_{};
   std::vector<std::uint32_t> pixels_;  // RGBA bytes as the canvas takes them
   std::vector<std::uint32_t> shown_;   // what the canvas shows now
