@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <memory>
+#include <new>
 #include <string>
 
 #include "app/boxel_program.h"
@@ -54,10 +55,12 @@ class LateTones final : public Tones {
 
 // How the program's part of a run ended.
 struct Ending {
-  enum class Kind { Normal, Stopped, Fatal, OutputFailed };
+  // OutputFailed: an output could not be written while the program ran; Refused: one could not
+  // be created as the program started.
+  enum class Kind { Normal, Stopped, Fatal, OutputFailed, Refused };
   Kind kind = Kind::Normal;
   int signal = 0;       // the stop signal, for Stopped
-  std::string message;  // for Fatal and OutputFailed: told once the display is given back
+  std::string message;  // for Fatal, OutputFailed and Refused: told once the display is given back
 };
 
 std::string messageOf(const FatalError& error) {
@@ -80,9 +83,11 @@ int worse(int a, int b) { return std::max(a, b); }
 // Runs the program from the graphics screen until it ends: Escape, --frames, the end of the
 // input script, a closed window or a stop signal (all RunEnded but Escape), or a failure.
 Ending runProgram(BoxelProgram& program, LateTones& tones, const Options& options, Host& host, RunRecords& r) {
+  bool started = false;
   try {
     program.enterGraphics();
     tones.bind(host.tones(r.clock, *r.timeline));
+    started = true;
     program.enter(options.tail, options.timeOfDay ? *options.timeOfDay : host.localTimeOfDay());
     program.runUntilEscape();
     return {};
@@ -91,8 +96,10 @@ Ending runProgram(BoxelProgram& program, LateTones& tones, const Options& option
     return {};
   } catch (const FatalError& error) {
     return {Ending::Kind::Fatal, 0, messageOf(error)};
-  } catch (const OutputFileError& error) {  // the tone recording could not be created
-    return {Ending::Kind::OutputFailed, 0, error.what()};
+  } catch (const OutputFileError& error) {  // a recording could not be created or written
+    return {started ? Ending::Kind::OutputFailed : Ending::Kind::Refused, 0, error.what()};
+  } catch (const std::bad_alloc&) {
+    return {Ending::Kind::Fatal, 0, "out of memory"};
   }
 }
 
@@ -168,14 +175,18 @@ int runBoxel(const Options& options, Host& host) {
       status = worse(status, leaveGraphics(r.console));
       break;
     case Ending::Kind::Stopped:
-      // The recordings are kept, but the program is cut short: no screenshot, no return to text.
+    case Ending::Kind::OutputFailed:
+      // Cut short: every output (but one that failed) is written as the run stands, the
+      // screenshot too, without the return to the text screen.
       status = finishRecording(host, r.screen);
-      host.dropUnwrittenOutputs();
+      status = worse(status, writeScreenshot(options, host, r.console));
+      if (ending.kind == Ending::Kind::OutputFailed) status = kExitOutputFailed;
       break;
     case Ending::Kind::Fatal:  // nothing is kept
       status = kExitFatal;
       break;
-    case Ending::Kind::OutputFailed:
+    case Ending::Kind::Refused:  // the run had not begun: nothing else is written
+      host.dropUnwrittenOutputs();
       status = kExitOutputFailed;
       break;
   }

@@ -2,7 +2,9 @@
 // What runs the tone engine's step at its moments: computed from the program clock, whether or
 // not a sound device plays what the generator sounds.
 
+#include <algorithm>
 #include <cstddef>
+#include <iterator>
 #include <cstdint>
 
 #include "base/clock.h"
@@ -49,6 +51,13 @@ class SampleSink {
  public:
   virtual ~SampleSink() = default;
   virtual void write(const std::int16_t* samples, std::size_t count) = 0;
+  // `count` samples of silence (zeros). A sink that can do better than writing them out (a
+  // long pause may hold days of them) says so here.
+  virtual void writeSilence(std::uint64_t count) {
+    static constexpr std::int16_t kZeros[1024] = {};
+    for (; count > 0; count -= std::min<std::uint64_t>(count, std::size(kZeros)))
+      write(kZeros, static_cast<std::size_t>(std::min<std::uint64_t>(count, std::size(kZeros))));
+  }
 };
 
 }  // namespace boxel

@@ -23,6 +23,9 @@
 namespace boxel {
 namespace {
 
+// A recording of the keys, however full, can be read back by --keys @FILE.
+static_assert(kMostKeyScriptFileBytes >= SystemHost::kKeyLogCapacity * 32);
+
 // SDL's window, or, when SDL cannot be had, a display that fails with the reason once the run
 // asks for the graphics screen, as one that cannot be opened does.
 std::unique_ptr<Display> windowDisplay(const Options& options) {
