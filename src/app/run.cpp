@@ -5,6 +5,9 @@
 #include <memory>
 #include <new>
 #include <string>
+#include <utility>
+
+#include <unistd.h>
 
 #include "app/boxel_program.h"
 #include "base/errors.h"
@@ -149,11 +152,55 @@ int endProgram(Host& host, RunRecords& r) {
   return status;
 }
 
+// The run in progress, for an end that cannot unwind it.
+struct ActiveRun {
+  const Options& options;
+  Host& host;
+  RunRecords& records;
+};
+ActiveRun* activeRun = nullptr;
+
+class ActiveRunScope {
+ public:
+  explicit ActiveRunScope(ActiveRun& run) { activeRun = &run; }
+  ~ActiveRunScope() { activeRun = nullptr; }
+  ActiveRunScope(const ActiveRunScope&) = delete;
+  ActiveRunScope& operator=(const ActiveRunScope&) = delete;
+};
+
 }  // namespace
+
+void endRunWithoutDisplay(bool windowClosed, const char* detail) {
+  // Taken once: a second loss while this end runs ends the process as it stands.
+  ActiveRun* run = std::exchange(activeRun, nullptr);
+  int status = kExitFatal;
+  if (run != nullptr) {
+    RunRecords& r = run->records;
+    r.timer.stopDelivery();
+    if (windowClosed) {
+      status = finishRecording(run->host, r.screen);
+      status = worse(status, writeScreenshot(run->options, run->host, r.console));
+      try {
+        run->host.finishTones();
+      } catch (const OutputFileError& error) {
+        status = worse(status, report(error));
+      }
+    } else {
+      run->host.dropUnwrittenOutputs();
+    }
+  }
+  if (run == nullptr || !windowClosed) std::fprintf(stderr, "boxel: Illegal function call in display: %s\n", detail);
+  std::fflush(stdout);
+  std::fflush(stderr);
+  // No return into the display library, and no exit handlers while its threads may run.
+  _exit(status);
+}
 
 int runBoxel(const Options& options, Host& host) {
   auto records = std::make_unique<RunRecords>(options, host);
   RunRecords& r = *records;
+  ActiveRun active{options, host, r};
+  ActiveRunScope scope(active);
   LateTones tones;
   BoxelProgram program({r.console, r.timer, tones, r.random}, r.state);
   program.limitPasses(options.frames);
