@@ -3,20 +3,36 @@
 #include <cctype>
 #include <optional>
 
+#include "app/usage_text.h"
+#include "base/printable.h"
+
 namespace boxel {
 namespace {
 
-enum class Kind { Switch, Option, Tail };
+// Switch and Option are the command line's, described by its --help; Tail and Packed are the
+// page's own, described here.
+enum class Kind { Switch, Option, Tail, Packed };
 
 struct PageParameter {
   const char* name;
   Kind kind;
+  const char* form = "";         // the page's own: the value's form
+  const char* description = "";  // the page's own: what it does
 };
 
 constexpr PageParameter kParameters[] = {
-    {"headless", Kind::Switch}, {"fps", Kind::Switch},         {"mute", Kind::Switch},
-    {"time-of-day", Kind::Option}, {"keys", Kind::Option},     {"frames", Kind::Option},
-    {"frame-rate", Kind::Option},  {"tail", Kind::Tail},
+    {"headless", Kind::Switch},
+    {"fps", Kind::Switch},
+    {"mute", Kind::Switch},
+    {"time-of-day", Kind::Option},
+    {"keys", Kind::Option},
+    {"frames", Kind::Option},
+    {"frame-rate", Kind::Option},
+    {"tail", Kind::Tail, "TEXT", "the command tail: /P (either case) shows the palette test pattern after the title"},
+    // Unpacked by the page before the program reads its address: one that reaches the program
+    // could not be unpacked.
+    {"packed-keys", Kind::Packed, "DATA",
+     "the keys as Share packs a long script: deflated, then base64url-encoded; the page reads it as keys"},
 };
 
 const PageParameter* findParameter(std::string_view name) {
@@ -85,10 +101,12 @@ std::variant<std::vector<std::string>, UsageError> pageCommandLine(std::string_v
     if (parameter == nullptr) {
       std::string known;
       for (const PageParameter& p : kParameters) known += std::string(known.empty() ? "" : ", ") + p.name;
-      std::string shown;
-      for (char c : name.substr(0, 40)) shown += (c >= 0x20 && c < 0x7F) ? c : '?';
-      return UsageError{"unknown parameter '" + shown + "' (the page takes " + known + ")"};
+      return UsageError{"unknown parameter " + quotedPrintable(name, 40) + " (the page takes " + known + ")"};
     }
+    // A NUL would end the value early where the command line's words are read: refused, as
+    // the command line itself can hold none.
+    if (value && value->find('\0') != std::string::npos)
+      return UsageError{std::string(parameter->name) + ": the value holds a NUL character (%00)"};
     switch (parameter->kind) {
       case Kind::Switch:
         if (value && !value->empty()) return UsageError{std::string(parameter->name) + " takes no value"};
@@ -105,6 +123,9 @@ std::variant<std::vector<std::string>, UsageError> pageCommandLine(std::string_v
       case Kind::Tail:
         tails.push_back(value.value_or(""));
         break;
+      case Kind::Packed:
+        return UsageError{std::string(parameter->name) + ": " + quotedPrintable(value.value_or("")) +
+                          " is not a key script packed by the page (deflated, base64url)"};
     }
   }
   if (!tails.empty()) {
@@ -123,6 +144,76 @@ std::variant<Options, UsageError> pageOptions(std::string_view query) {
   auto parsed = parseCommandLine(static_cast<int>(argv.size()), argv.data());
   if (auto* error = std::get_if<UsageError>(&parsed)) return UsageError{withoutDashes(error->message)};
   return parsed;
+}
+
+std::string percentEncoded(std::string_view value) {
+  constexpr char kHex[] = "0123456789ABCDEF";
+  std::string out;
+  for (const char c : value) {
+    const auto byte = static_cast<unsigned char>(c);
+    if (std::isalnum(byte) || std::string_view("-._~:,/").find(c) != std::string_view::npos) {
+      out += c;
+    } else {
+      out += '%';
+      out += kHex[byte >> 4];
+      out += kHex[byte & 0x0F];
+    }
+  }
+  return out;
+}
+
+namespace {
+
+// The option's entry in the --help text: its value's form (the word after the name, if any)
+// and its description, the continuation lines joined with single blanks. Empty when absent.
+struct HelpEntry {
+  std::string form;
+  std::string description;
+};
+
+HelpEntry helpEntry(std::string_view name) {
+  constexpr std::size_t kDescriptionColumn = 28;
+  const std::string_view text = usageText();
+  const std::string head = std::string("  --") + std::string(name);
+  HelpEntry entry;
+  std::size_t at = 0;
+  while (at < text.size()) {
+    std::size_t end = text.find('\n', at);
+    if (end == std::string_view::npos) end = text.size();
+    const std::string_view line = text.substr(at, end - at);
+    at = end + 1;
+    if (entry.description.empty()) {
+      if (!line.starts_with(head) || line.size() <= kDescriptionColumn) continue;
+      const char after = line[head.size()];
+      if (after != ' ' && after != ',') continue;
+      const std::string_view form = line.substr(head.size(), kDescriptionColumn - head.size());
+      const std::size_t first = form.find_first_not_of(' ');
+      if (after == ' ' && first != std::string_view::npos)
+        entry.form = std::string(form.substr(first, form.find(' ', first) - first));
+      entry.description = std::string(line.substr(kDescriptionColumn));
+    } else if (line.size() > kDescriptionColumn &&
+               line.substr(0, kDescriptionColumn).find_first_not_of(' ') == std::string_view::npos) {
+      entry.description += ' ';
+      entry.description += line.substr(kDescriptionColumn);
+    } else {
+      break;
+    }
+  }
+  return entry;
+}
+
+}  // namespace
+
+std::string pageParameterHelp() {
+  std::string help;
+  for (const PageParameter& parameter : kParameters) {
+    HelpEntry entry{parameter.form, parameter.description};
+    if (parameter.kind == Kind::Switch || parameter.kind == Kind::Option) entry = helpEntry(parameter.name);
+    help += parameter.name;
+    if (!entry.form.empty()) help += "=" + entry.form;
+    help += "  " + entry.description + "\n";
+  }
+  return help;
 }
 
 }  // namespace boxel
