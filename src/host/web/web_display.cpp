@@ -68,10 +68,9 @@ void WebDisplay::countFrame() {
   rateStart_ = now;
 }
 
-void WebDisplay::showFinal(const Screen& screen) {
-  damage_.addWhole();  // also takes away the fps text
-  show(screen, false);
-}
+// Only what changed since the last present, and the fps text's box: the canvas then holds
+// exactly the screen, as presents left it.
+void WebDisplay::showFinal(const Screen& screen) { show(screen, false); }
 
 void WebDisplay::show(const Screen& screen, bool withFps) {
   // A change made without the console's record (none is expected) is taken for a change of all.
