@@ -14,11 +14,8 @@ top=$(cd "$(dirname "$0")/.." && pwd)
 out=$(mkdir -p "${1:-$top}" && cd "${1:-$top}" && pwd)
 build=${BOXEL_DEB_BUILD_DIR:-$top/build-deb}
 
-# What the build needs, then dpkg-dev (dpkg-shlibdeps, dpkg-buildflags, dpkg-parsechangelog) and
-# file (CPack finds the binaries with it); the rest check the package and the files it carries.
-"$top/scripts/install-deps.sh" build-essential cmake pkg-config libsdl2-dev libx11-dev \
-  libpng-dev zlib1g-dev libgif-dev console-setup-linux \
-  dpkg-dev file lintian appstream desktop-file-utils
+# What the build needs, then what packs and checks the package.
+"$top/scripts/install-deps.sh" --package
 
 # The changelog's newest entry must be this version, or lintian and apt would see another.
 version=$(sed -n 's/^project(boxel VERSION \([0-9.]*\).*/\1/p' "$top/CMakeLists.txt")

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <unistd.h>
 
 #include <cstdio>
@@ -338,12 +340,23 @@ TEST(CommandLine, MessagesShowOddValuesOnOneLineAndShortened) {
 
 // --------------------------------------------------------------------------------------------
 
-TEST(Usage, ListsEveryOptionAndTheKeys) {
+// Each option of the reader's table has its line in the usage text, beginning with its name,
+// and the text names no option the reader does not know.
+TEST(Usage, ListsEveryOptionOfTheTableAndTheKeys) {
   const std::string text = usageText();
-  for (const char* word : {"--window", "--scale", "--frame-rate", "--fps", "--mute", "--wav", "--headless", "--time-of-day",
-                           "--keys", "--frames", "--screenshot", "--help", "--version", "/P", "Space",
-                           "--record-keys", "--start-row", "--gif-size", "--keys @FILE", "-h",
-                           "Enter", "Esc", "last one counts"}) {
+  for (const OptionInfo& option : commandLineOptions()) {
+    const std::string line = "\n  " + std::string(option.name);
+    EXPECT_TRUE(text.find(line + " ") != std::string::npos || text.find(line + ",") != std::string::npos)
+        << option.name;
+  }
+  for (std::size_t at = text.find("\n  --"); at != std::string::npos; at = text.find("\n  --", at + 1)) {
+    const std::size_t end = text.find_first_of(" ,\n", at + 3);
+    const std::string name = text.substr(at + 3, end - at - 3);
+    const auto options = commandLineOptions();
+    EXPECT_TRUE(std::any_of(options.begin(), options.end(), [&](const OptionInfo& o) { return o.name == name; }))
+        << "the usage text lists " << name;
+  }
+  for (const char* word : {"/P", "-h", "--keys @FILE", "last one counts", "Space", "Enter", "Esc"}) {
     EXPECT_NE(text.find(word), std::string::npos) << word;
   }
   for (const char* key : {"\n  S ", "\n  F ", "\n  H ", "\n  T "}) {

@@ -2,6 +2,7 @@
 // already exists (a pipe, a device) is written in place and never replaced.
 
 #include <fcntl.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
 #include <unistd.h>
@@ -9,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <csignal>
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
@@ -85,11 +87,19 @@ TEST_F(WavTarget, UnfinishedRecordingLeavesAnExistingFileAsItWas) {
   EXPECT_EQ(entries(), std::vector<std::string>{"tones.wav"});
 }
 
-TEST_F(WavTarget, IncompleteRecordingIsReportedAndRemoved) {
+TEST_F(WavTarget, FailedWriteIsReportedAndRemoved) {
   const fs::path path = dir_ / "tones.wav";
   WavFile wav(path);
-  record(wav, 100);
-  wav.markIncomplete("samples were lost in");
+  // The file may not grow beyond 1000 bytes: the next write fails (EFBIG, with the signal that
+  // would end the process ignored).
+  rlimit saved{};
+  ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &saved), 0);
+  const rlimit small{1000, saved.rlim_max};
+  auto* const previous = std::signal(SIGXFSZ, SIG_IGN);
+  ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
+  record(wav, 1000);
+  setrlimit(RLIMIT_FSIZE, &saved);
+  std::signal(SIGXFSZ, previous);
   try {
     wav.finish();
     FAIL() << "no error";

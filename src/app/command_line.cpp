@@ -46,39 +46,30 @@ std::variant<std::uint64_t, UsageError> parseBounded(std::string_view name, std:
 // ---------------------------------------------------------------------------------------------
 // The options
 
-enum class OptionId {
-  Window, Scale, FrameRate, ShowFps, Mute, Wav, Headless, TimeOfDay, Keys, RecordKeys, StartRow, Frames,
-  Screenshot, PictureSize, Gif, GifEvery, GifSize, WindowId, Root, Help, Version
-};
-
-struct OptionInfo {
-  std::string_view name;
-  OptionId id;
-  bool takesValue;
-};
-
+constexpr bool kValue = true, kSwitch = false;
+constexpr bool kOnPage = true, kDesktopOnly = false;
 constexpr std::array kOptions = {
-    OptionInfo{"--window", OptionId::Window, false},
-    OptionInfo{"--scale", OptionId::Scale, true},
-    OptionInfo{"--frame-rate", OptionId::FrameRate, true},
-    OptionInfo{"--fps", OptionId::ShowFps, false},
-    OptionInfo{"--mute", OptionId::Mute, false},
-    OptionInfo{"--wav", OptionId::Wav, true},
-    OptionInfo{"--headless", OptionId::Headless, false},
-    OptionInfo{"--time-of-day", OptionId::TimeOfDay, true},
-    OptionInfo{"--keys", OptionId::Keys, true},
-    OptionInfo{"--record-keys", OptionId::RecordKeys, true},
-    OptionInfo{"--start-row", OptionId::StartRow, true},
-    OptionInfo{"--frames", OptionId::Frames, true},
-    OptionInfo{"--screenshot", OptionId::Screenshot, true},
-    OptionInfo{"--screenshot-size", OptionId::PictureSize, true},
-    OptionInfo{"--gif", OptionId::Gif, true},
-    OptionInfo{"--gif-every", OptionId::GifEvery, true},
-    OptionInfo{"--gif-size", OptionId::GifSize, true},
-    OptionInfo{"--window-id", OptionId::WindowId, true},
-    OptionInfo{"--root", OptionId::Root, false},
-    OptionInfo{"--help", OptionId::Help, false},
-    OptionInfo{"--version", OptionId::Version, false},
+    OptionInfo{"--window", OptionId::Window, kSwitch, kDesktopOnly},
+    OptionInfo{"--scale", OptionId::Scale, kValue, kDesktopOnly},
+    OptionInfo{"--frame-rate", OptionId::FrameRate, kValue, kOnPage},
+    OptionInfo{"--fps", OptionId::ShowFps, kSwitch, kOnPage},
+    OptionInfo{"--mute", OptionId::Mute, kSwitch, kOnPage},
+    OptionInfo{"--wav", OptionId::Wav, kValue, kDesktopOnly},
+    OptionInfo{"--headless", OptionId::Headless, kSwitch, kOnPage},
+    OptionInfo{"--time-of-day", OptionId::TimeOfDay, kValue, kOnPage},
+    OptionInfo{"--keys", OptionId::Keys, kValue, kOnPage},
+    OptionInfo{"--record-keys", OptionId::RecordKeys, kValue, kDesktopOnly},
+    OptionInfo{"--start-row", OptionId::StartRow, kValue, kDesktopOnly},
+    OptionInfo{"--frames", OptionId::Frames, kValue, kOnPage},
+    OptionInfo{"--screenshot", OptionId::Screenshot, kValue, kDesktopOnly},
+    OptionInfo{"--screenshot-size", OptionId::PictureSize, kValue, kDesktopOnly},
+    OptionInfo{"--gif", OptionId::Gif, kValue, kDesktopOnly},
+    OptionInfo{"--gif-every", OptionId::GifEvery, kValue, kDesktopOnly},
+    OptionInfo{"--gif-size", OptionId::GifSize, kValue, kDesktopOnly},
+    OptionInfo{"--window-id", OptionId::WindowId, kValue, kDesktopOnly},
+    OptionInfo{"--root", OptionId::Root, kSwitch, kDesktopOnly},
+    OptionInfo{"--help", OptionId::Help, kSwitch, kDesktopOnly},
+    OptionInfo{"--version", OptionId::Version, kSwitch, kDesktopOnly},
 };
 
 const OptionInfo* findOption(std::string_view name) {
@@ -261,6 +252,8 @@ std::optional<UsageError> checkCombination(const Options& options, bool gifEvery
 }
 
 }  // namespace
+
+std::span<const OptionInfo> commandLineOptions() { return kOptions; }
 
 std::optional<TimeOfDay> parseTimeOfDay(const std::string& text) {
   // Exactly HH:MM:SS.CC, two digits in each part.

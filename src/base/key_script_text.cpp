@@ -64,7 +64,7 @@ struct NamedKey {
 };
 
 constexpr std::array kNamedKeys = {
-    NamedKey{"Esc", Key::character(27)},    NamedKey{"Enter", Key::character(13)},
+    NamedKey{"Esc", Key::character(kEscCharacter)}, NamedKey{"Enter", Key::character(kEnterCharacter)},
     NamedKey{"Space", Key::character(32)},  NamedKey{"Tab", Key::character(9)},
     NamedKey{"Backspace", Key::character(8)}, NamedKey{"Comma", Key::character(44)},
     NamedKey{"Colon", Key::character(58)},  NamedKey{"F1", Key::extended(59)},

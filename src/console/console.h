@@ -64,7 +64,7 @@ class Console {
 
   // Records that the pixels of `rect` (on the screen) changed, for the display to show them;
   // for the text service, which draws its cells and scrolls itself.
-  void markChanged(const DamageRect& rect) {
+  void markChanged(const PixelRect& rect) {
     ++screen_.generation;
     if (damage_ != nullptr) damage_->add(rect);
   }

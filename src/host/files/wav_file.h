@@ -43,8 +43,6 @@ class WavFile final : public SampleSink {
   // Completes the header and puts the file in place. Throws WavFileError on any failure so far
   // (a temporary file is then removed). Does nothing a second time.
   void finish();
-  // Marks the recording as incomplete for a reason that finish() will report.
-  void markIncomplete(const std::string& reason) { fail(reason + " " + path_); }
 
   const std::string& path() const { return path_; }
 

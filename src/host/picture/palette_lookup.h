@@ -5,7 +5,7 @@
 #include <array>
 #include <cstdint>
 
-#include "console/damage.h"
+#include "base/pixel_rect.h"
 #include "console/screen.h"
 
 namespace boxel {
@@ -27,6 +27,6 @@ void buildPaletteLookup(const std::array<Rgb6, 256>& registers, PaletteLookup& l
 void convertPixels(const Screen& screen, const PaletteLookup& lookup, std::uint32_t* out, int pitchPixels);
 // The same for the pixels of `rect` alone; `out` is the whole picture's top left corner.
 void convertPixels(const Screen& screen, const PaletteLookup& lookup, std::uint32_t* out, int pitchPixels,
-                   const DamageRect& rect);
+                   const PixelRect& rect);
 
 }  // namespace boxel

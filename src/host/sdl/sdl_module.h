@@ -38,12 +38,10 @@ class ToneDevice {
   virtual ~ToneDevice() = default;
   // Stops the device's callback and closes it.
   virtual void close() = 0;
-  // How far behind the paced time the device's callback takes its samples.
-  virtual Clocks latency() const = 0;
 };
 
 // Changes whenever the table below or anything it passes changes shape.
-inline constexpr int kSdlModuleInterface = 2;
+inline constexpr int kSdlModuleInterface = 3;
 
 struct SdlModule {
   int interface;        // the kSdlModuleInterface the side was built with

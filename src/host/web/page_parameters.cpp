@@ -1,7 +1,9 @@
 #include "host/web/page_parameters.h"
 
+#include <array>
 #include <cctype>
 #include <optional>
+#include <span>
 
 #include "app/usage_text.h"
 #include "base/printable.h"
@@ -14,29 +16,43 @@ namespace {
 enum class Kind { Switch, Option, Tail, Packed };
 
 struct PageParameter {
-  const char* name;
+  std::string_view name;
   Kind kind;
-  const char* form = "";         // the page's own: the value's form
-  const char* description = "";  // the page's own: what it does
+  std::string_view form = {};         // the page's own: the value's form
+  std::string_view description = {};  // the page's own: what it does
 };
 
-constexpr PageParameter kParameters[] = {
-    {"headless", Kind::Switch},
-    {"fps", Kind::Switch},
-    {"mute", Kind::Switch},
-    {"time-of-day", Kind::Option},
-    {"keys", Kind::Option},
-    {"frames", Kind::Option},
-    {"frame-rate", Kind::Option},
-    {"tail", Kind::Tail, "TEXT", "the command tail: /P (either case) shows the palette test pattern after the title"},
+// The page's parameters: the command line's options marked for the page, named without their
+// dashes, the command tail, and the keys packed by Share.
+constexpr std::size_t kMostParameters = 32;
+struct PageParameters {
+  std::array<PageParameter, kMostParameters> list{};
+  std::size_t count = 0;
+};
+
+const PageParameters& pageParameters() {
+  static const PageParameters parameters = [] {
+    PageParameters made;
+    for (const OptionInfo& option : commandLineOptions()) {
+      if (!option.onPage) continue;
+      made.list.at(made.count++) = {option.name.substr(2), option.takesValue ? Kind::Option : Kind::Switch};
+    }
+    made.list.at(made.count++) = {"tail", Kind::Tail, "TEXT",
+                                  "the command tail: /P (either case) shows the palette test pattern after the title"};
     // Unpacked by the page before the program reads its address: one that reaches the program
     // could not be unpacked.
-    {"packed-keys", Kind::Packed, "DATA",
-     "the keys as Share packs a long script: deflated, then base64url-encoded; the page reads it as keys"},
-};
+    made.list.at(made.count++) = {
+        "packed-keys", Kind::Packed, "DATA",
+        "the keys as Share packs a long script: deflated, then base64url-encoded; the page reads it as keys"};
+    return made;
+  }();
+  return parameters;
+}
+
+std::span<const PageParameter> parameterList() { return {pageParameters().list.data(), pageParameters().count}; }
 
 const PageParameter* findParameter(std::string_view name) {
-  for (const PageParameter& parameter : kParameters) {
+  for (const PageParameter& parameter : parameterList()) {
     if (name == parameter.name) return &parameter;
   }
   return nullptr;
@@ -69,8 +85,8 @@ std::string decoded(std::string_view text) {
 
 // The parser's messages name options with their dashes; the page's parameters have none.
 std::string withoutDashes(std::string message) {
-  for (const PageParameter& parameter : kParameters) {
-    const std::string option = std::string("--") + parameter.name;
+  for (const PageParameter& parameter : parameterList()) {
+    const std::string option = "--" + std::string(parameter.name);
     for (std::size_t at = message.find(option); at != std::string::npos; at = message.find(option, at)) {
       const std::size_t end = at + option.size();
       // Only whole names: --frames is not the start of --frame-rate.
@@ -99,9 +115,13 @@ std::variant<std::vector<std::string>, UsageError> pageCommandLine(std::string_v
         equals == std::string_view::npos ? std::nullopt : std::optional<std::string>(decoded(piece.substr(equals + 1)));
     const PageParameter* parameter = findParameter(name);
     if (parameter == nullptr) {
-      std::string known;
-      for (const PageParameter& p : kParameters) known += std::string(known.empty() ? "" : ", ") + p.name;
-      return UsageError{"unknown parameter " + quotedPrintable(name, 40) + " (the page takes " + known + ")"};
+      std::string message = "unknown parameter " + quotedPrintable(name, 40) + " (the page takes ";
+      for (const PageParameter& p : parameterList()) {
+        if (&p != parameterList().data()) message += ", ";
+        message += p.name;
+      }
+      message += ')';
+      return UsageError{message};
     }
     // A NUL would end the value early where the command line's words are read: refused, as
     // the command line itself can hold none.
@@ -110,7 +130,7 @@ std::variant<std::vector<std::string>, UsageError> pageCommandLine(std::string_v
     switch (parameter->kind) {
       case Kind::Switch:
         if (value && !value->empty()) return UsageError{std::string(parameter->name) + " takes no value"};
-        arguments.push_back(std::string("--") + parameter->name);
+        arguments.push_back("--" + std::string(parameter->name));
         break;
       case Kind::Option:
         // A page has no files and no standard input to read a script from.
@@ -118,7 +138,7 @@ std::variant<std::vector<std::string>, UsageError> pageCommandLine(std::string_v
           return UsageError{"keys: the page takes the script itself, not @FILE"};
         // "--name=value" keeps a value that begins with dashes a value; a missing value is
         // an empty one, which the parser judges as the command line's would be.
-        arguments.push_back(std::string("--") + parameter->name + "=" + value.value_or(""));
+        arguments.push_back("--" + std::string(parameter->name) + "=" + value.value_or(""));
         break;
       case Kind::Tail:
         tails.push_back(value.value_or(""));
@@ -206,10 +226,10 @@ HelpEntry helpEntry(std::string_view name) {
 
 std::string pageParameterHelp() {
   std::string help;
-  for (const PageParameter& parameter : kParameters) {
-    HelpEntry entry{parameter.form, parameter.description};
+  for (const PageParameter& parameter : parameterList()) {
+    HelpEntry entry{std::string(parameter.form), std::string(parameter.description)};
     if (parameter.kind == Kind::Switch || parameter.kind == Kind::Option) entry = helpEntry(parameter.name);
-    help += parameter.name;
+    help += std::string(parameter.name);
     if (!entry.form.empty()) help += "=" + entry.form;
     help += "  " + entry.description + "\n";
   }
@@ -217,3 +237,4 @@ std::string pageParameterHelp() {
 }
 
 }  // namespace boxel
+

@@ -31,9 +31,7 @@ EM_ASYNC_JS(void, pageSleep, (int milliseconds), {
 
 WebDisplay::WebDisplay(bool headless, bool showFps)
     : headless_(headless), showFps_(showFps), pixels_(kScreenWidth * kScreenHeight) {
-  const PixelRect box = overlayBox(PixelRect{0, 0, kScreenWidth, kScreenHeight});
-  overlayArea_ = {static_cast<std::int16_t>(box.x), static_cast<std::int16_t>(box.y),
-                  static_cast<std::int16_t>(box.x + box.width), static_cast<std::int16_t>(box.y + box.height)};
+  overlayArea_ = overlayBox(kWholeScreen);
   activeDisplay = this;
 }
 
@@ -82,16 +80,16 @@ void WebDisplay::show(const Screen& screen, bool withFps) {
   for (std::uint32_t& colour : lookup_)
     colour = (colour & 0xFF00FF00u) | ((colour >> 16) & 0xFFu) | ((colour & 0xFFu) << 16);
   bool overlayHit = false;
-  for (const DamageRect& rect : damage_.rects()) {
+  for (const PixelRect& rect : damage_.rects()) {
     convertPixels(screen, lookup_, pixels_.data(), kScreenWidth, rect);
     if (!litShown_) {
-      for (int y = rect.y0; y < rect.y1 && !litShown_; ++y)
-        for (int x = rect.x0; x < rect.x1 && !litShown_; ++x)
+      for (int y = rect.y; y < rect.bottom() && !litShown_; ++y)
+        for (int x = rect.x; x < rect.right() && !litShown_; ++x)
           litShown_ = (pixels_[static_cast<std::size_t>(y * kScreenWidth + x)] & 0x00FFFFFFu) != 0;
     }
-    pageShowPicture(pixels_.data(), rect.x0, rect.y0, rect.width(), rect.height());
-    overlayHit = overlayHit || (rect.x0 < overlayArea_.x1 && overlayArea_.x0 < rect.x1 &&
-                                rect.y0 < overlayArea_.y1 && overlayArea_.y0 < rect.y1);
+    pageShowPicture(pixels_.data(), rect.x, rect.y, rect.width, rect.height);
+    overlayHit = overlayHit || (rect.x < overlayArea_.right() && overlayArea_.x < rect.right() &&
+                                rect.y < overlayArea_.bottom() && overlayArea_.y < rect.bottom());
   }
   damage_.clear();
   holdsPicture_ = true;
@@ -99,8 +97,8 @@ void WebDisplay::show(const Screen& screen, bool withFps) {
   overlayShown_ = overlayShown_ && !overlayHit && withFps;
   // The fps text is drawn over the picture when it changed or the picture was drawn over it.
   if (withFps && fpsText_[0] != '\0' && (!overlayShown_ || !fpsShown_)) {
-    drawOverlay(pixels_.data(), kScreenWidth, PixelRect{0, 0, kScreenWidth, kScreenHeight}, fpsText_);
-    pageShowPicture(pixels_.data(), overlayArea_.x0, overlayArea_.y0, overlayArea_.width(), overlayArea_.height());
+    drawOverlay(pixels_.data(), kScreenWidth, kWholeScreen, fpsText_);
+    pageShowPicture(pixels_.data(), overlayArea_.x, overlayArea_.y, overlayArea_.width, overlayArea_.height);
     overlayShown_ = true;
     fpsShown_ = true;
   }

@@ -61,7 +61,7 @@ class WebDisplay final : public Display {
   bool overlayShown_ = false;  // the fps text is on the canvas
   bool litShown_ = false;      // a picture with a pixel not black has been shown
   bool litReported_ = false;   // and the page was told so
-  DamageRect overlayArea_;     // the screen pixels under the fps text's box
+  PixelRect overlayArea_;      // the screen pixels under the fps text's box
   char fpsText_[kOverlayColumns + 1] = {};  // empty until the first second is measured
   bool fpsShown_ = true;
   double rateStart_ = -1;

@@ -13,11 +13,11 @@
 #include "host/web/page_parameters.h"
 #include "host/realtime/real_timeline.h"
 #include "host/realtime/wall_clock.h"
-#include "timing/clock_tone_engine.h"
+#include "timing/tone_engine.h"
+#include "timing/tone_feed.h"
 #include "timing/tone_generator.h"
 #include "timing/tone_mirror.h"
 #include "timing/tone_queue.h"
-#include "timing/square_wave.h"
 #include "timing/virtual_timeline.h"
 
 namespace boxel {
@@ -32,8 +32,10 @@ namespace {
 constexpr Clocks kLatency = kClocksPerSecond * 4096 / kSampleRate;
 constexpr std::size_t kCallbackSamples = 1024;
 // A drift between the callbacks and the program clock beyond this is put right (a skip ahead
-// or a stretch of silence); within it the sound runs on unbroken.
+// or a stretch of silence); within it the sound runs on unbroken. Behind, the lag the program
+// may keep after a stall is allowed on top.
 constexpr Clocks kLargestDrift = kClocksPerSecond / 25;
+constexpr FeedTiming kFeedTiming{kLatency, kLargestDrift, kLongestPacedLag + kLargestDrift};
 
 // The tones the page's audio callback pulls from, while a real run with sound is on.
 WebTones* activeTones = nullptr;
@@ -122,20 +124,17 @@ WebHost* activeHost = nullptr;
 // types, and than a link holds.
 constexpr std::size_t kKeyLogCapacity = 1 << 16;
 
-// The index of the sample that lies at program clock `clock` or just after it.
-std::uint64_t sampleAt(Clocks clock) { return (clock * kUnitsPerClock + kUnitsPerSample - 1) / kUnitsPerSample; }
-
 }  // namespace
 
 // The tones: the engine steps on the program clock, as in every run; with sound, its changes
-// go to a copy of the engine (the shared ToneMirror) that the page's audio callback plays a
+// go to a copy of the engine (the shared ToneFeed) that the page's audio callback plays a
 // fixed latency behind the paced time, as the desktop's sound device does.
 class WebTones final : public Tones {
  public:
   WebTones(RunClock& clock, Timeline& timeline, const RealPace* pace)
       : pace_(pace),
         sender_(commands_),
-        mirror_(commands_),
+        feed_(commands_, kFeedTiming),
         engine_(queue_, clock, timeline, nullptr, pace != nullptr ? &sender_ : nullptr),
         generator_(queue_, engine_) {
     if (pace != nullptr) activeTones = this;
@@ -153,41 +152,26 @@ class WebTones final : public Tones {
     generator_.stopTones();
     if (activeTones == this) activeTones = nullptr;
     pageWantSound(0);
+    // The audio callback stopped taking the queue's changes for a while (the ring filled).
+    if (sender_.lost() > 0) {
+      std::fprintf(stderr, "boxel: the sound fell behind and missed %llu changes of the tones\n",
+                   static_cast<unsigned long long>(sender_.lost()));
+    }
   }
 
-  // The audio callback's samples: the mirror held a fixed latency behind the paced time.
-  void render(std::int16_t* out, std::size_t count) {
-    const Clocks paced = pace_->now();
-    const std::uint64_t target = sampleAt(paced > kLatency ? paced - kLatency : 0);
-    const std::uint64_t at = mirror_.nextIndex();
-    const std::uint64_t drift = at > target ? at - target : target - at;
-    if (mirror_.silent() || drift * kUnitsPerSample > kLargestDrift * kUnitsPerClock) {
-      if (at < target) {
-        ++skips_;
-        mirror_.skipTo(target);
-      } else if (at > target) {
-        ++waits_;
-        const std::size_t hold = static_cast<std::size_t>(std::min<std::uint64_t>(at - target, count));
-        std::fill(out, out + hold, std::int16_t{0});
-        out += hold;
-        count -= hold;
-      }
-    }
-    mirror_.render(out, count);
-  }
-  std::uint64_t skips() const { return skips_; }
-  std::uint64_t waits() const { return waits_; }
+  // The audio callback's samples: the engine's copy held a fixed latency behind the paced time.
+  void render(std::int16_t* out, std::size_t count) { feed_.render(pace_->followedNow(), out, count); }
+  std::uint64_t skips() const { return feed_.skips(); }
+  std::uint64_t waits() const { return feed_.holds(); }
 
  private:
   const RealPace* pace_;
   ToneQueue queue_;
   ToneCommandRing commands_;
   ToneCommandSender sender_;
-  ToneMirror mirror_;
-  ClockToneEngine engine_;
+  ToneFeed feed_;
+  ToneEngine engine_;
   ToneGenerator generator_;
-  std::uint64_t skips_ = 0;
-  std::uint64_t waits_ = 0;
   bool finished_ = false;
 };
 

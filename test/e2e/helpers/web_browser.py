@@ -324,7 +324,7 @@ try:
               "%d pixels differ outside them, %d inside" % (len(outside), inside))
 
     # --- Bad parameters: the command line's own messages, in a panel over the picture ----------
-    known = "(the page takes headless, fps, mute, time-of-day, keys, frames, frame-rate, tail, packed-keys)"
+    known = "(the page takes frame-rate, fps, mute, headless, time-of-day, keys, frames, tail, packed-keys)"
     errors = [
         ("headless&frames=x", "boxel: error: frames: 'x' is not a whole number"),
         ("headless&time-of-day=24:00:00.00", None),
@@ -347,8 +347,8 @@ try:
                 Array.from(panel.querySelectorAll('dt')).map(function (t) { return t.textContent; }),
                 document.getElementById('error-home').href];""")
         check(panel is not None and panel[0] == title.removeprefix("boxel: error: ") and
-              panel[1] == ["headless", "fps", "mute", "time-of-day=HH:MM:SS.CC", "keys=SCRIPT", "frames=N",
-                           "frame-rate=N", "tail=TEXT", "packed-keys=DATA"] and panel[2] == base,
+              panel[1] == ["frame-rate=N", "fps", "mute", "headless", "time-of-day=HH:MM:SS.CC", "keys=SCRIPT",
+                           "frames=N", "tail=TEXT", "packed-keys=DATA"] and panel[2] == base,
               "?%s shows the panel: the error, the parameters, the page without them" % query, repr(panel))
     browser.find_element(By.ID, "error-home").click()
     check(wait_for(lambda: page_value("BoxelPage.pictureShownAt") is not None, 15) and not ended(),
