@@ -141,7 +141,7 @@ var BoxelPage = (function () {
   // A headless run gives the browser a turn: its progress is shown, and the run goes on at
   // once after the browser has handled what waits (a message, which browsers do not hold back
   // as they do nested timers).
-  var turn = null, turnDone = null;
+  var turn = null, turnDone = null, resumedAt = null;
   function yieldHeadless(seconds, passes, resolve) {
     BoxelPage.headlessSeconds = seconds;
     BoxelPage.headlessPasses = passes;
@@ -150,9 +150,16 @@ var BoxelPage = (function () {
       $('progress-frames').textContent = '; frame ' + passes + ' of ' + frameLimit;
       $('progress-bar').value = frameLimit > 0 ? passes / frameLimit : 1;
     }
+    var now = performance.now();
+    if (resumedAt !== null) BoxelPage.longestStretch = Math.max(BoxelPage.longestStretch, now - resumedAt);
     if (!turn) {
       turn = new MessageChannel();
-      turn.port1.onmessage = function () { var done = turnDone; turnDone = null; done(); };
+      turn.port1.onmessage = function () {
+        var done = turnDone;
+        turnDone = null;
+        resumedAt = performance.now();
+        done();
+      };
     }
     turnDone = resolve;
     turn.port2.postMessage(0);
@@ -428,10 +435,11 @@ var BoxelPage = (function () {
     sleep: sleep, yieldHeadless: yieldHeadless, runStarts: runStarts, awaitsKey: awaitsKey,
     wantSound: wantSound, offerScreenshot: offerScreenshot, finished: finished,
     reportError: reportError, aborted: aborted, parameters: parameters, shareLink: shareLink,
-    // Read by tests and benchmarks. soundLog collects every sample played when a test has set
+    // Read by tests and benchmarks (longestStretch: the longest a headless run has held the
+    // page's thread between turns, in milliseconds). soundLog collects every sample played when a test has set
     // the global boxelSoundLog to an array before the page loaded.
     pictureShownAt: null, pictures: 0, soundCallbacks: 0, soundHeard: 0, awake: false,
-    headlessSeconds: 0, headlessPasses: 0,
+    headlessSeconds: 0, headlessPasses: 0, longestStretch: 0,
     soundLog: typeof boxelSoundLog !== 'undefined' ? boxelSoundLog : null
   };
 })();
