@@ -23,12 +23,18 @@ need_tools timeout python3 yes
 out="$work/out"
 mkdir -p "$out"
 
+# The address space Boxel gets here, in KiB: 2 GB. A binary built with AddressSanitizer (its
+# test run sets ASAN_OPTIONS) reserves terabytes of address space for its shadow memory before
+# main, so it runs without that limit; every other check holds it as it is.
+address_space=2000000
+[[ -n ${ASAN_OPTIONS:-} ]] && address_space=unlimited
+
 # run_limited SECONDS ARGUMENT...: runs Boxel with at most 2 GB of address space and a time
 # limit; sets status and err (standard error, on one line).
 run_limited() {
   local seconds=$1
   shift
-  (ulimit -v 2000000 && exec timeout -s KILL "$seconds" "$BOXEL" "$@") >"$work/stdout" 2>"$work/stderr"
+  (ulimit -v "$address_space" && exec timeout -s KILL "$seconds" "$BOXEL" "$@") >"$work/stdout" 2>"$work/stderr"
   status=$?
   err=$(tr '\n' '|' <"$work/stderr")
 }
@@ -37,7 +43,7 @@ run_limited() {
 run_limited 30 --headless --frames 1 --keys @/dev/zero </dev/null
 [[ $status == 2 ]] || fail "--keys @/dev/zero: status $status, expected 2: $err"
 [[ $err == "boxel: --keys '@/dev/zero': "*"MiB"*"|" ]] || fail "--keys @/dev/zero: unexpected message: $err"
-status=$( (yes 0:x | (ulimit -v 2000000 && exec timeout -s KILL 30 "$BOXEL" --headless --frames 1 --keys @- \
+status=$( (yes 0:x | (ulimit -v "$address_space" && exec timeout -s KILL 30 "$BOXEL" --headless --frames 1 --keys @- \
   2>"$work/stderr" >/dev/null); echo "${PIPESTATUS[1]}") | tail -n 1)
 err=$(tr '\n' '|' <"$work/stderr")
 [[ $status == 2 && $err == "boxel: --keys '@-': "*"MiB"*"|" ]] ||
