@@ -41,7 +41,7 @@ RealTimeline::RealTimeline(RunClock& clock, KeyQueue& keys, KeyScript& script, D
 
 Clocks RealTimeline::refreshPeriod() const {
   const double rate = display_.refreshRate();
-  return static_cast<Clocks>(static_cast<double>(kClocksPerSecond) / (rate > 0 ? rate : 60.0));
+  return static_cast<Clocks>(static_cast<double>(kClocksPerSecond) / (rate > 0 ? rate : kAssumedRefreshRate));
 }
 
 void RealTimeline::pump() {
