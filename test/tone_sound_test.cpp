@@ -337,5 +337,23 @@ TEST(SoundDevice, PlaysWhatTheProgramClockRecords) {
   fs::remove(wav);
 }
 
+// More changes of the tones than the command ring holds wait for the device (here the program
+// runs 17 s ahead on a clock of its own, as a device that stopped taking them would leave
+// them): the changes that do not fit are lost, and the run says so at its end.
+TEST(SoundDevice, FullCommandRingIsReportedAtTheEnd) {
+  setenv("SDL_AUDIODRIVER", "dummy", 1);
+  RealPace pace;
+  RunClock clock;
+  HeadlessTimeline timeline(clock);
+  auto tones = makeTones(clock, timeline, &pace, "");
+  for (int i = 0; i < 300; ++i) tones->playTone(static_cast<std::int16_t>(500 + i), 1);
+  testing::internal::CaptureStderr();
+  tones->finish();
+  const std::string said = testing::internal::GetCapturedStderr();
+  // 45 and the few the device took meanwhile.
+  EXPECT_EQ(said.rfind("boxel: the sound device fell behind and missed 4", 0), 0u) << said;
+  EXPECT_NE(said.find(" changes of the tones\n"), std::string::npos) << said;
+}
+
 }  // namespace
 }  // namespace boxel
