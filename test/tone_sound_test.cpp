@@ -351,7 +351,7 @@ TEST(SoundDevice, FullCommandRingIsReportedAtTheEnd) {
   HeadlessTimeline timeline(clock);
   auto tones = makeTones(clock, timeline, &pace, "");
   // 300 appends and a start: 45 more than the ring holds, less the three at clock 0 that the
-  // device may have taken already.
+  // device may have taken already; and the clear that ends the run, when there is no room for it.
   for (int i = 0; i < 300; ++i) tones->playTone(static_cast<std::int16_t>(500 + i), 1);
   testing::internal::CaptureStderr();
   tones->finish();
@@ -363,7 +363,7 @@ TEST(SoundDevice, FullCommandRingIsReportedAtTheEnd) {
   EXPECT_EQ(said.substr(said.size() - after.size()), after);
   const int missed = std::stoi(said.substr(before.size()));
   EXPECT_GE(missed, 42);
-  EXPECT_LE(missed, 45);
+  EXPECT_LE(missed, 46);
 }
 
 }  // namespace
