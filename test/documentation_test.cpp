@@ -122,7 +122,8 @@ Names helpKeys() {
   const std::vector<std::string> lines = linesOf(usageText());
   auto line = std::find(lines.begin(), lines.end(), "Keys while drawing:");
   EXPECT_NE(line, lines.end());
-  for (++line; line != lines.end() && line->starts_with("  "); ++line) keys.insert(line->substr(2, line->find(' ', 2) - 2));
+  for (++line; line != lines.end() && line->starts_with("  "); ++line)
+    keys.insert(line->substr(2, line->find(' ', 2) - 2));
   return keys;
 }
 
@@ -140,7 +141,8 @@ TEST(Documentation, TheManualsDateAndVersionAreTheTitlesYearAndVersion) {
   const std::vector<std::string> lines = manLines();
   ASSERT_FALSE(lines.empty());
   std::smatch head;
-  ASSERT_TRUE(std::regex_match(lines[0], head, std::regex(R"re(\.TH BOXEL 6 "(([0-9]{4})-[0-9]{2}-[0-9]{2})" "boxel ([^"]*)" .*)re")))
+  ASSERT_TRUE(std::regex_match(lines[0], head,
+                               std::regex(R"re(\.TH BOXEL 6 "(([0-9]{4})-[0-9]{2}-[0-9]{2})" "boxel ([^"]*)" .*)re")))
       << lines[0];
   const std::string date = head[1], year = head[2], version = head[3];
   EXPECT_EQ(version, BOXEL_VERSION);
