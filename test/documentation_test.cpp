@@ -1,7 +1,8 @@
 // The texts a user reads about Boxel say the same things: --help, the README and the manual
 // page name the same options, keys and exit statuses; the manual's FILES names every file
 // Boxel reads or writes; its date and version are the title screen's year and version, and
-// the newest release's of the AppStream metadata.
+// the newest release's of the AppStream metadata; the README's GIF example makes the frames it
+// says.
 
 #include <gif_lib.h>
 #include <gtest/gtest.h>
