@@ -16,7 +16,7 @@
 
 #include "app/command_line.h"
 #include "app/usage_text.h"
-#include "image_files.h"
+#include "binary_run.h"
 
 namespace boxel {
 
@@ -299,6 +299,11 @@ TEST(CommandLine, UsageErrorMessages) {
       {{"--keys", "0:a,1:b\n2:\x01"}, "--keys: entry 3: '2:\\x01': '\\x01' is not a key (boxel --help lists the key names)"},
       {{"--keys", "@"}, "--keys '@': no file name after '@'"},
       {{"--keys", "@/nonexistent/keys"}, "--keys '@/nonexistent/keys': cannot read: No such file or directory"},
+      {{"--keys", "@/dev/zero"}, "--keys '@/dev/zero': longer than the 32 MiB a key file may hold"},
+      {{"--gif", "x", "--screenshot", "x"}, "--screenshot 'x' and --gif 'x' name the same file"},
+      {{"--record-keys", "/nonexistent/k", "--wav", "/nonexistent/k"},
+       "--wav '/nonexistent/k' and --record-keys '/nonexistent/k' name the same file"},
+      {{"--gif", "/tmp/../tmp/x", "--wav", "/tmp/x"}, "--gif '/tmp/../tmp/x' and --wav '/tmp/x' are the same file"},
   };
   for (const auto& [args, message] : cases) {
     SCOPED_TRACE(joined(args));

@@ -19,6 +19,7 @@
 #include "base/output_file_error.h"
 #include "host/recording/gif_recording.h"
 #include "host/recording/recording_display.h"
+#include "binary_run.h"
 #include "image_files.h"
 
 namespace boxel {

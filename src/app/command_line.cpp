@@ -9,11 +9,15 @@
 #include <cerrno>
 #include <charconv>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <limits>
 #include <string_view>
 #include <type_traits>
 #include <vector>
+#include <utility>
+
+#include <sys/stat.h>
 
 #include "app/command_line.h"
 #include "base/decimal.h"
@@ -174,23 +178,29 @@ std::optional<UsageError> setStartRow(std::string_view name, std::string_view va
   return std::nullopt;
 }
 
-// The whole of a file, or of standard input for "-"; nullopt and the reason when it cannot be read.
+// The whole of a file, or of standard input for "-", up to kMostKeyScriptFileBytes; nullopt and
+// the reason when it cannot be read or holds more (an endless input stops there).
 std::optional<std::string> readWhole(const std::string& path, std::string& reason) {
   const bool standardInput = path == "-";
   std::FILE* file = standardInput ? stdin : std::fopen(path.c_str(), "rb");
   if (file == nullptr) {
-    reason = std::strerror(errno);
+    reason = "cannot read: " + std::string(std::strerror(errno));
     return std::nullopt;
   }
   std::string text;
   char buffer[4096];
   std::size_t got = 0;
-  while ((got = std::fread(buffer, 1, sizeof buffer, file)) > 0) text.append(buffer, got);
+  while (text.size() <= kMostKeyScriptFileBytes && (got = std::fread(buffer, 1, sizeof buffer, file)) > 0)
+    text.append(buffer, got);
   const bool failed = std::ferror(file) != 0;
   const int error = errno;
   if (!standardInput) std::fclose(file);
   if (failed) {
-    reason = std::strerror(error);
+    reason = "cannot read: " + std::string(std::strerror(error));
+    return std::nullopt;
+  }
+  if (text.size() > kMostKeyScriptFileBytes) {
+    reason = "longer than the " + std::to_string(kMostKeyScriptFileBytes >> 20) + " MiB a key file may hold";
     return std::nullopt;
   }
   return text;
@@ -209,7 +219,7 @@ std::optional<UsageError> setKeys(std::string_view name, std::string_view value,
     if (path.empty()) return UsageError{where + ": no file name after '@'"};
     std::string reason;
     auto text = readWhole(path, reason);
-    if (!text) return UsageError{where + ": cannot read: " + reason};
+    if (!text) return UsageError{where + ": " + reason};
     fromFile = std::move(*text);
     script = fromFile;
   }
@@ -265,6 +275,54 @@ std::optional<UsageError> applyOption(const OptionInfo& option, std::string_view
   return std::nullopt;
 }
 
+// Where `path` would be written: the path itself resolved when it exists, else the resolved
+// directory with the name; the path as given when neither can be resolved.
+std::string resolvedOutput(const std::string& path) {
+  if (char* real = ::realpath(path.c_str(), nullptr)) {
+    std::string resolved = real;
+    std::free(real);
+    return resolved;
+  }
+  const std::size_t slash = path.rfind('/');
+  const std::string directory = slash == std::string::npos ? "." : slash == 0 ? "/" : path.substr(0, slash);
+  char* real = ::realpath(directory.c_str(), nullptr);
+  if (real == nullptr) return path;
+  std::string resolved = real;
+  std::free(real);
+  return resolved + "/" + path.substr(slash == std::string::npos ? 0 : slash + 1);
+}
+
+// Two outputs on one file would leave only the one written last. A device such as /dev/null
+// takes any number of them.
+bool sameOutputFile(const std::string& a, const std::string& b) {
+  struct stat first {}, second {};
+  const bool firstExists = ::stat(a.c_str(), &first) == 0;
+  const bool secondExists = ::stat(b.c_str(), &second) == 0;
+  if ((firstExists && S_ISCHR(first.st_mode)) || (secondExists && S_ISCHR(second.st_mode))) return false;
+  if (a == b) return true;
+  if (firstExists && secondExists) return first.st_dev == second.st_dev && first.st_ino == second.st_ino;
+  return resolvedOutput(a) == resolvedOutput(b);
+}
+
+std::optional<UsageError> checkOutputsApart(const Options& options) {
+  const std::pair<std::string_view, const std::string*> outputs[] = {
+      {"--screenshot", &options.screenshotPath},
+      {"--gif", &options.gifPath},
+      {"--wav", &options.wavPath},
+      {"--record-keys", &options.recordKeysPath}};
+  for (std::size_t i = 0; i < std::size(outputs); ++i) {
+    for (std::size_t j = i + 1; j < std::size(outputs); ++j) {
+      const std::string& a = *outputs[i].second;
+      const std::string& b = *outputs[j].second;
+      if (a.empty() || b.empty() || !sameOutputFile(a, b)) continue;
+      std::string what = std::string(outputs[i].first) + " " + quoted(a) + " and " + std::string(outputs[j].first) +
+                         " " + quoted(b);
+      return UsageError{what + (a == b ? " name the same file" : " are the same file")};
+    }
+  }
+  return std::nullopt;
+}
+
 // Options that would do nothing in the combination given, or ask for two ways of showing the
 // run at once. Checked once the whole line is read, since the order of options is free
 // (gifEveryGiven: --gif-every was given, whatever its value).
@@ -286,7 +344,7 @@ std::optional<UsageError> checkCombination(const Options& options, bool gifEvery
   // A frame every N passes is how a headless run records; a real run records what it presents.
   if (gifEveryGiven && !options.headless) return UsageError{"--gif-every works only with --headless"};
   if (gifEveryGiven && options.gifPath.empty()) return UsageError{"--gif-every works only with --gif"};
-  return std::nullopt;
+  return checkOutputsApart(options);
 }
 
 }  // namespace

@@ -20,8 +20,8 @@ PixelRect overlayBox(const PixelRect& picture);
 // Draws the box and the text into `out` (0xRRGGBB pixels, rows pitchPixels apart, with `out`
 // the output's top left corner); the box is overlayBox(picture).
 void drawOverlay(std::uint32_t* out, int pitchPixels, const PixelRect& picture, std::string_view text);
-// The same box with `box` its own top left pixel.
-void drawOverlayBox(std::uint32_t* box, int pitchPixels, const PixelRect& picture, std::string_view text);
+// The same box with `out` its own top left pixel.
+void drawOverlayBox(std::uint32_t* out, int pitchPixels, const PixelRect& picture, std::string_view text);
 
 // What --fps shows, as text: the drawing's frames per second (passes of the frame loop) and the
 // pictures shown per second, which the display's refresh rate bounds, one decimal each:

@@ -39,6 +39,7 @@ class SdlDisplay final : public Display {
   void coverDisplay();
   void adoptWindow();
   void choosePresenter();
+  void watchOwnWindow();
   void handleEvent(const SDL_Event& event, KeyQueue& keys);
   void handleWindowEvent(const SDL_Event& event);
   void toggleFullScreen();
@@ -55,8 +56,9 @@ class SdlDisplay final : public Display {
   Damage damage_;  // what changed on the screen since the last present
 
   bool adopted_ = false;       // window_ belongs to someone else
-  unsigned long adoptedId_ = 0;  // its X window id
-  void* adoptedDisplay_ = nullptr;  // SDL's X connection, through which it is drawn
+  bool watched_ = false;       // window_ is an X window whose destruction by another client is watched
+  unsigned long watchedId_ = 0;  // its X window id
+  void* watchedDisplay_ = nullptr;  // SDL's X connection, through which it is drawn
   void* x11Display_ = nullptr;      // SDL's X connection (a Display*), when the window is on X
   std::uint32_t lastPump_ = 0;      // SDL_GetTicks() of SDL's last event pump
   bool quietSinceWait_ = false;     // the last wait ran out with nothing to read

@@ -28,6 +28,20 @@ int recordError(Display*, XErrorEvent* error) {
   return 0;
 }
 
+void (*connectionLost)(bool, const char*) = nullptr;
+
+int reportLostConnection(Display* display) {
+  const char* name = display != nullptr ? DisplayString(display) : "";
+  // A server that still takes a connection has only cut this client off.
+  Display* probe = XOpenDisplay(name);
+  const bool answers = probe != nullptr;
+  if (probe != nullptr) XCloseDisplay(probe);
+  char detail[256];
+  std::snprintf(detail, sizeof detail, "the connection to X display %s was lost", name);
+  connectionLost(answers, detail);
+  return 0;  // not reached: the program has ended
+}
+
 std::string hexId(unsigned long id) {
   char text[32];
   std::snprintf(text, sizeof text, "0x%lx", id);
@@ -70,6 +84,12 @@ void stopToleratingErrors() {
 }
 
 bool watchedWindowGone() { return watchedGone.load(); }
+
+void onConnectionLost(void (*lost)(bool serverAnswers, const char* detail)) {
+  if (lost == nullptr) return;
+  connectionLost = lost;
+  XSetIOErrorHandler(reportLostConnection);
+}
 
 bool isDestroyOf(const void* event, unsigned long window) {
   const auto* x = static_cast<const XEvent*>(event);

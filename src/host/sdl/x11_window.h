@@ -28,6 +28,13 @@ void stopToleratingErrors();
 // True once an error said the watched window no longer exists.
 bool watchedWindowGone();
 
+// From now on, a broken connection to an X server (the server gone, or this client's connection
+// closed by another client, as `xdotool windowkill` does) calls `lost` instead of Xlib's default,
+// which prints its own lines and exits with status 1. `lost` is told whether the server still
+// answers a new connection (then only this client was cut off) and a line naming the display.
+// It must not return: Xlib cannot go on with the connection, and would exit itself.
+void onConnectionLost(void (*lost)(bool serverAnswers, const char* detail));
+
 // True when `event` (an XEvent from SDL's window manager event) tells that `window` was destroyed.
 bool isDestroyOf(const void* event, unsigned long window);
 

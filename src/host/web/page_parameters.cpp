@@ -5,18 +5,25 @@
 #include <optional>
 #include <span>
 
+#include "app/usage_text.h"
+#include "base/printable.h"
+
 namespace boxel {
 namespace {
 
-enum class Kind { Switch, Option, Tail };
+// Switch and Option are the command line's, described by its --help; Tail and Packed are the
+// page's own, described here.
+enum class Kind { Switch, Option, Tail, Packed };
 
 struct PageParameter {
   std::string_view name;
   Kind kind;
+  std::string_view form = {};         // the page's own: the value's form
+  std::string_view description = {};  // the page's own: what it does
 };
 
 // The page's parameters: the command line's options marked for the page, named without their
-// dashes, and the command tail.
+// dashes, the command tail, and the keys packed by Share.
 constexpr std::size_t kMostParameters = 32;
 struct PageParameters {
   std::array<PageParameter, kMostParameters> list{};
@@ -30,7 +37,13 @@ const PageParameters& pageParameters() {
       if (!option.onPage) continue;
       made.list.at(made.count++) = {option.name.substr(2), option.takesValue ? Kind::Option : Kind::Switch};
     }
-    made.list.at(made.count++) = {"tail", Kind::Tail};
+    made.list.at(made.count++) = {"tail", Kind::Tail, "TEXT",
+                                  "the command tail: /P (either case) shows the palette test pattern after the title"};
+    // Unpacked by the page before the program reads its address: one that reaches the program
+    // could not be unpacked.
+    made.list.at(made.count++) = {
+        "packed-keys", Kind::Packed, "DATA",
+        "the keys as Share packs a long script: deflated, then base64url-encoded; the page reads it as keys"};
     return made;
   }();
   return parameters;
@@ -102,9 +115,7 @@ std::variant<std::vector<std::string>, UsageError> pageCommandLine(std::string_v
         equals == std::string_view::npos ? std::nullopt : std::optional<std::string>(decoded(piece.substr(equals + 1)));
     const PageParameter* parameter = findParameter(name);
     if (parameter == nullptr) {
-      std::string message = "unknown parameter '";
-      for (char c : name.substr(0, 40)) message += (c >= 0x20 && c < 0x7F) ? c : '?';
-      message += "' (the page takes ";
+      std::string message = "unknown parameter " + quotedPrintable(name, 40) + " (the page takes ";
       for (const PageParameter& p : parameterList()) {
         if (&p != parameterList().data()) message += ", ";
         message += p.name;
@@ -112,6 +123,10 @@ std::variant<std::vector<std::string>, UsageError> pageCommandLine(std::string_v
       message += ')';
       return UsageError{message};
     }
+    // A NUL would end the value early where the command line's words are read: refused, as
+    // the command line itself can hold none.
+    if (value && value->find('\0') != std::string::npos)
+      return UsageError{std::string(parameter->name) + ": the value holds a NUL character (%00)"};
     switch (parameter->kind) {
       case Kind::Switch:
         if (value && !value->empty()) return UsageError{std::string(parameter->name) + " takes no value"};
@@ -128,6 +143,9 @@ std::variant<std::vector<std::string>, UsageError> pageCommandLine(std::string_v
       case Kind::Tail:
         tails.push_back(value.value_or(""));
         break;
+      case Kind::Packed:
+        return UsageError{std::string(parameter->name) + ": " + quotedPrintable(value.value_or("")) +
+                          " is not a key script packed by the page (deflated, base64url)"};
     }
   }
   if (!tails.empty()) {
@@ -148,4 +166,75 @@ std::variant<Options, UsageError> pageOptions(std::string_view query) {
   return parsed;
 }
 
+std::string percentEncoded(std::string_view value) {
+  constexpr char kHex[] = "0123456789ABCDEF";
+  std::string out;
+  for (const char c : value) {
+    const auto byte = static_cast<unsigned char>(c);
+    if (std::isalnum(byte) || std::string_view("-._~:,/").find(c) != std::string_view::npos) {
+      out += c;
+    } else {
+      out += '%';
+      out += kHex[byte >> 4];
+      out += kHex[byte & 0x0F];
+    }
+  }
+  return out;
+}
+
+namespace {
+
+// The option's entry in the --help text: its value's form (the word after the name, if any)
+// and its description, the continuation lines joined with single blanks. Empty when absent.
+struct HelpEntry {
+  std::string form;
+  std::string description;
+};
+
+HelpEntry helpEntry(std::string_view name) {
+  constexpr std::size_t kDescriptionColumn = 28;
+  const std::string_view text = usageText();
+  const std::string head = std::string("  --") + std::string(name);
+  HelpEntry entry;
+  std::size_t at = 0;
+  while (at < text.size()) {
+    std::size_t end = text.find('\n', at);
+    if (end == std::string_view::npos) end = text.size();
+    const std::string_view line = text.substr(at, end - at);
+    at = end + 1;
+    if (entry.description.empty()) {
+      if (!line.starts_with(head) || line.size() <= kDescriptionColumn) continue;
+      const char after = line[head.size()];
+      if (after != ' ' && after != ',') continue;
+      const std::string_view form = line.substr(head.size(), kDescriptionColumn - head.size());
+      const std::size_t first = form.find_first_not_of(' ');
+      if (after == ' ' && first != std::string_view::npos)
+        entry.form = std::string(form.substr(first, form.find(' ', first) - first));
+      entry.description = std::string(line.substr(kDescriptionColumn));
+    } else if (line.size() > kDescriptionColumn &&
+               line.substr(0, kDescriptionColumn).find_first_not_of(' ') == std::string_view::npos) {
+      entry.description += ' ';
+      entry.description += line.substr(kDescriptionColumn);
+    } else {
+      break;
+    }
+  }
+  return entry;
+}
+
+}  // namespace
+
+std::string pageParameterHelp() {
+  std::string help;
+  for (const PageParameter& parameter : parameterList()) {
+    HelpEntry entry{std::string(parameter.form), std::string(parameter.description)};
+    if (parameter.kind == Kind::Switch || parameter.kind == Kind::Option) entry = helpEntry(parameter.name);
+    help += std::string(parameter.name);
+    if (!entry.form.empty()) help += "=" + entry.form;
+    help += "  " + entry.description + "\n";
+  }
+  return help;
+}
+
 }  // namespace boxel
+
