@@ -17,7 +17,7 @@
 
 #include "app/title_texts.h"
 #include "app/usage_text.h"
-#include "image_files.h"
+#include "binary_run.h"
 
 namespace boxel {
 namespace {
