@@ -24,6 +24,7 @@ keys=$(python3 -c 'print(",".join(["0:x"] + ["%.2f:%s" % (0.5 + 0.15 * i, "SF"[i
 start_window --window --scale 1 --keys "$keys" --wav "$work/run.wav" --record-keys "$work/keys.txt"
 sleep 2
 xdotool key --window "$window" s
+sleep 0.03  # the tone (57 ms) has begun on the device
 kill -STOP "$pid"
 sleep 3
 kill -CONT "$pid"
