@@ -17,6 +17,8 @@ constexpr double kFrameRatePeriodMs = 1000;
 char keyCodeBuffer[32];
 
 // Puts the rectangle x, y, w, h of the RGBA picture at `pixels` on the canvas.
+// JavaScript, which clang-format would take for C++.
+// clang-format off
 EM_JS(void, pageShowPicture, (const std::uint32_t* pixels, int x, int y, int width, int height), {
   BoxelPage.showPicture(pixels, x, y, width, height);
 });
@@ -25,6 +27,7 @@ EM_JS(void, pageLit, (), { BoxelPage.lit(); });
 EM_ASYNC_JS(void, pageSleep, (int milliseconds), {
   await new Promise(function(resolve) { BoxelPage.sleep(milliseconds, resolve); });
 });
+// clang-format on
 
 
 }  // namespace
