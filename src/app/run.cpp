@@ -240,6 +240,9 @@ int runBoxel(const Options& options, Host& host) {
   status = worse(status, endProgram(host, r));
   if (!ending.message.empty()) std::fprintf(stderr, "boxel: %s\n", ending.message.c_str());
   if (ending.kind == Ending::Kind::Stopped) reraiseStopSignal(ending.signal);
+  // A stop signal that came while the outputs were being written cut them short there: the
+  // process ends by it all the same.
+  if (ending.kind == Ending::Kind::Normal && stopSignal() != 0) reraiseStopSignal(stopSignal());
   return status;
 }
 
