@@ -2,6 +2,7 @@
 // already exists (a pipe, a device) is written in place and never replaced.
 
 #include <fcntl.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
 #include <unistd.h>
@@ -9,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <csignal>
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
@@ -137,17 +139,28 @@ TEST_F(WavTarget, UnfinishedRecordingLeavesAnExistingFileAsItWas) {
   EXPECT_EQ(entries(), std::vector<std::string>{"tones.wav"});
 }
 
-TEST_F(WavTarget, IncompleteRecordingIsReportedAndRemoved) {
+TEST_F(WavTarget, FailedWriteIsReportedAndRemoved) {
   const fs::path path = dir_ / "tones.wav";
   WavFile wav(path);
-  record(wav, 100);
-  wav.markIncomplete("samples were lost in");
+  // The file may not grow beyond 1000 bytes: the next write fails (EFBIG, with the signal that
+  // would end the process ignored).
+  rlimit saved{};
+  ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &saved), 0);
+  const rlimit small{1000, saved.rlim_max};
+  auto* const previous = std::signal(SIGXFSZ, SIG_IGN);
+  ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
+  // The failure shows at the write that fails, or at the latest when the file is finished.
+  std::string failure;
   try {
+    record(wav, 1000);
     wav.finish();
-    FAIL() << "no error";
-  } catch (const WavFileError& error) {
-    EXPECT_NE(std::string(error.what()).find(path.string()), std::string::npos) << error.what();
+  } catch (const std::exception& error) {  // OutputFileError from write(), WavFileError from finish()
+    failure = error.what();
   }
+  setrlimit(RLIMIT_FSIZE, &saved);
+  std::signal(SIGXFSZ, previous);
+  ASSERT_FALSE(failure.empty()) << "no error";
+  EXPECT_NE(failure.find(path.string()), std::string::npos) << failure;
   EXPECT_TRUE(entries().empty());
 }
 

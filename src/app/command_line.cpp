@@ -14,6 +14,7 @@
 #include <limits>
 #include <string_view>
 #include <type_traits>
+#include <vector>
 #include <utility>
 
 #include <sys/stat.h>
@@ -21,6 +22,7 @@
 #include "app/command_line.h"
 #include "base/decimal.h"
 #include "base/key_script_text.h"
+#include "base/near_miss.h"
 #include "base/printable.h"
 
 namespace boxel {
@@ -39,6 +41,12 @@ std::string quoted(std::string_view value) { return quotedPrintable(value); }
 std::variant<std::uint64_t, UsageError> parseBounded(std::string_view name, std::string_view text,
                                                      std::uint64_t lo, std::uint64_t hi) {
   const std::string prefix = std::string(name) + ": " + quoted(text);
+  const std::string range = hi == std::numeric_limits<std::uint64_t>::max()
+                                ? "of at least " + std::to_string(lo)
+                                : "from " + std::to_string(lo) + " to " + std::to_string(hi);
+  // "-1" is a whole number too, only not one the option takes: say what it takes.
+  if (text.starts_with('-') && allDigits(text.substr(1)))
+    return UsageError{std::string(name) + " wants a whole number " + range + ", not " + quoted(text)};
   if (!allDigits(text)) return UsageError{prefix + " is not a whole number"};
   const auto value = parseUnsigned(text);
   if (!value || *value < lo || *value > hi) {
@@ -50,39 +58,30 @@ std::variant<std::uint64_t, UsageError> parseBounded(std::string_view name, std:
 // ---------------------------------------------------------------------------------------------
 // The options
 
-enum class OptionId {
-  Window, Scale, FrameRate, ShowFps, Mute, Wav, Headless, TimeOfDay, Keys, RecordKeys, StartRow, Frames,
-  Screenshot, PictureSize, Gif, GifEvery, GifSize, WindowId, Root, Help, Version
-};
-
-struct OptionInfo {
-  std::string_view name;
-  OptionId id;
-  bool takesValue;
-};
-
+constexpr bool kValue = true, kSwitch = false;
+constexpr bool kOnPage = true, kDesktopOnly = false;
 constexpr std::array kOptions = {
-    OptionInfo{"--window", OptionId::Window, false},
-    OptionInfo{"--scale", OptionId::Scale, true},
-    OptionInfo{"--frame-rate", OptionId::FrameRate, true},
-    OptionInfo{"--fps", OptionId::ShowFps, false},
-    OptionInfo{"--mute", OptionId::Mute, false},
-    OptionInfo{"--wav", OptionId::Wav, true},
-    OptionInfo{"--headless", OptionId::Headless, false},
-    OptionInfo{"--time-of-day", OptionId::TimeOfDay, true},
-    OptionInfo{"--keys", OptionId::Keys, true},
-    OptionInfo{"--record-keys", OptionId::RecordKeys, true},
-    OptionInfo{"--start-row", OptionId::StartRow, true},
-    OptionInfo{"--frames", OptionId::Frames, true},
-    OptionInfo{"--screenshot", OptionId::Screenshot, true},
-    OptionInfo{"--screenshot-size", OptionId::PictureSize, true},
-    OptionInfo{"--gif", OptionId::Gif, true},
-    OptionInfo{"--gif-every", OptionId::GifEvery, true},
-    OptionInfo{"--gif-size", OptionId::GifSize, true},
-    OptionInfo{"--window-id", OptionId::WindowId, true},
-    OptionInfo{"--root", OptionId::Root, false},
-    OptionInfo{"--help", OptionId::Help, false},
-    OptionInfo{"--version", OptionId::Version, false},
+    OptionInfo{"--window", OptionId::Window, kSwitch, kDesktopOnly},
+    OptionInfo{"--scale", OptionId::Scale, kValue, kDesktopOnly},
+    OptionInfo{"--frame-rate", OptionId::FrameRate, kValue, kOnPage},
+    OptionInfo{"--fps", OptionId::ShowFps, kSwitch, kOnPage},
+    OptionInfo{"--mute", OptionId::Mute, kSwitch, kOnPage},
+    OptionInfo{"--wav", OptionId::Wav, kValue, kDesktopOnly},
+    OptionInfo{"--headless", OptionId::Headless, kSwitch, kOnPage},
+    OptionInfo{"--time-of-day", OptionId::TimeOfDay, kValue, kOnPage},
+    OptionInfo{"--keys", OptionId::Keys, kValue, kOnPage},
+    OptionInfo{"--record-keys", OptionId::RecordKeys, kValue, kDesktopOnly},
+    OptionInfo{"--start-row", OptionId::StartRow, kValue, kDesktopOnly},
+    OptionInfo{"--frames", OptionId::Frames, kValue, kOnPage},
+    OptionInfo{"--screenshot", OptionId::Screenshot, kValue, kDesktopOnly},
+    OptionInfo{"--screenshot-size", OptionId::PictureSize, kValue, kDesktopOnly},
+    OptionInfo{"--gif", OptionId::Gif, kValue, kDesktopOnly},
+    OptionInfo{"--gif-every", OptionId::GifEvery, kValue, kDesktopOnly},
+    OptionInfo{"--gif-size", OptionId::GifSize, kValue, kDesktopOnly},
+    OptionInfo{"--window-id", OptionId::WindowId, kValue, kDesktopOnly},
+    OptionInfo{"--root", OptionId::Root, kSwitch, kDesktopOnly},
+    OptionInfo{"--help", OptionId::Help, kSwitch, kDesktopOnly},
+    OptionInfo{"--version", OptionId::Version, kSwitch, kDesktopOnly},
 };
 
 const OptionInfo* findOption(std::string_view name) {
@@ -90,6 +89,36 @@ const OptionInfo* findOption(std::string_view name) {
     if (option.name == name) return &option;
   }
   return nullptr;
+}
+
+// The options `name` is probably a slip for, as a message offers them ("--window"), or empty.
+std::string likelyOptions(std::string_view name) {
+  std::vector<std::string_view> names;
+  names.reserve(kOptions.size());
+  for (const OptionInfo& option : kOptions) names.push_back(option.name);
+  return alternatives(nearMisses(name, names));
+}
+
+// An argument that begins with a single '-' and is no option. Screensavers spell their options
+// with one dash ("-root", "-fps"): such a spelling, or a slip near one, is offered with two.
+UsageError singleDashArgument(std::string_view arg) {
+  const std::string_view name = arg.substr(0, arg.find('='));
+  std::string likely;
+  if (name.size() > 1) {
+    std::string doubled(1, '-');
+    doubled += name;
+    likely = likelyOptions(doubled);
+  }
+  std::string message = "unknown option " + quoted(arg) + " (";
+  if (!likely.empty()) message += "did you mean " + likely + "? ";
+  return UsageError{message + "a tail beginning with '-' goes after --; see --help)"};
+}
+
+UsageError unknownOption(std::string_view name) {
+  const std::string likely = likelyOptions(name);
+  std::string message = "unknown option " + quoted(name) + " (";
+  if (!likely.empty()) message += "did you mean " + likely + "? ";
+  return UsageError{message + "see --help)"};
 }
 
 constexpr int kMaxScale = 10;
@@ -320,6 +349,8 @@ std::optional<UsageError> checkCombination(const Options& options, bool gifEvery
 
 }  // namespace
 
+std::span<const OptionInfo> commandLineOptions() { return kOptions; }
+
 std::optional<TimeOfDay> parseTimeOfDay(const std::string& text) {
   // Exactly HH:MM:SS.CC, two digits in each part.
   constexpr std::string_view kShape = "00:00:00.00";
@@ -366,7 +397,7 @@ std::variant<Options, UsageError> parseCommandLine(int argc, const char* const* 
       continue;
     }
     if (!onlyTail && arg.starts_with('-') && !arg.starts_with("--")) {
-      return UsageError{"unknown option " + quoted(arg) + " (a tail beginning with '-' goes after --; see --help)"};
+      return singleDashArgument(arg);
     }
     if (onlyTail || !arg.starts_with("--")) {
       // One blank between tail arguments, an empty argument included, as a shell would have
@@ -383,7 +414,7 @@ std::variant<Options, UsageError> parseCommandLine(int argc, const char* const* 
     const std::size_t equals = arg.find('=');
     const std::string_view name = arg.substr(0, equals);
     const OptionInfo* option = findOption(name);
-    if (!option) return UsageError{"unknown option " + quoted(name) + " (see --help)"};
+    if (!option) return unknownOption(name);
 
     std::string_view value;
     if (equals != std::string_view::npos) {

@@ -64,7 +64,11 @@ struct Ending {
   Kind kind = Kind::Normal;
   int signal = 0;       // the stop signal, for Stopped
   std::string message;  // for Fatal, OutputFailed and Refused: told once the display is given back
+  bool beforeDrawing = false;  // Normal: the run ended while the entry waited for a key
 };
+
+constexpr char kNoKeyForTheTitle[] =
+    "boxel: the run ended on the title screen: no key came to start the drawing (--keys 0:x types one)\n";
 
 std::string messageOf(const FatalError& error) {
   return "Illegal function call in " + error.operation + ": " + error.detail;
@@ -86,17 +90,19 @@ int worse(int a, int b) { return std::max(a, b); }
 // Runs the program from the graphics screen until it ends: Escape, --frames, the end of the
 // input script, a closed window or a stop signal (all RunEnded but Escape), or a failure.
 Ending runProgram(BoxelProgram& program, LateTones& tones, const Options& options, Host& host, RunRecords& r) {
+  bool drawing = false;
   bool started = false;
   try {
     program.enterGraphics();
     tones.bind(host.tones(r.clock, *r.timeline));
     started = true;
     program.enter(options.tail, options.timeOfDay ? *options.timeOfDay : host.localTimeOfDay());
+    drawing = true;
     program.runUntilEscape();
     return {};
   } catch (const RunEnded& ended) {
     if (ended.signal != 0) return {Ending::Kind::Stopped, ended.signal, {}};
-    return {};
+    return {Ending::Kind::Normal, 0, {}, !drawing};
   } catch (const FatalError& error) {
     return {Ending::Kind::Fatal, 0, messageOf(error)};
   } catch (const OutputFileError& error) {  // a recording could not be created or written
@@ -239,6 +245,10 @@ int runBoxel(const Options& options, Host& host) {
   }
   status = worse(status, endProgram(host, r));
   if (!ending.message.empty()) std::fprintf(stderr, "boxel: %s\n", ending.message.c_str());
+  // A headless run gets keys from its script alone: one that ran out before the title had its
+  // key ends normally, but most likely not as its user meant.
+  if (ending.kind == Ending::Kind::Normal && ending.beforeDrawing && options.headless)
+    std::fputs(kNoKeyForTheTitle, stderr);
   if (ending.kind == Ending::Kind::Stopped) reraiseStopSignal(ending.signal);
   // A stop signal that came while the outputs were being written cut them short there: the
   // process ends by it all the same.

@@ -13,11 +13,18 @@
 
 #include <cstdint>
 
+#include "base/clock.h"
+
 namespace boxel {
 
 inline constexpr int kSampleRate = 48000;
 inline constexpr std::uint64_t kUnitsPerClock = kSampleRate;
 inline constexpr std::uint64_t kUnitsPerSample = 1193180;
+
+// The index of the sample that lies at program clock `clock` or just after it.
+constexpr std::uint64_t sampleAtOrAfter(Clocks clock) {
+  return (clock * kUnitsPerClock + kUnitsPerSample - 1) / kUnitsPerSample;
+}
 
 class SquareWave {
  public:

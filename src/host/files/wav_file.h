@@ -49,8 +49,6 @@ class WavFile final : public SampleSink {
   // that write() has not already thrown (a temporary file is then removed). Does nothing a
   // second time.
   void finish();
-  // Marks the recording as incomplete for a reason that finish() will report.
-  void markIncomplete(const std::string& reason) { fail(reason + " " + path_); }
 
   const std::string& path() const { return path_; }
 

@@ -14,7 +14,7 @@
 #include <vector>
 
 #include "console/screen.h"
-#include "host/picture/present_layout.h"
+#include "base/pixel_rect.h"
 
 struct GifFileType;
 struct ColorMapObject;

@@ -64,6 +64,9 @@ constexpr Uint32 kHousekeepingMs = 500;
 // How often the --fps figure is measured anew.
 constexpr Uint32 kFrameRatePeriodMs = 1000;
 
+// How long a window manager may take to tell the frame it will give the window.
+constexpr int kFrameAnswerMs = 200;
+
 // Assumed when the display cannot tell its size.
 constexpr int kFallbackDisplayWidth = 1280;
 constexpr int kFallbackDisplayHeight = 960;
@@ -166,13 +169,24 @@ void SdlDisplay::coverDisplay() {
   SDL_SetWindowSize(window_.get(), bounds.w, bounds.h);
 }
 
-// Shrinks a window of the default size whose frame, now known, runs off the usable area.
+// Shrinks a window of the default size whose frame would run off the usable area. Called
+// before the window is shown: on X the window manager is asked what frame it will give the
+// window (SDL learns it only once the window is mapped, too late to size it unseen).
 void SdlDisplay::fitDecoratedWindow() {
   if (fullScreen_ || options_.scale > 0) return;
   SDL_Rect usable{0, 0, kFallbackDisplayWidth, kFallbackDisplayHeight};
   if (SDL_GetDisplayUsableBounds(0, &usable) != 0) return;
   Borders borders;
-  if (SDL_GetWindowBordersSize(window_.get(), &borders.top, &borders.left, &borders.bottom, &borders.right) != 0) return;
+  SDL_SysWMinfo info;
+  SDL_VERSION(&info.version);
+  if (SDL_GetWindowWMInfo(window_.get(), &info) == SDL_TRUE && info.subsystem == SDL_SYSWM_X11) {
+    const auto frame = x11::requestFrameExtents(info.info.x11.display, info.info.x11.window, kFrameAnswerMs);
+    if (!frame) return;
+    borders = {frame->top, frame->left, frame->bottom, frame->right};
+  } else if (SDL_GetWindowBordersSize(window_.get(), &borders.top, &borders.left, &borders.bottom, &borders.right) !=
+             0) {
+    return;
+  }
   int scale = windowScale_;
   while (scale > kSmallestDefaultScale && !fitsScale(scale, usable, borders)) --scale;
   if (scale == windowScale_) return;
@@ -240,9 +254,9 @@ void SdlDisplay::choosePresenter() {
     if (!cpu->usable()) failToOpen("the window has no pixel buffer");
     presenter_ = std::move(cpu);
   }
+  fitDecoratedWindow();
   SDL_ShowWindow(window_.get());
   SDL_RaiseWindow(window_.get());
-  fitDecoratedWindow();
   // With no window manager, nothing gives the keyboard to the new window.
   if (fullScreen_ && !managed_) SDL_SetWindowInputFocus(window_.get());
   refit();
@@ -290,18 +304,21 @@ void SdlDisplay::present(const Screen& screen) {
   pictureStale_ = frameStale_ = false;
 }
 
-// Counts a presented picture; once a second the rate since the last update becomes the text
-// shown over the picture.
+// Counts a presented picture; once a second the rates since the last update (frames of the
+// drawing, pictures presented) become the text shown over the picture.
 void SdlDisplay::countFrame() {
   const Uint32 now = SDL_GetTicks();
-  if (framesCounted_ == 0 && rateStart_ == 0) rateStart_ = now;
+  if (framesCounted_ == 0 && rateStart_ == 0) {
+    rateStart_ = now;
+    framesBegun_ = 0;
+  }
   ++framesCounted_;
   const Uint32 elapsed = now - rateStart_;
   if (elapsed < kFrameRatePeriodMs) return;
   char text[kOverlayColumns + 1];
-  formatFramesPerSecond(framesCounted_ * 1000.0 / elapsed, text);
+  formatFrameRates(framesBegun_ * 1000.0 / elapsed, framesCounted_ * 1000.0 / elapsed, text);
   presenter_->setOverlay(text);
-  framesCounted_ = 0;
+  framesCounted_ = framesBegun_ = 0;
   rateStart_ = now;
 }
 

@@ -25,7 +25,7 @@ struct SdlDisplayOptions {
   // making one. The window stays its owner's: it is never shown, resized or destroyed here.
   std::optional<unsigned long> adoptWindow{};
   bool root = false;
-  bool showFps = false;  // draw the frames presented per second over the picture (--fps)
+  bool showFps = false;  // draw the drawing's frames and the pictures presented per second over it (--fps)
   // Readable once a stop signal has arrived: an endless wait for events also ends on it. The
   // program's own descriptor, as the module's copy of the signal code installs nothing.
   int stopWakeFd = -1;
@@ -44,8 +44,6 @@ class ToneDevice {
   virtual ~ToneDevice() = default;
   // Stops the device's callback and closes it.
   virtual void close() = 0;
-  // How far behind the paced time the device's callback takes its samples.
-  virtual Clocks latency() const = 0;
 };
 
 // Changes whenever the table below or anything it passes changes shape.

@@ -60,4 +60,15 @@ bool waitForEvents(void* display, int wakeFd, int timeoutMs);
 // the desktop conventions do. False also when the display cannot be opened.
 bool windowManagerRunning();
 
+// The widths of the frame a window manager puts around a window: its title bar and borders.
+struct FrameExtents {
+  int left = 0, right = 0, top = 0, bottom = 0;
+};
+
+// The frame the window manager will give `window` (on `display`, a Display*), asked for before
+// the window is mapped, as the desktop conventions allow (_NET_REQUEST_FRAME_EXTENTS), and
+// waited for at most timeoutMs milliseconds. Nothing when no window manager that offers it
+// runs, or none answered in time.
+std::optional<FrameExtents> requestFrameExtents(void* display, unsigned long window, int timeoutMs);
+
 }  // namespace boxel::x11
