@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Inputs and outputs pushed past their limits, each with a bounded answer:
 #   - a key file that never ends (/dev/zero, an endless standard input) is a usage error
-#     naming it, read no further than its limit, even with little memory to spare;
+#     naming it, read no further than its limit, even with little memory to spare; memory
+#     running out is Boxel's own fatal error;
 #   - two outputs on one file (the same name, two spellings, a hard link) are a usage error
 #     naming both options; /dev/null takes any number;
 #   - --help and --version into a full device fail with a message;
@@ -42,6 +43,16 @@ status=$( (yes 0:x | (ulimit -v 2000000 && exec timeout -s KILL 30 "$BOXEL" --he
 err=$(tr '\n' '|' <"$work/stderr")
 [[ $status == 2 && $err == "boxel: --keys '@-': "*"MiB"*"|" ]] ||
   fail "--keys @- fed for ever: status $status, expected 2 with the limit: $err"
+
+# A key file just within the limit, with too little memory for its 8 million keys: Boxel's own
+# fatal error, not an abort.
+python3 -c "import sys; sys.stdout.write('0:x\n' * (8 * 1024 * 1024 - 1))" >"$work/many.keys"
+(ulimit -v 120000 && exec timeout -s KILL 30 "$BOXEL" --headless --frames 1 --keys "@$work/many.keys") \
+  </dev/null >/dev/null 2>"$work/stderr"
+status=$?
+[[ $status == 5 && $(cat "$work/stderr") == "boxel: out of memory" ]] ||
+  fail "a key file in too little memory: status $status, expected 5: $(tr '\n' '|' <"$work/stderr")"
+rm -f "$work/many.keys"
 
 # Two outputs on one file.
 touch "$out/linked"
