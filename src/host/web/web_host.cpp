@@ -44,8 +44,8 @@ std::int16_t callbackSamples[kCallbackSamples];
 EM_JS(void, pageWantSound, (int wanted), { BoxelPage.wantSound(wanted !== 0); });
 EM_JS(void, pageOfferScreenshot, (const std::uint8_t* bytes, int length), { BoxelPage.offerScreenshot(bytes, length); });
 
-// The page's wait for the browser: a zero-delay turn of its event loop (a message, which
-// browsers do not hold back as they do nested timers), so that the tab stays responsive.
+// A headless run's turn for the browser: the page shows the progress and lets the browser
+// draw and answer before the run goes on, so that the tab stays responsive.
 EM_ASYNC_JS(void, pageYield, (double seconds, double passes), {
   await new Promise(function(resolve) { BoxelPage.yieldHeadless(seconds, passes, resolve); });
 });
