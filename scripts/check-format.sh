@@ -10,15 +10,10 @@ command -v clang-format >/dev/null ||
 
 cd "$top"
 folders=(src test bench fuzz tools)
-if git rev-parse --is-inside-work-tree >/dev/null 2>&1; then
-  mapfile -t files < <(git ls-files -- "${folders[@]/%//*.cpp}" "${folders[@]/%//*.h}")
-else
-  mapfile -t files < <(find "${folders[@]}" -name '*.cpp' -o -name '*.h' | sort)
-fi
+mapfile -t files < <(find "${folders[@]}" -name '*.cpp' -o -name '*.h' | sort)
 
 unformatted=()
 for file in "${files[@]}"; do
-  [[ -f $file ]] || continue  # deleted but not yet committed
   clang-format --dry-run --Werror "$file" >/dev/null 2>&1 || unformatted+=("$file")
 done
 if ((${#unformatted[@]} > 0)); then

@@ -50,6 +50,7 @@ packages=(
   clang libclang-rt-14-dev             # fuzzing and sanitizer runs
   xvfb xauth xdotool x11-utils         # window tests without a display
   x11-apps                             # xwd: the window tests capture the X screen with it
+  openbox                              # a window manager: the default window's frame must fit the screen
   weston                               # Wayland tests: a real compositor, its X11 backend inside Xvfb
   clang-format clang-tidy              # the source's format and lint checks
   libgl1-mesa-dri                      # OpenGL on the processor, for the GPU presenter test under Xvfb

@@ -150,6 +150,16 @@ TEST(FrameLoop, EveryPassPollsDelayTimesWithoutAKey) {
   }
 }
 
+// The display hears of every frame of the drawing, for the frame rate --fps shows; the entry's
+// title screen is no frame.
+TEST(FrameLoop, EveryPassTellsTheDisplayThatAFrameBegins) {
+  auto rig = makeRig();
+  rig->startDrawing();
+  EXPECT_EQ(rig->display.framesBegun, 0u);
+  for (int pass = 1; pass <= 3; ++pass) rig->pass();
+  EXPECT_EQ(rig->display.framesBegun, 3u);
+}
+
 TEST(FrameLoop, FromTwoToThe24thOnlyAKeyEndsThePollLoop) {
   {  // a later key ends it
     auto rig = makeRig({keyAt(3000, Key::character('x'))});

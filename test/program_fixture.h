@@ -101,7 +101,11 @@ struct ProgramRig {
   RunClock clock;
   KeyScript script;
   VirtualTimeline timeline;
-  NullDisplay display;
+  // Shows nothing; counts the frames of the drawing it is told of, as --fps displays do.
+  struct FrameCountingDisplay final : NullDisplay {
+    std::uint64_t framesBegun = 0;
+    void frameBegins() override { ++framesBegun; }
+  } display;
   Console console;
   TimerEvent timer;
   RandomSource random;

@@ -55,6 +55,7 @@ class TestDisplay final : public NullDisplay {
     }
     const std::uint64_t until = timeoutMs < 0 ? kNever : clock_.ns + static_cast<std::uint64_t>(timeoutMs) * kMs;
     clock_.ns = std::min(until, key);
+    if (pace != nullptr) heldBack = std::max(heldBack, pace->now() - pace->followedNow());
     if (stallFor > 0) {  // the process is stopped in the middle of this sleep
       clock_.ns += stallFor;
       stallFor = 0;
@@ -67,6 +68,8 @@ class TestDisplay final : public NullDisplay {
   std::vector<std::uint64_t> presents;               // real moments
   std::uint64_t stallFor = 0;  // set: the next sleep lasts this much longer
   std::uint64_t resumed = 0;   // when that stall ended
+  const RealPace* pace = nullptr;  // set: how far it holds the sound back at the end of a sleep
+  Clocks heldBack = 0;
 
  private:
   TestClock& clock_;
@@ -159,6 +162,9 @@ TEST_P(Stall, TheRunGoesOnWithinOneRefreshGivingUpTheLag) {
   switch (GetParam()) {
     case StallIn::kDrawing:
       rig.real.ns += kStall;
+      // The sound device, waking before the program looks, is not carried into the seconds
+      // that will be given up.
+      EXPECT_LE(rig.timeline.pace().followedNow(), stoppedAt + kClocksPerSecond / 10 + kClocksPerSecond / 60);
       break;
     case StallIn::kSleep:
       rig.display.stallFor = kStall;
@@ -179,6 +185,7 @@ TEST_P(Stall, TheRunGoesOnWithinOneRefreshGivingUpTheLag) {
   const std::uint64_t lag = kSecond / 10;
   EXPECT_NEAR(static_cast<double>(end - resumed), static_cast<double>(kSecond / 2 - lag), 3.0 * kRefresh);
   EXPECT_LE(rig.timeline.pace().now(), rig.clock.now + kClocksPerSecond / 60);
+  EXPECT_EQ(rig.timeline.pace().followedNow(), rig.timeline.pace().now());
 
   ASSERT_EQ(rig.found.size(), 3u);
   for (const Found& found : rig.found) {
@@ -231,11 +238,14 @@ TEST(RealTimeline, KeyWaitMovesTheClockToTheKey) {
     rig.pollUntil(kClocksPerSecond / 10);
     const std::uint64_t typed = rig.real.ns + wait;
     rig.type(typed, 'w');
+    rig.display.pace = &rig.timeline.pace();
     rig.timeline.awaitKey();
+    EXPECT_EQ(rig.display.heldBack, 0u) << "the sound follows real time through the wait";
     ASSERT_FALSE(rig.keys.empty());
     EXPECT_EQ(rig.clock.now, clocksFromNanoseconds(typed - rig.start));
     EXPECT_EQ(rig.log.keys().at(0).moment, rig.clock.now);
     EXPECT_EQ(rig.timeline.pace().now(), rig.clock.now);
+    EXPECT_EQ(rig.timeline.pace().followedNow(), rig.clock.now);
     // The drawing goes on from there at real speed.
     rig.pollUntil(rig.clock.now + kClocksPerSecond / 2);
     EXPECT_NEAR(static_cast<double>(rig.real.ns - typed), static_cast<double>(kSecond / 2), 2.0 * kRefresh);

@@ -12,6 +12,7 @@
 #include "app/command_line.h"
 #include "host/files/output_file.h"
 #include "host/files/png_file.h"
+#include "binary_run.h"
 #include "image_files.h"
 
 namespace boxel {

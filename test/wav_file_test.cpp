@@ -19,6 +19,7 @@
 #include <thread>
 #include <vector>
 
+#include "base/output_file_error.h"
 #include "host/files/wav_file.h"
 
 namespace boxel {
@@ -76,6 +77,57 @@ TEST_F(WavTarget, NewRegularFileHoldsTheSizesAndNothingElseIsLeft) {
   EXPECT_EQ(entries(), std::vector<std::string>{"tones.wav"});
 }
 
+// Silence costs no writing however long: a regular file skips it (a hole that reads as zeros),
+// samples after it land after it, and silence at the end still counts in the sizes.
+TEST_F(WavTarget, LongSilenceIsSkippedNotWritten) {
+  const fs::path path = dir_ / "tones.wav";
+  constexpr std::uint64_t kHour = 48000ull * 3600;
+  WavFile wav(path);
+  record(wav, 10);
+  wav.writeSilence(kHour);
+  record(wav, 10);
+  wav.writeSilence(5);
+  wav.finish();
+  struct stat status {};
+  ASSERT_EQ(::stat(path.c_str(), &status), 0);
+  const std::uint64_t dataBytes = 2 * (10 + kHour + 10 + 5);
+  ASSERT_EQ(static_cast<std::uint64_t>(status.st_size), 44 + dataBytes);
+  EXPECT_LT(status.st_blocks * 512, 1 << 20) << "the silence was written out";
+  std::ifstream in(path, std::ios::binary);
+  std::vector<char> header(44);
+  in.read(header.data(), 44);
+  EXPECT_EQ(little32(header, 40), dataBytes);
+  auto sampleAt = [&](std::uint64_t index) {
+    in.seekg(static_cast<std::streamoff>(44 + 2 * index));
+    std::array<unsigned char, 2> pair{};
+    in.read(reinterpret_cast<char*>(pair.data()), 2);
+    return static_cast<std::int16_t>(pair[0] | pair[1] << 8);
+  };
+  EXPECT_EQ(sampleAt(9), 1234);
+  EXPECT_EQ(sampleAt(10), 0);
+  EXPECT_EQ(sampleAt(10 + kHour - 1), 0);
+  EXPECT_EQ(sampleAt(10 + kHour), 1234);
+  EXPECT_EQ(sampleAt(10 + kHour + 10), 0);
+}
+
+// Samples beyond what the 32-bit sizes can count are refused before any is written: the run is
+// told at once, by name, and the file is given up without a second message.
+TEST_F(WavTarget, RecordingBeyondTheSizeFieldsFailsAtOnce) {
+  const fs::path path = dir_ / "tones.wav";
+  WavFile wav(path);
+  wav.writeSilence(0x7FFFFF00);  // within the limit
+  try {
+    wav.writeSilence(48000);
+    FAIL() << "a recording beyond 4 GiB was taken";
+  } catch (const OutputFileError& error) {
+    EXPECT_EQ(error.path(), path.string());
+    EXPECT_NE(std::string(error.what()).find("cannot write " + path.string() + ": "), std::string::npos);
+  }
+  record(wav, 10);  // ignored after the failure
+  EXPECT_NO_THROW(wav.finish());
+  EXPECT_TRUE(entries().empty());
+}
+
 TEST_F(WavTarget, UnfinishedRecordingLeavesAnExistingFileAsItWas) {
   const fs::path path = dir_ / "tones.wav";
   std::ofstream(path) << "old";
@@ -97,15 +149,18 @@ TEST_F(WavTarget, FailedWriteIsReportedAndRemoved) {
   const rlimit small{1000, saved.rlim_max};
   auto* const previous = std::signal(SIGXFSZ, SIG_IGN);
   ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
-  record(wav, 1000);
+  // The failure shows at the write that fails, or at the latest when the file is finished.
+  std::string failure;
+  try {
+    record(wav, 1000);
+    wav.finish();
+  } catch (const std::exception& error) {  // OutputFileError from write(), WavFileError from finish()
+    failure = error.what();
+  }
   setrlimit(RLIMIT_FSIZE, &saved);
   std::signal(SIGXFSZ, previous);
-  try {
-    wav.finish();
-    FAIL() << "no error";
-  } catch (const WavFileError& error) {
-    EXPECT_NE(std::string(error.what()).find(path.string()), std::string::npos) << error.what();
-  }
+  ASSERT_FALSE(failure.empty()) << "no error";
+  EXPECT_NE(failure.find(path.string()), std::string::npos) << failure;
   EXPECT_TRUE(entries().empty());
 }
 

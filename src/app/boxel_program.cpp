@@ -51,6 +51,7 @@ bool BoxelProgram::runPass() {
   if (passLimit_ && passesBegun_ >= *passLimit_) throw RunEnded{};
   ++passesBegun_;
   if (observer_ != nullptr) observer_->passBegins(passesBegun_);
+  services_.console.frameBegins();
 
   RandomSource& random = services_.random;
   // Both chances are drawn in every pass, in this order.

@@ -5,7 +5,9 @@
 // What the generator sounds is told to a listener (the recording); every change the program
 // makes to the queue is told to a follower (a sound device's copy of the engine).
 
+#include <algorithm>
 #include <cstddef>
+#include <iterator>
 #include <cstdint>
 
 #include "base/clock.h"
@@ -38,6 +40,13 @@ class SampleSink {
  public:
   virtual ~SampleSink() = default;
   virtual void write(const std::int16_t* samples, std::size_t count) = 0;
+  // `count` samples of silence (zeros). A sink that can do better than writing them out (a
+  // long pause may hold days of them) says so here.
+  virtual void writeSilence(std::uint64_t count) {
+    static constexpr std::int16_t kZeros[1024] = {};
+    for (; count > 0; count -= std::min<std::uint64_t>(count, std::size(kZeros)))
+      write(kZeros, static_cast<std::size_t>(std::min<std::uint64_t>(count, std::size(kZeros))));
+  }
 };
 
 class ToneEngine final {

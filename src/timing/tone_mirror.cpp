@@ -25,6 +25,7 @@ void ToneCommandSender::started(Clocks at) {
   if (!inStep_ && ring_.hasRoom(3)) {
     ring_.push({ToneCommand::Kind::Clear, at, {}});
     ring_.push({ToneCommand::Kind::Append, at, lastAppended_});
+    --lost_;  // that entry's append, counted lost a moment ago, goes after all
     inStep_ = true;
   }
   send({ToneCommand::Kind::Start, at, {}});
@@ -38,8 +39,9 @@ void ToneCommandSender::cleared(Clocks at) {
 
 void ToneMirror::applyDue() {
   const std::uint64_t point = wave_.nextPoint();
-  // A change that comes too late for its moment takes effect at once.
-  const std::uint64_t earliest = wave_.nextIndex() * kUnitsPerSample + 1;
+  // A change that comes too late for its moment takes effect at once: on the sample point just
+  // reached, where one that falls exactly on it takes effect too.
+  const std::uint64_t earliest = wave_.nextIndex() * kUnitsPerSample;
   for (;;) {
     ToneCommand command;
     const bool haveCommand = ring_.peek(command);
@@ -84,6 +86,14 @@ void ToneMirror::render(std::int16_t* out, std::size_t count) {
 void ToneMirror::skipTo(std::uint64_t index) {
   while (wave_.nextIndex() < index) {
     applyDue();
+    wave_.next();
+  }
+}
+
+void ToneMirror::skipSilenceTo(std::uint64_t index) {
+  while (wave_.nextIndex() < index) {
+    applyDue();
+    if (!silent()) return;
     wave_.next();
   }
 }

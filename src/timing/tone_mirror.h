@@ -91,6 +91,8 @@ class ToneMirror {
   void render(std::int16_t* out, std::size_t count);
   // Moves on to sample `index` without output (the changes on the way are still applied).
   void skipTo(std::uint64_t index);
+  // The same while nothing sounds: stops early at the first sample that would not be silence.
+  void skipSilenceTo(std::uint64_t index);
   // The index of the next sample render() produces.
   std::uint64_t nextIndex() const { return wave_.nextIndex(); }
   // Nothing sounds and nothing is due to: a jump in the output is inaudible now.

@@ -93,11 +93,10 @@ Clocks RealTimeline::pacedNow() {
   if (paced - std::min(paced, clock_.now) <= kLongestLag) return paced;
   // Behind by more than the longest lag allowed (the program was held up: a stall, a stopped
   // process, a busy machine): the rest is given up, and whatever was timed by the paced time
-  // moves back with it, so that the next refresh and the keys typed meanwhile are due now
-  // rather than as far ahead as the lag was long.
+  // moves back with it, so that the keys typed meanwhile are due now rather than as far ahead
+  // as the lag was long.
   const Clocks lost = paced - clock_.now - kLongestLag;
   pace_.fallBehind(lost);
-  nextRefresh_ -= std::min(nextRefresh_, lost);
   for (std::size_t i = 0; i < typedCount_; ++i) {
     Clocks& arrival = typed_[(typedHead_ + i) % typed_.size()].arrival;
     arrival -= std::min(arrival, lost);

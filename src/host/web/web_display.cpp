@@ -53,16 +53,20 @@ void WebDisplay::present(const Screen& screen) {
   show(screen, showFps_);
 }
 
-// The same measure as the desktop's --fps: pictures presented per second, over a second.
+// The same measures as the desktop's --fps: frames of the drawing and pictures presented per
+// second, over a second.
 void WebDisplay::countFrame() {
   const double now = emscripten_get_now();
-  if (rateStart_ < 0) rateStart_ = now;
+  if (rateStart_ < 0) {
+    rateStart_ = now;
+    framesBegun_ = 0;
+  }
   ++framesCounted_;
   const double elapsed = now - rateStart_;
   if (elapsed < kFrameRatePeriodMs) return;
-  formatFramesPerSecond(framesCounted_ * 1000.0 / elapsed, fpsText_);
+  formatFrameRates(framesBegun_ * 1000.0 / elapsed, framesCounted_ * 1000.0 / elapsed, fpsText_);
   fpsShown_ = false;
-  framesCounted_ = 0;
+  framesCounted_ = framesBegun_ = 0;
   rateStart_ = now;
 }
 

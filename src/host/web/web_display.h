@@ -35,6 +35,7 @@ class WebDisplay final : public Display {
   void waitEvents(int timeoutMs) override;
   double refreshRate() const override { return kAssumedRefreshRate; }
   bool closeRequested() const override { return false; }
+  void frameBegins() override { ++framesBegun_; }
   // A headless run shows nothing while it runs: nothing to record for it.
   Damage* damageRecord() override { return headless_ ? nullptr : &damage_; }
 
@@ -66,6 +67,7 @@ class WebDisplay final : public Display {
   bool fpsShown_ = true;
   double rateStart_ = -1;
   int framesCounted_ = 0;
+  int framesBegun_ = 0;  // frames of the drawing begun since rateStart_
   PaletteLookup lookup_{};
   std::vector<std::uint32_t> pixels_;  // RGBA bytes as the canvas takes them: what it shows
   KeyQueue typed_;                     // keys typed since the last pump

@@ -243,6 +243,9 @@ def main():
     for where, text in python_sources.items():
         for module in re.findall(r"^\s*(?:import|from)\s+([A-Za-z_]\w*)", text, re.M):
             modules.setdefault(module, set()).add(os.path.relpath(where.split(" (")[0], top))
+    # The project's own modules (the helpers beside the scripts) come from no package.
+    own = {os.path.splitext(os.path.basename(path))[0] for path in python_files}
+    modules = {module: where for module, where in modules.items() if module not in own}
     origins = {module: module_origin(module) for module in sorted(modules)}
     module_packages = owners([o for o in origins.values() if o and o not in ("built-in", "frozen") and not o.startswith(top)])
     for module in sorted(modules):
