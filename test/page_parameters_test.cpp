@@ -95,7 +95,7 @@ TEST(PageParameters, HelpListsEachWithTheCommandLinesDescription) {
   const std::string help = pageParameterHelp();
   const char* lines[] = {
       "headless  no window, terminal drawing or sound; the clock is virtual, so a run is exactly reproducible\n",
-      "fps  show the measured frames per second over the picture\n",
+      "fps  show the drawing's frames per second and the pictures shown per second over the picture\n",
       "mute  open no sound device; tones stay silent\n",
       "time-of-day=HH:MM:SS.CC  use this time of day instead of the local time (two digits in each part)\n",
       "frames=N  end the run when frame N+1 is about to begin (N from 0 up)\n",
