@@ -41,6 +41,8 @@ constexpr FeedTiming kFeedTiming{kLatency, kLargestDrift, kLongestPacedLag + kLa
 WebTones* activeTones = nullptr;
 std::int16_t callbackSamples[kCallbackSamples];
 
+// The page's script inside EM_JS is JavaScript, which the C++ formatter would break.
+// clang-format off
 EM_JS(void, pageWantSound, (int wanted), { BoxelPage.wantSound(wanted !== 0); });
 EM_JS(void, pageOfferScreenshot, (const std::uint8_t* bytes, int length), { BoxelPage.offerScreenshot(bytes, length); });
 
@@ -51,6 +53,7 @@ EM_ASYNC_JS(void, pageYield, (double seconds, double passes), {
 });
 // The program waits for a key (title, pause) or goes on drawing.
 EM_JS(void, pageAwaitsKey, (int waiting), { BoxelPage.awaitsKey(waiting !== 0); });
+// clang-format on
 
 // The page asked the run to stop (its Stop button, or Escape on a headless page).
 bool stopAsked = false;
