@@ -29,11 +29,12 @@ EM_ASYNC_JS(void, pageSleep, (int milliseconds), {
 });
 // clang-format on
 
-
 }  // namespace
 
 WebDisplay::WebDisplay(bool headless, bool showFps)
-    : headless_(headless), showFps_(showFps), pixels_(kScreenWidth * kScreenHeight) {
+    : headless_(headless),
+      showFps_(showFps),
+      pixels_(kScreenWidth * kScreenHeight) {
   overlayArea_ = overlayBox(kWholeScreen);
   activeDisplay = this;
 }
