@@ -28,9 +28,6 @@ class Presenter {
   // that sends a picture only when the window system asks for one keeps changes until then,
   // and draw() must be called again (with no new changes, if there are none) to send them.
   virtual bool behind() const { return false; }
-  // True when behind() and the window system has asked for the next picture meanwhile, so that
-  // a draw would send it now: a wait should not sleep. May read what the window system sent.
-  virtual bool canCatchUp() { return false; }
   // Text shown over the picture from the next draw on (empty: none).
   void setOverlay(std::string_view text) {
     const std::size_t length = std::min(text.size(), static_cast<std::size_t>(kOverlayColumns));

@@ -417,6 +417,12 @@ void SdlDisplay::handleWindowEvent(const SDL_Event& event) {
       if (presenter_ != nullptr) presenter_->exposed();
       frameStale_ = true;
       break;
+    case SDL_WINDOWEVENT_FOCUS_GAINED:
+    case SDL_WINDOWEVENT_FOCUS_LOST:
+      // Decorations drawn by the program itself (libdecor on Wayland) change with the focus.
+      if (presenter_ != nullptr) presenter_->exposed();
+      frameStale_ = true;
+      break;
     case SDL_WINDOWEVENT_MOVED:
     case SDL_WINDOWEVENT_DISPLAY_CHANGED:
       readRefreshRate();
@@ -471,11 +477,10 @@ void SdlDisplay::waitEvents(int timeoutMs) {
     quietSinceWait_ = !x11::waitForEvents(x11Display_, options_.stopWakeFd, timeoutMs);
     return;
   }
-  // On Wayland likewise, on the compositor connection; a presenter that holds a picture the
-  // compositor has meanwhile asked for sends it before any sleep.
+  // On Wayland likewise, on the compositor connection. The compositor's request for the next
+  // picture comes this way too, so a picture held back for it is sent at the present after.
   if (waylandDisplay_ != nullptr) {
     if (SDL_HasEvents(SDL_FIRSTEVENT, SDL_LASTEVENT) == SDL_TRUE) return;
-    if (presenter_ != nullptr && presenter_->canCatchUp()) return;
     wayland::waitForEvents(waylandDisplay_, options_.stopWakeFd, timeoutMs);
     return;
   }

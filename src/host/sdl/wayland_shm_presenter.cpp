@@ -11,21 +11,36 @@
 
 namespace boxel {
 
-// The Wayland objects: a queue of Boxel's own, so that the buffers' releases and the frame
-// callbacks are dispatched here and never by SDL's pump, and the surface as seen through it.
+// The Wayland objects, all on a queue of Boxel's own, so that the buffers' releases and the
+// frame callbacks are dispatched here and never by SDL's pump.
+//
+// The picture goes on a surface of Boxel's own placed over SDL's window surface (a subsurface,
+// updated on its own): SDL damages its window surface whole after every frame the compositor
+// shows, which would make the compositor paint the whole window again for each picture. SDL's
+// surface gets one black buffer of its size, which the picture covers, so the window is shown.
 struct WaylandShmPresenter::Parts {
   wl_display* display = nullptr;
-  wl_surface* surface = nullptr;          // SDL's
+  wl_surface* windowSurface = nullptr;  // SDL's
   wl_event_queue* queue = nullptr;
-  wl_surface* surfaceOnQueue = nullptr;   // a wrapper of SDL's surface whose replies come to queue
+  wl_compositor* compositor = nullptr;
+  wl_subcompositor* subcompositor = nullptr;
   wl_shm* shm = nullptr;
-  wl_callback* frame = nullptr;           // the frame callback awaited, if any
-  bool damageInBuffer = false;            // the surface takes damage in buffer pixels
+  wl_surface* surface = nullptr;        // the picture's
+  wl_subsurface* subsurface = nullptr;
+  wl_buffer* backing = nullptr;         // SDL's surface's black buffer
+  int backingWidth = 0, backingHeight = 0;
+  bool backingSent = false;             // attached since it was made
+  wl_callback* frame = nullptr;         // the frame callback awaited, if any
+  bool damageInBuffer = false;          // the compositor takes damage in buffer pixels
 
   ~Parts() {
     if (frame != nullptr) wl_callback_destroy(frame);
+    if (backing != nullptr) wl_buffer_destroy(backing);
+    if (subsurface != nullptr) wl_subsurface_destroy(subsurface);
+    if (surface != nullptr) wl_surface_destroy(surface);
     if (shm != nullptr) wl_shm_destroy(shm);
-    if (surfaceOnQueue != nullptr) wl_proxy_wrapper_destroy(surfaceOnQueue);
+    if (subcompositor != nullptr) wl_subcompositor_destroy(subcompositor);
+    if (compositor != nullptr) wl_compositor_destroy(compositor);
     if (display != nullptr) wl_display_flush(display);
     if (queue != nullptr) wl_event_queue_destroy(queue);
   }
@@ -35,15 +50,36 @@ struct WaylandShmPresenter::Parts {
 
 namespace {
 
-void announced(void* data, wl_registry* registry, std::uint32_t name, const char* interface, std::uint32_t) {
-  auto* shm = static_cast<wl_shm**>(data);
-  if (*shm == nullptr && std::strcmp(interface, wl_shm_interface.name) == 0)
-    *shm = static_cast<wl_shm*>(wl_registry_bind(registry, name, &wl_shm_interface, 1));
+constexpr std::uint32_t kCompositorVersion = WL_SURFACE_DAMAGE_BUFFER_SINCE_VERSION;
+
+void announced(void* data, wl_registry* registry, std::uint32_t name, const char* interface, std::uint32_t version) {
+  auto* parts = static_cast<WaylandShmPresenter::Parts*>(data);
+  auto bind = [&](const wl_interface& kind, std::uint32_t most) {
+    return wl_registry_bind(registry, name, &kind, std::min(version, most));
+  };
+  if (parts->shm == nullptr && std::strcmp(interface, wl_shm_interface.name) == 0) {
+    parts->shm = static_cast<wl_shm*>(bind(wl_shm_interface, 1));
+  } else if (parts->compositor == nullptr && std::strcmp(interface, wl_compositor_interface.name) == 0) {
+    parts->compositor = static_cast<wl_compositor*>(bind(wl_compositor_interface, kCompositorVersion));
+  } else if (parts->subcompositor == nullptr && std::strcmp(interface, wl_subcompositor_interface.name) == 0) {
+    parts->subcompositor = static_cast<wl_subcompositor*>(bind(wl_subcompositor_interface, 1));
+  }
 }
 
 void withdrawn(void*, wl_registry*, std::uint32_t) {}
 
 constexpr wl_registry_listener kRegistryListener{announced, withdrawn};
+
+// An anonymous shared-memory file of `bytes` bytes, or -1.
+int sharedMemory(std::size_t bytes) {
+  const int fd = memfd_create("boxel-picture", MFD_CLOEXEC);
+  if (fd < 0) return -1;
+  if (ftruncate(fd, static_cast<off_t>(bytes)) != 0) {
+    close(fd);
+    return -1;
+  }
+  return fd;
+}
 
 }  // namespace
 
@@ -53,27 +89,34 @@ std::unique_ptr<WaylandShmPresenter> WaylandShmPresenter::create(SDL_Window* win
   if (SDL_GetWindowWMInfo(window, &info) != SDL_TRUE || info.subsystem != SDL_SYSWM_WAYLAND) return nullptr;
   auto parts = std::make_unique<Parts>();
   parts->display = info.info.wl.display;
-  parts->surface = info.info.wl.surface;
-  if (parts->display == nullptr || parts->surface == nullptr) return nullptr;
+  parts->windowSurface = info.info.wl.surface;
+  if (parts->display == nullptr || parts->windowSurface == nullptr) return nullptr;
   parts->queue = wl_display_create_queue(parts->display);
   if (parts->queue == nullptr) return nullptr;
-  parts->surfaceOnQueue = static_cast<wl_surface*>(wl_proxy_create_wrapper(parts->surface));
-  if (parts->surfaceOnQueue == nullptr) return nullptr;
-  wl_proxy_set_queue(reinterpret_cast<wl_proxy*>(parts->surfaceOnQueue), parts->queue);
-  parts->damageInBuffer =
-      wl_proxy_get_version(reinterpret_cast<wl_proxy*>(parts->surface)) >= WL_SURFACE_DAMAGE_BUFFER_SINCE_VERSION;
 
-  // The compositor's shared memory, bound through a registry of this queue's own.
+  // The compositor's globals, bound through a registry of this queue's own.
   auto* displayOnQueue = static_cast<wl_display*>(wl_proxy_create_wrapper(parts->display));
   if (displayOnQueue == nullptr) return nullptr;
   wl_proxy_set_queue(reinterpret_cast<wl_proxy*>(displayOnQueue), parts->queue);
   wl_registry* registry = wl_display_get_registry(displayOnQueue);
   wl_proxy_wrapper_destroy(displayOnQueue);
   if (registry == nullptr) return nullptr;
-  wl_registry_add_listener(registry, &kRegistryListener, &parts->shm);
+  wl_registry_add_listener(registry, &kRegistryListener, parts.get());
   wl_display_roundtrip_queue(parts->display, parts->queue);
   wl_registry_destroy(registry);
-  if (parts->shm == nullptr) return nullptr;
+  if (parts->shm == nullptr || parts->compositor == nullptr || parts->subcompositor == nullptr) return nullptr;
+
+  parts->surface = wl_compositor_create_surface(parts->compositor);
+  if (parts->surface == nullptr) return nullptr;
+  parts->subsurface = wl_subcompositor_get_subsurface(parts->subcompositor, parts->surface, parts->windowSurface);
+  if (parts->subsurface == nullptr) return nullptr;
+  wl_subsurface_set_desync(parts->subsurface);
+  // Pointer and keyboard stay with SDL's surface underneath.
+  wl_region* nowhere = wl_compositor_create_region(parts->compositor);
+  wl_surface_set_input_region(parts->surface, nowhere);
+  wl_region_destroy(nowhere);
+  parts->damageInBuffer =
+      wl_proxy_get_version(reinterpret_cast<wl_proxy*>(parts->surface)) >= WL_SURFACE_DAMAGE_BUFFER_SINCE_VERSION;
 
   std::unique_ptr<WaylandShmPresenter> presenter(new WaylandShmPresenter(window, std::move(parts)));
   presenter->fit();
@@ -109,12 +152,8 @@ bool WaylandShmPresenter::makeBuffers(int width, int height) {
   const std::size_t bytes = stride * static_cast<std::size_t>(height);
   const std::size_t total = bytes * kBuffers;
   if (total > static_cast<std::size_t>(INT32_MAX)) return false;
-  const int fd = memfd_create("boxel-picture", MFD_CLOEXEC);
+  const int fd = sharedMemory(total);
   if (fd < 0) return false;
-  if (ftruncate(fd, static_cast<off_t>(total)) != 0) {
-    close(fd);
-    return false;
-  }
   void* mapping = mmap(nullptr, total, PROT_READ | PROT_WRITE, MAP_SHARED, fd, 0);
   if (mapping == MAP_FAILED) {
     close(fd);
@@ -139,6 +178,26 @@ bool WaylandShmPresenter::makeBuffers(int width, int height) {
   return true;
 }
 
+// SDL's surface shows black where the picture does not cover it (it covers it whole); its
+// buffer matches the size SDL gave the surface, at SDL's own buffer scale. Sent with the next
+// picture, as nothing may be attached before the window is shown.
+void WaylandShmPresenter::makeBacking(int width, int height) {
+  if (parts_->backing != nullptr && width == parts_->backingWidth && height == parts_->backingHeight) return;
+  if (parts_->backing != nullptr) wl_buffer_destroy(parts_->backing);
+  parts_->backing = nullptr;
+  parts_->backingSent = false;
+  const std::size_t bytes = static_cast<std::size_t>(width) * static_cast<std::size_t>(height) * 4;
+  if (width <= 0 || height <= 0 || bytes > static_cast<std::size_t>(INT32_MAX)) return;
+  const int fd = sharedMemory(bytes);  // reads as zeros: black, never written
+  if (fd < 0) return;
+  wl_shm_pool* pool = wl_shm_create_pool(parts_->shm, fd, static_cast<std::int32_t>(bytes));
+  close(fd);
+  parts_->backing = wl_shm_pool_create_buffer(pool, 0, width, height, width * 4, WL_SHM_FORMAT_XRGB8888);
+  wl_shm_pool_destroy(pool);
+  parts_->backingWidth = width;
+  parts_->backingHeight = height;
+}
+
 void WaylandShmPresenter::released(void* data, wl_buffer*) { static_cast<Slot*>(data)->held = false; }
 
 void WaylandShmPresenter::frameDone(void* data, wl_callback* callback, std::uint32_t) {
@@ -149,14 +208,21 @@ void WaylandShmPresenter::frameDone(void* data, wl_callback* callback, std::uint
 }
 
 // The buffers take the window's size in device pixels; a new size makes new buffers (which
-// start black), and everything is sent again.
+// start black), and everything is sent again. The core protocol scales buffers by whole
+// numbers only: where SDL's window is at a fractional scale (drawn through a viewport), the
+// picture is made at the next whole scale above and the compositor shrinks it a little.
 void WaylandShmPresenter::fit() {
-  int width = 0, height = 0;
-  SDL_GetWindowSizeInPixels(window_, &width, &height);
+  int points = 0, pointsHigh = 0, pixels = 0, pixelsHigh = 0;
+  SDL_GetWindowSize(window_, &points, &pointsHigh);
+  SDL_GetWindowSizeInPixels(window_, &pixels, &pixelsHigh);
+  if (points <= 0 || pointsHigh <= 0) return;
+  scale_ = std::max((pixels + points - 1) / points, 1);
+  const int width = points * scale_, height = pointsHigh * scale_;
   if (width != width_ || height != height_ || mapping_ == nullptr) {
     dropBuffers();
     if (!makeBuffers(width, height)) return;
   }
+  makeBacking(pixels, pixelsHigh);
   picture_ = pictureRect(width_, height_);
   scaler_.setSize(picture_.width, picture_.height);
   for (Slot& slot : slots_) slot.current = false;
@@ -164,18 +230,13 @@ void WaylandShmPresenter::fit() {
 }
 
 // The compositor keeps what it was sent, but after a change of the window the whole picture is
-// sent again at once, without waiting for a frame the compositor may not ask for until then.
+// sent again at once, without waiting for a frame the compositor may not ask for until then,
+// and SDL's surface is committed with it.
 void WaylandShmPresenter::exposed() {
   if (parts_->frame != nullptr) wl_callback_destroy(parts_->frame);
   parts_->frame = nullptr;
   waitingForFrame_ = false;
-  sendWhole_ = behind_ = true;
-}
-
-bool WaylandShmPresenter::canCatchUp() {
-  if (!behind_) return false;
-  parts_->dispatch();
-  return !waitingForFrame_ && std::any_of(slots_.begin(), slots_.end(), [](const Slot& slot) { return !slot.held; });
+  sendWhole_ = behind_ = windowChanged_ = true;
 }
 
 WaylandShmPresenter::Slot* WaylandShmPresenter::freeSlot() {
@@ -209,15 +270,13 @@ void WaylandShmPresenter::draw(const Screen* screen, const Damage& changed) {
 void WaylandShmPresenter::damageOutput(const PixelRect& rect) {
   if (rect.width <= 0 || rect.height <= 0) return;
   if (parts_->damageInBuffer) {
-    wl_surface_damage_buffer(parts_->surfaceOnQueue, rect.x, rect.y, rect.width, rect.height);
+    wl_surface_damage_buffer(parts_->surface, rect.x, rect.y, rect.width, rect.height);
   } else {
     // Older compositors take damage in surface units: the rectangle is widened to whole ones.
-    int pointsWide = 0, pointsHigh = 0;
-    SDL_GetWindowSize(window_, &pointsWide, &pointsHigh);
-    const int scale = std::max(pointsWide > 0 ? width_ / pointsWide : 1, 1);
+    const int scale = scale_;
     const int x0 = rect.x / scale, y0 = rect.y / scale;
     const int x1 = (rect.x + rect.width + scale - 1) / scale, y1 = (rect.y + rect.height + scale - 1) / scale;
-    wl_surface_damage(parts_->surfaceOnQueue, x0, y0, x1 - x0, y1 - y0);
+    wl_surface_damage(parts_->surface, x0, y0, x1 - x0, y1 - y0);
   }
 }
 
@@ -253,7 +312,8 @@ void WaylandShmPresenter::send(Slot& slot, const Screen* screen) {
     slot.current = true;
     sentBlank_ = false;
   }
-  wl_surface_attach(parts_->surfaceOnQueue, static_cast<wl_buffer*>(slot.buffer), 0, 0);
+  wl_surface_set_buffer_scale(parts_->surface, scale_);
+  wl_surface_attach(parts_->surface, static_cast<wl_buffer*>(slot.buffer), 0, 0);
   // Only what differs from the picture the compositor shows is damaged.
   if (whole) {
     damageOutput({0, 0, width_, height_});
@@ -265,9 +325,25 @@ void WaylandShmPresenter::send(Slot& slot, const Screen* screen) {
     if (overlayLength_ > 0) damageOutput(overlayBox(picture_));
   }
   static constexpr wl_callback_listener kFrameListener{frameDone};
-  parts_->frame = wl_surface_frame(parts_->surfaceOnQueue);
+  parts_->frame = wl_surface_frame(parts_->surface);
   wl_callback_add_listener(parts_->frame, &kFrameListener, this);
-  wl_surface_commit(parts_->surfaceOnQueue);
+  if (whole) {
+    // All of it is drawn and opaque: the compositor need not paint what lies beneath.
+    wl_region* all = wl_compositor_create_region(parts_->compositor);
+    wl_region_add(all, 0, 0, width_ / scale_, height_ / scale_);
+    wl_surface_set_opaque_region(parts_->surface, all);
+    wl_region_destroy(all);
+  }
+  wl_surface_commit(parts_->surface);
+  // SDL's surface is committed only when the window changed: its commit also shows the
+  // decorations libdecor drew anew for the change, which wait for it.
+  if (!parts_->backingSent && parts_->backing != nullptr) {
+    wl_surface_attach(parts_->windowSurface, parts_->backing, 0, 0);
+    wl_surface_damage(parts_->windowSurface, 0, 0, INT32_MAX, INT32_MAX);
+    parts_->backingSent = windowChanged_ = true;
+  }
+  if (windowChanged_) wl_surface_commit(parts_->windowSurface);
+  windowChanged_ = false;
   wl_display_flush(parts_->display);
   slot.held = true;
   waitingForFrame_ = true;

@@ -1,7 +1,7 @@
 #pragma once
 // Presents on the processor straight to a Wayland compositor: the picture is scaled into
-// Boxel's own shared-memory buffers (wl_shm), which are attached to the surface of SDL's window
-// in turn. SDL's Wayland driver offers no pixel buffer of its own, and drawing through OpenGL
+// Boxel's own shared-memory buffers (wl_shm), which are attached in turn to a surface of
+// Boxel's own laid over SDL's window surface. SDL's Wayland driver offers no pixel buffer of its own, and drawing through OpenGL
 // on the processor would cost many times as much.
 //
 // Two buffers: one is drawn into while the compositor may still read the other, and a buffer
@@ -9,8 +9,8 @@
 // only when the compositor asked for the next one (a frame callback); changes made meanwhile
 // wait, joined, for the next present. Each buffer remembers which parts of the screen changed
 // since it was last drawn, so that only those are scaled again, and only the parts that differ
-// from the picture sent last are damaged. Buffers are in device pixels (the window's size in
-// pixels, with SDL's buffer scale), so the compositor never enlarges them.
+// from the picture sent last are damaged. Buffers are in device pixels (the window's size
+// times the desktop's scale), so the compositor never enlarges them.
 //
 // Kept apart from the Wayland headers.
 
@@ -46,14 +46,14 @@ class WaylandShmPresenter final : public Presenter {
   void draw(const Screen* screen, const Damage& changed) override;
   void exposed() override;
   bool behind() const override { return behind_; }
-  bool canCatchUp() override;
 
   // The buffers' size in device pixels, and the buffer scale they are shown at.
   int width() const { return width_; }
   int height() const { return height_; }
 
- private:
   struct Parts;
+
+ private:
   struct Slot {
     void* buffer = nullptr;  // the wl_buffer
     std::uint32_t* pixels = nullptr;
@@ -64,6 +64,7 @@ class WaylandShmPresenter final : public Presenter {
 
   WaylandShmPresenter(SDL_Window* window, std::unique_ptr<Parts> parts);
   void dropBuffers();
+  void makeBacking(int width, int height);
   bool makeBuffers(int width, int height);
   Slot* freeSlot();
   void send(Slot& slot, const Screen* screen);
@@ -78,6 +79,7 @@ class WaylandShmPresenter final : public Presenter {
   std::size_t mappingBytes_ = 0;
   int width_ = 0;
   int height_ = 0;
+  int scale_ = 1;  // device pixels per surface unit
   PixelRect picture_;
   SharpScaler scaler_;
   PaletteLookup lookup_{};
@@ -88,6 +90,7 @@ class WaylandShmPresenter final : public Presenter {
   bool sendWhole_ = true;      // damage the whole buffer at the next send
   bool behind_ = false;        // holds a change that the compositor has not been sent
   bool waitingForFrame_ = false;  // a picture was sent and the compositor has not asked for the next
+  bool windowChanged_ = true;     // SDL's surface has state to commit (the decorations' among it)
 };
 
 }  // namespace boxel
