@@ -57,12 +57,14 @@ void chooseVideoDrivers(bool adopting) {
   SDL_SetHint(SDL_HINT_VIDEODRIVER, drivers);
 }
 
-// Before SDL may connect to a compositor: libwayland's messages are kept off standard error,
-// and without a plugin to draw them libdecor would print that it found none and give windows
-// no decorations anyway, so SDL is told not to load it.
-void prepareForWayland() {
+// Before SDL may connect to a compositor: libwayland's messages are kept off standard error.
+// SDL draws decorations with libdecor where the compositor draws none, but not here: without a
+// plugin to draw them (libdecor would print that it found none, and draw nothing), or for a run
+// that starts full screen, which shows none: a full-screen window made with the decorations of
+// its first, windowed state can end up shifted by their size on Weston.
+void prepareForWayland(bool windowed) {
   wayland::quietLibraryMessages();
-  if (!wayland::decorationPluginInstalled()) SDL_SetHint(SDL_HINT_VIDEO_WAYLAND_ALLOW_LIBDECOR, "0");
+  if (!windowed || !wayland::decorationPluginInstalled()) SDL_SetHint(SDL_HINT_VIDEO_WAYLAND_ALLOW_LIBDECOR, "0");
 }
 
 // Events that nothing here reads: left out so that every poll stays short.
@@ -134,7 +136,7 @@ void SdlDisplay::startVideo() {
   // Drawing for a screensaver daemon must not keep the display from blanking or locking.
   if (options_.adopting()) SDL_SetHint(SDL_HINT_VIDEO_ALLOW_SCREENSAVER, "1");
   chooseVideoDrivers(options_.adopting());
-  if (!options_.adopting()) prepareForWayland();
+  if (!options_.adopting()) prepareForWayland(options_.windowed);
   if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
     // A driver the user named has its own reason; otherwise the desktop's display is missing.
     if (const char* asked = SDL_getenv("SDL_VIDEODRIVER"); !options_.adopting() && (asked == nullptr || *asked == '\0'))
@@ -250,6 +252,7 @@ void SdlDisplay::choosePresenter() {
   }
   SDL_ShowWindow(window_.get());
   SDL_RaiseWindow(window_.get());
+  settleOnWayland();
   fitDecoratedWindow();
   // With no window manager, nothing gives the keyboard to the new window.
   if (fullScreen_ && !managed_) SDL_SetWindowInputFocus(window_.get());
@@ -339,6 +342,17 @@ void SdlDisplay::findConnection() {
   SDL_VERSION(&info.version);
   if (SDL_GetWindowWMInfo(window_.get(), &info) == SDL_TRUE && info.subsystem == SDL_SYSWM_WAYLAND)
     waylandDisplay_ = info.info.wl.display;
+}
+
+// A compositor answers a change to or from full screen (asked for at the window's creation too)
+// with the window's new state, which the decorations (and so the window's outline) follow only
+// once SDL's surface is committed again: it is awaited here, so that the next picture carries it
+// even when the window's size stays the same.
+void SdlDisplay::settleOnWayland() {
+  SDL_SysWMinfo info;
+  SDL_VERSION(&info.version);
+  if (SDL_GetWindowWMInfo(window_.get(), &info) == SDL_TRUE && info.subsystem == SDL_SYSWM_WAYLAND)
+    wayland::settle(info.info.wl.display);
 }
 
 // SDL's Wayland driver turns a lost compositor connection into a request to quit, as if the
@@ -445,6 +459,7 @@ void SdlDisplay::toggleFullScreen() {
     managed_ = x11::windowManagerRunning();
   if (managed_) {
     if (SDL_SetWindowFullscreen(window_.get(), wanted ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0) == 0) fullScreen_ = wanted;
+    settleOnWayland();
   } else {
     fullScreen_ = wanted;
     if (fullScreen_) {

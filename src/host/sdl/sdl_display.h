@@ -44,6 +44,7 @@ class SdlDisplay final : public Display {
   void refit();
   void readRefreshRate();
   void findConnection();
+  void settleOnWayland();
   void checkConnection();
   void countFrame();
   void* x11Connection() const;

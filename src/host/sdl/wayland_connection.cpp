@@ -12,6 +12,12 @@ namespace boxel::wayland {
 
 bool connectionLost(void* display) { return wl_display_get_error(static_cast<wl_display*>(display)) != 0; }
 
+// Twice: libdecor answers the compositor's new state with requests of its own (hiding or
+// showing the decorations), and the compositor's answer to those settles the window's place.
+void settle(void* display) {
+  for (int round = 0; round < 2; ++round) wl_display_roundtrip(static_cast<wl_display*>(display));
+}
+
 bool decorationPluginInstalled() {
   // libdecor looks in the directory the environment names, else in the one it was built with.
   const char* asked = std::getenv("LIBDECOR_PLUGIN_DIR");

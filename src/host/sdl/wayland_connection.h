@@ -10,6 +10,11 @@ namespace boxel::wayland {
 // for an error. Nothing can be drawn or read any more.
 bool connectionLost(void* display);
 
+// Waits until the compositor has answered everything sent on the connection (a wl_display*),
+// and lets SDL handle what it sent meanwhile, as SDL's pump would: so that the window's new
+// state (a configure after a change to or from full screen) is known before the next picture.
+void settle(void* display);
+
 // True when libdecor, which SDL loads to draw the window's title bar and borders where the
 // compositor draws none (as Weston), finds a plugin that can draw them.
 bool decorationPluginInstalled();
