@@ -135,24 +135,7 @@ if ((uses_boxel)); then
   [[ -x $boxel ]] || die "no Boxel binary at $boxel (build it: cmake -S . -B build && cmake --build build -j4, or give --boxel PATH)"
 fi
 
-missing=()
-for package in "${packages[@]}"; do
-  status=$(dpkg-query -W -f='${Status}' "$package" 2>/dev/null || true)
-  [[ $status == "install ok installed" ]] || missing+=("$package")
-done
-if ((${#missing[@]} > 0)); then
-  as_root=()
-  if [[ $(id -u) -ne 0 ]]; then
-    command -v sudo >/dev/null || die "need root or sudo to install: ${missing[*]}"
-    as_root=(sudo)
-  fi
-  echo "desktop.sh: installing ${missing[*]}" >&2
-  apt=("${as_root[@]}" env DEBIAN_FRONTEND=noninteractive apt-get -q -o DPkg::Lock::Timeout=900)
-  if ! "${apt[@]}" install -y --no-install-recommends "${missing[@]}"; then
-    "${apt[@]}" update
-    "${apt[@]}" install -y --no-install-recommends "${missing[@]}"
-  fi
-fi
+"$top/scripts/install-deps.sh" "${packages[@]}"
 if ((uses_peers)); then
   for hack in qix boxfit deco; do
     [[ -x $hacks/$hack ]] || die "$hacks/$hack is missing after installing xscreensaver-data and xscreensaver-data-extra"

@@ -31,10 +31,13 @@ xvfb=$!
 for _ in $(seq 100); do [[ -s $work/display ]] && break; sleep 0.1; done
 export DISPLAY=":$(head -n 1 "$work/display")"
 
-python3 - "$work" "$PRESSES" "$BOXEL" <<'PY'
-import collections, ctypes, ctypes.util, os, random, re, statistics, subprocess, sys, time
+helpers=$(cd "$(dirname "$0")/../test/e2e/helpers" && pwd)
+python3 - "$work" "$PRESSES" "$BOXEL" "$helpers" <<'PY'
+import collections, os, random, re, statistics, subprocess, sys, time
 
 work, presses, boxel = sys.argv[1], int(sys.argv[2]), sys.argv[3]
+sys.path.insert(0, sys.argv[4])
+from xtest_keys import XTestKeyboard
 device = os.path.join(work, "device.raw")
 trace = os.path.join(work, "trace.txt")
 env = dict(os.environ, SDL_AUDIODRIVER="disk", SDL_DISKAUDIOFILE=device)
@@ -42,28 +45,18 @@ proc = subprocess.Popen(["strace", "-f", "--seccomp-bpf", "-ttt", "-e", "trace=n
                          boxel, "--window", "--scale", "2", "--keys", "0:x"], env=env,
                         stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
 
-x11 = ctypes.CDLL(ctypes.util.find_library("X11") or "libX11.so.6")
-xtst = ctypes.CDLL(ctypes.util.find_library("Xtst") or "libXtst.so.6")
-x11.XOpenDisplay.restype = ctypes.c_void_p
-x11.XOpenDisplay.argtypes = [ctypes.c_char_p]
-x11.XStringToKeysym.restype = ctypes.c_ulong
-x11.XStringToKeysym.argtypes = [ctypes.c_char_p]
-x11.XKeysymToKeycode.restype = ctypes.c_ubyte
-x11.XKeysymToKeycode.argtypes = [ctypes.c_void_p, ctypes.c_ulong]
-x11.XSync.argtypes = [ctypes.c_void_p, ctypes.c_int]
-xtst.XTestFakeKeyEvent.argtypes = [ctypes.c_void_p, ctypes.c_uint, ctypes.c_int, ctypes.c_ulong]
-display = x11.XOpenDisplay(None)
-codes = [x11.XKeysymToKeycode(display, x11.XStringToKeysym(k)) for k in (b"s", b"f")]
+keyboard = XTestKeyboard()
+codes = [keyboard.keycode(k) for k in ("s", "f")]
 
 time.sleep(3.0)  # the window is up and drawing
 pressed = []
 for i in range(presses):
     time.sleep(random.uniform(0.25, 0.45))
-    xtst.XTestFakeKeyEvent(display, codes[i % 2], 1, 0)
-    x11.XSync(display, 0)
+    keyboard.down(codes[i % 2])
+    keyboard.sync()
     pressed.append(time.time())
-    xtst.XTestFakeKeyEvent(display, codes[i % 2], 0, 0)
-    x11.XSync(display, 0)
+    keyboard.up(codes[i % 2])
+    keyboard.sync()
 time.sleep(0.3)
 subprocess.run(["pkill", "-TERM", "-P", str(proc.pid)])  # the traced program, not strace
 proc.wait()

@@ -6,6 +6,9 @@ Usage: web_bench.py SITE_DIR [SECONDS]
 - load: milliseconds from navigation start until the title screen is first on the canvas, for
   the first page a freshly started headless Chromium loads, and for further loads of the page
   in a running browser with its cache off (median, min and max of 8);
+- headless: a headless page whose run has no end (?headless&keys=0:x), over 10 s: the longest
+  stretch the run held the page's thread between two turns of the browser, and how long a
+  script sent to the page took to be answered (median and largest of 50);
 - CPU: a real-time page drawing at the default speed (its key script starts the drawing),
   measured from /proc/PID/stat over SECONDS (default 30) after 3 s of warm-up: the renderer
   process that runs the page, and all of Chromium's processes together; once muted and once
@@ -161,6 +164,21 @@ browser.quit()
 print("title on the canvas, ms from navigation start: first page of a fresh browser %.0f; "
       "reloads without cache median %.0f (min %.0f, max %.0f)" %
       (first, statistics.median(again), min(again), max(again)))
+
+browser = start_browser()
+browser.get(base + "?headless&keys=0:x")
+time.sleep(1)
+answers = []
+for _ in range(50):
+    start = time.monotonic()
+    browser.execute_script("return BoxelPage.headlessSeconds")
+    answers.append(1000 * (time.monotonic() - start))
+    time.sleep(0.2)
+stretch, reached = browser.execute_script("return [BoxelPage.longestStretch, BoxelPage.headlessSeconds]")
+browser.quit()
+print("headless page without an end, over 11 s: longest stretch without a turn for the browser %.1f ms; "
+      "a script answered in median %.1f ms, at most %.1f ms; Boxel time reached %.0f s" %
+      (stretch, statistics.median(answers), max(answers), reached))
 
 for label, autoplay, url in [("Boxel drawing, muted", False, base + "?mute&keys=0:x"),
                              ("Boxel drawing, with sound", True, base + "?keys=0:x"),

@@ -1,6 +1,7 @@
 # The browser build, made with emscripten (scripts/build-web.sh sets it up): the layers up to
 # app as on the desktop, the host rooms a page uses, the page's own host (src/host/web/), and
-# the page itself in ${CMAKE_BINARY_DIR}/site: index.html, boxel.js and boxel.wasm.
+# the page itself in ${CMAKE_BINARY_DIR}/site: index.html, boxel.js and boxel.wasm, the web app
+# manifest with the icons, and the service worker sw.js.
 #
 # The screenshot must be the desktop's PNG byte for byte, so the page encodes it with the same
 # zlib and libpng as the desktop build: compiled here from Debian's source packages of the
@@ -36,6 +37,11 @@ target_include_directories(boxel_web_png SYSTEM PUBLIC "${png_config}" "${BOXEL_
 target_link_libraries(boxel_web_png PUBLIC boxel_web_zlib)
 target_compile_options(boxel_web_png PRIVATE -w)
 
+# The title's maker's block names the page and where its keys are (the key bar's toggle is
+# labelled "Keys"); the program's other texts are the desktop's.
+target_compile_definitions(boxel_app PRIVATE BOXEL_TITLE_BUILD="Boxel for the web"
+                           BOXEL_TITLE_KEYS="Keys: keyboard, or the Keys button")
+
 # The host of the page: the rooms of src/host/ it shares with the desktop, whole, and its own
 # room src/host/web/. The web room links only those, so an include of a desktop-only room
 # (recording, displays, desktop, sdl) fails to build here as it would on the desktop.
@@ -61,3 +67,12 @@ target_link_options(boxel PRIVATE
   --pre-js "${page_script}")
 
 configure_file("${PROJECT_SOURCE_DIR}/src/host/web/index.html" "${BOXEL_WEB_SITE}/index.html" COPYONLY)
+# Installable and offline: the web app manifest with Boxel's icon, and the service worker that
+# keeps the site's files (its cache named for the version).
+configure_file("${PROJECT_SOURCE_DIR}/src/host/web/manifest.webmanifest" "${BOXEL_WEB_SITE}/manifest.webmanifest"
+               COPYONLY)
+configure_file("${PROJECT_SOURCE_DIR}/src/host/web/sw.js" "${BOXEL_WEB_SITE}/sw.js" @ONLY)
+foreach(size 48 128 256)
+  configure_file("${PROJECT_SOURCE_DIR}/data/icons/hicolor/${size}x${size}/apps/boxel.png"
+                 "${BOXEL_WEB_SITE}/boxel-${size}.png" COPYONLY)
+endforeach()

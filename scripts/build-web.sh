@@ -3,35 +3,20 @@
 # boxel.js and boxel.wasm, a static site that loads nothing from elsewhere. Serve it with any
 # web server, for example: python3 -m http.server --directory build-web/site --bind 127.0.0.1
 #
-# Uses Debian's emscripten, installed here when missing. The page's screenshot must be the
+# Uses Debian's emscripten, installed when missing (scripts/install-deps.sh --web). The page's screenshot must be the
 # desktop's PNG byte for byte, so zlib and libpng are compiled for the page from Debian's source
 # packages of the versions the desktop build links (apt-get source, through a private list of
 # source archives under the build directory: the system's apt settings are left alone).
-# $BOXEL_JOBS sets the number of parallel compile jobs (default: one per processor).
+# $BOXEL_JOBS sets the number of parallel compile jobs (default: one per processor; see
+# scripts/jobs.bash).
 set -euo pipefail
 top=$(cd "$(dirname "$0")/.." && pwd)
 out=${BOXEL_WEB_BUILD_DIR:-$top/build-web}
 mkdir -p "$out"
+source "$top/scripts/jobs.bash"
 
 # --- Packages ------------------------------------------------------------------------------
-# emscripten: the compiler; dpkg-dev: unpacks source packages; zlib1g-dev, libpng-dev: the
-# versions and configuration to match; g++: the font tool for this machine.
-packages=(emscripten dpkg-dev zlib1g-dev libpng-dev console-setup-linux g++ cmake)
-missing=()
-for package in "${packages[@]}"; do
-  [[ $(dpkg-query -W -f='${Status}' "$package" 2>/dev/null || true) == "install ok installed" ]] || missing+=("$package")
-done
-if ((${#missing[@]} > 0)); then
-  as_root=()
-  if [[ $(id -u) -ne 0 ]]; then
-    command -v sudo >/dev/null || { echo "build-web: need root or sudo to install: ${missing[*]}" >&2; exit 1; }
-    as_root=(sudo)
-  fi
-  echo "build-web: installing ${missing[*]}"
-  export DEBIAN_FRONTEND=noninteractive
-  "${as_root[@]}" apt-get update -q
-  "${as_root[@]}" apt-get -o DPkg::Lock::Timeout=900 install -y -q --no-install-recommends "${missing[@]}"
-fi
+"$top/scripts/install-deps.sh" --web
 
 # --- zlib and libpng sources ---------------------------------------------------------------
 # fetch_source SOURCE BINARY: unpacks Debian's source package SOURCE, of the version of the
@@ -108,5 +93,5 @@ export NODE_PATH=/usr/share/nodejs${NODE_PATH:+:$NODE_PATH}
 emcmake cmake -S "$top" -B "$out/cmake" -DCMAKE_BUILD_TYPE=Release -DBOXEL_TESTS=OFF -DBOXEL_BENCH=OFF \
   -DBOXEL_FONT_TOOL="$tool" -DBOXEL_WEB_ZLIB_SOURCE="$zlib_source" -DBOXEL_WEB_LIBPNG_SOURCE="$libpng_source" \
   -DBOXEL_WEB_SITE="$out/site" >/dev/null
-cmake --build "$out/cmake" -j"${BOXEL_JOBS:-$(nproc)}"
+cmake --build "$out/cmake" "${build_jobs[@]}"
 echo "build-web: the site is in $out/site"

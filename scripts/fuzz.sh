@@ -6,19 +6,21 @@
 # the run. Copy such an input into fuzz/corpus/<target>/ once the fault is fixed: the test
 # suite replays that corpus.
 #
-# Usage: scripts/fuzz.sh [SECONDS_PER_TARGET]   (default 20; build directory: ./build-fuzz
-#        or $BOXEL_FUZZ_BUILD_DIR)
+# Usage: scripts/fuzz.sh [SECONDS_PER_TARGET | --build-only]   (default 20 seconds; build
+#        directory: ./build-fuzz or $BOXEL_FUZZ_BUILD_DIR; compile jobs as scripts/jobs.bash says)
 set -euo pipefail
 top=$(cd "$(dirname "$0")/.." && pwd)
 build=${BOXEL_FUZZ_BUILD_DIR:-$top/build-fuzz}
 seconds=${1:-20}
+source "$top/scripts/jobs.bash"
 targets=(command_line key_script command_tail page_query)
 
 for tool in clang clang++; do
   command -v "$tool" >/dev/null || { echo "fuzz: $tool is needed (scripts/install-deps.sh installs it)" >&2; exit 1; }
 done
 CC=clang CXX=clang++ cmake -S "$top/fuzz" -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
-cmake --build "$build" -j"$(nproc)" --target "${targets[@]/%/_fuzzer}"
+cmake --build "$build" "${build_jobs[@]}" --target "${targets[@]/%/_fuzzer}"
+[[ $seconds == --build-only ]] && exit 0
 
 export ASAN_OPTIONS="halt_on_error=1:detect_leaks=1"
 export UBSAN_OPTIONS="halt_on_error=1:print_stacktrace=1"

@@ -1,11 +1,19 @@
 #!/usr/bin/env bash
 # Installs the Debian packages Boxel needs, skipping those already present; calls no package
-# tool at all when nothing is missing. Works as root, or through sudo for a normal user.
+# tool at all when nothing is missing. Works as root, or through sudo for a normal user. Every
+# program a script, test or benchmark of the project runs comes from a package listed here
+# (test/e2e/tools_packaged.sh holds that).
 #
-# Usage: scripts/install-deps.sh [--program | PACKAGE...]
+# Usage: scripts/install-deps.sh [--program | --web | --package | --bench | PACKAGE... |
+#                                 --list [MODE]]
 #   --program   only what building and running the program needs (scripts/run.sh)
-#   PACKAGE...  just these (scripts/package-deb.sh)
-#   (default)   also what the tests, benchmarks, fuzzers and sanitizer builds need
+#   --web       what the browser build needs (scripts/build-web.sh)
+#   --package   what building and checking the Debian package needs (scripts/package-deb.sh)
+#   --bench     what the benchmark scripts need (bench/*.sh)
+#   PACKAGE...  just these, each one of those listed below (a benchmark's own choice)
+#   --list      prints the packages of MODE (default: all of them) one a line, installs nothing
+#   (default)   everything scripts/test.sh needs: the program, the page, the tests, the
+#               Debian package, the fuzzers and the sanitizer builds
 set -euo pipefail
 
 # Building and running the program.
@@ -21,30 +29,83 @@ program_packages=(
   libdecor-0-plugin-1-cairo            # title bars and borders for windows on Wayland
 )
 
+# The browser build: Debian's emscripten compiler; dpkg-dev unpacks the Debian sources of zlib
+# and libpng it compiles for the page, whose versions and configuration zlib1g-dev and
+# libpng-dev give; the font tool and the build need the compiler, cmake and the font.
+web_packages=(
+  emscripten                           # the compiler for the page
+  dpkg-dev                             # unpacks the zlib and libpng source packages
+  zlib1g-dev libpng-dev                # the versions and libpng's configuration to match
+  build-essential cmake console-setup-linux  # the font tool, the build, the font
+)
+
+# The Debian package: built with the program's packages, then checked.
+package_packages=(
+  dpkg-dev file                        # dpkg-shlibdeps, dpkg-buildflags; CPack finds binaries with file
+  lintian appstream desktop-file-utils # checking the package, its metadata and desktop entry
+)
+
 # The tests and the tools around them (one line per need).
 packages=(
   googletest libgtest-dev libbenchmark-dev   # tests and benchmarks
   clang libclang-rt-14-dev             # fuzzing and sanitizer runs
   xvfb xauth xdotool x11-utils         # window tests without a display
   x11-apps                             # xwd: the window tests capture the X screen with it
+  openbox                              # a window manager: the default window's frame must fit the screen
   weston                               # Wayland tests: a real compositor, its X11 backend inside Xvfb
   clang-format clang-tidy              # the source's format and lint checks
   libgl1-mesa-dri                      # OpenGL on the processor, for the GPU presenter test under Xvfb
   tmux python3                         # terminal tests
-  desktop-file-utils                   # the install test validates the desktop entry
-  dpkg-dev file lintian appstream      # the Debian package: build, dependencies, checks
+  groff-base                           # the install test renders the manual page
   xscreensaver procps                  # the test under the real screensaver daemon
-  emscripten                           # the browser build (scripts/build-web.sh; dpkg-dev above
-                                       # unpacks the zlib and libpng sources it compiles)
   chromium chromium-driver python3-selenium  # the browser test drives the page in headless Chromium
 )
 
+# The benchmark scripts: besides an X server, python and xprop (also the tests'), a window
+# manager for full screen, the screensavers Boxel is measured beside, and strace.
+bench_packages=(
+  xvfb x11-utils python3               # a private X server; xprop; the scripts' figures
+  openbox                              # full screen under a window manager (bench/desktop.sh)
+  xscreensaver-data xscreensaver-data-extra  # the screensavers measured beside Boxel
+  strace                               # the tone latency benchmark times the device's buffers
+)
+
+list=0
+if [[ ${1:-} == --list ]]; then
+  list=1
+  shift
+fi
 case "${1:-}" in
   --program) wanted=("${program_packages[@]}") ;;
-  "") wanted=("${program_packages[@]}" "${packages[@]}") ;;
-  -*) echo "usage: install-deps.sh [--program | PACKAGE...]" >&2; exit 2 ;;
-  *) wanted=("$@") ;;
+  --web) wanted=("${web_packages[@]}") ;;
+  --package) wanted=("${program_packages[@]}" "${package_packages[@]}") ;;
+  --bench) wanted=("${bench_packages[@]}") ;;
+  "")
+    wanted=("${program_packages[@]}" "${web_packages[@]}" "${package_packages[@]}" "${packages[@]}")
+    ((list)) && wanted+=("${bench_packages[@]}")
+    ;;
+  -*) echo "usage: install-deps.sh [--program | --web | --package | --bench | PACKAGE... | --list [MODE]]" >&2; exit 2 ;;
+  *)
+    # Named packages must be listed here, so that these lists stay the one record of them.
+    all=" ${program_packages[*]} ${web_packages[*]} ${package_packages[*]} ${packages[*]} ${bench_packages[*]} "
+    for package in "$@"; do
+      [[ $all == *" $package "* ]] || { echo "install-deps: $package is not among the listed packages" >&2; exit 2; }
+    done
+    wanted=("$@")
+    ;;
 esac
+# Each package once, in the order first named.
+declare -A seen=()
+unique=()
+for package in "${wanted[@]}"; do
+  [[ -n ${seen[$package]:-} ]] || unique+=("$package")
+  seen[$package]=1
+done
+wanted=("${unique[@]}")
+if ((list)); then
+  printf '%s\n' "${wanted[@]}"
+  exit 0
+fi
 
 # One query for all: the installed ones among them (it fails for a package it has never seen).
 installed=" $(dpkg-query -W -f='${db:Status-Abbrev}${Package} ' "${wanted[@]}" 2>/dev/null |

@@ -6,7 +6,9 @@
 # The package is built in its own build directory (build-deb, or $BOXEL_DEB_BUILD_DIR),
 # configured for /usr with Debian's build flags (dpkg-buildflags: hardening, fortified
 # functions): the program keeps its module's installed place compiled in, so it is built for
-# the place the package puts it. Later runs rebuild only what changed.
+# the place the package puts it. Later runs rebuild only what changed. Each step is announced
+# on standard output (the build with the targets as they are done); the build's and CPack's own
+# output go to build.log and cpack.log in the build directory, shown whole when a step fails.
 #
 # Usage: scripts/package-deb.sh [OUTPUT_DIR]
 set -euo pipefail
@@ -14,11 +16,8 @@ top=$(cd "$(dirname "$0")/.." && pwd)
 out=$(mkdir -p "${1:-$top}" && cd "${1:-$top}" && pwd)
 build=${BOXEL_DEB_BUILD_DIR:-$top/build-deb}
 
-# What the build needs, then dpkg-dev (dpkg-shlibdeps, dpkg-buildflags, dpkg-parsechangelog) and
-# file (CPack finds the binaries with it); the rest check the package and the files it carries.
-"$top/scripts/install-deps.sh" build-essential cmake pkg-config libsdl2-dev libx11-dev \
-  libpng-dev zlib1g-dev libgif-dev console-setup-linux \
-  dpkg-dev file lintian appstream desktop-file-utils
+# What the build needs, then what packs and checks the package.
+"$top/scripts/install-deps.sh" --package
 
 # The changelog's newest entry must be this version, or lintian and apt would see another.
 version=$(sed -n 's/^project(boxel VERSION \([0-9.]*\).*/\1/p' "$top/CMakeLists.txt")
@@ -39,20 +38,28 @@ export DEB_BUILD_MAINT_OPTIONS=hardening=+all
 eval "$(dpkg-buildflags --export=sh)"
 export CFLAGS="$CFLAGS $CPPFLAGS" CXXFLAGS="$CXXFLAGS $CPPFLAGS"
 mkdir -p "$build"
+echo "package-deb: building boxel $version for /usr in $build (a minute or two from scratch; log: $build/build.log)"
+# The log gets everything; the terminal a line per target built.
+set +e
 {
   cmake -S "$top" -B "$build" -DCMAKE_BUILD_TYPE=Release -DCMAKE_INSTALL_PREFIX=/usr \
     -DBOXEL_TESTS=OFF -DBOXEL_BENCH=OFF &&
     cmake --build "$build" -j"$(( $(nproc) < 4 ? $(nproc) : 4 ))"
-} >"$build/build.log" 2>&1 || { cat "$build/build.log" >&2; exit 1; }
+} 2>&1 | tee "$build/build.log" | sed -un 's/^\[ *\([0-9]*%\)\] Built target \(.*\)/package-deb:   \1 built \2/p'
+built=${PIPESTATUS[0]}
+set -e
+[[ $built -eq 0 ]] || { cat "$build/build.log" >&2; echo "package-deb: the build failed (log: $build/build.log)" >&2; exit 1; }
 
 arch=$(dpkg --print-architecture)
 deb=boxel_${version}_${arch}.deb
 rm -f "$build/$deb"
+echo "package-deb: packing $deb with CPack (log: $build/cpack.log)"
 (cd "$build" && cpack -G DEB -B "$build" >"$build/cpack.log" 2>&1) ||
   { cat "$build/cpack.log" >&2; exit 1; }
 [[ -f $build/$deb ]] || { echo "package-deb: CPack made no $deb: $(cat "$build/cpack.log")" >&2; exit 1; }
 mv "$build/$deb" "$out/$deb"
 
 # lintian's findings are printed; an error fails the build.
+echo "package-deb: checking $deb with lintian"
 lintian --fail-on error --display-info "$out/$deb"
 echo "package-deb: $out/$deb"

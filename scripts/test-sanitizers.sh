@@ -8,18 +8,32 @@
 # to be non-zero or does not look at: every report is written to a log file, and the run
 # fails when any log file is left.
 #
-# Usage: scripts/test-sanitizers.sh   (build directory: ./build-asan or $BOXEL_ASAN_BUILD_DIR)
+# The tests labelled package and browser are left out: the Debian package and its installation
+# are built with their own flags, and the page with emscripten, so a sanitizer build changes
+# nothing they check.
+#
+# Usage: scripts/test-sanitizers.sh [--build-only | --test-only]
+#   (build directory: ./build-asan or $BOXEL_ASAN_BUILD_DIR; $BOXEL_JOBS compile jobs, default
+#   one per processor; none given under a make jobserver, whose pool the build then shares)
 set -euo pipefail
+step=${1:-}
+case $step in
+  "" | --build-only | --test-only) ;;
+  *) echo "usage: test-sanitizers.sh [--build-only | --test-only]" >&2; exit 2 ;;
+esac
 top=$(cd "$(dirname "$0")/.." && pwd)
 build=${BOXEL_ASAN_BUILD_DIR:-$top/build-asan}
 logs="$build/sanitizer-logs"
 
+source "$top/scripts/jobs.bash"
 flags="-fsanitize=address,undefined -fno-sanitize-recover=all -fno-omit-frame-pointer"
-cmake -S "$top" -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DBOXEL_BENCH=OFF \
-  -DCMAKE_C_FLAGS="$flags" -DCMAKE_CXX_FLAGS="$flags" \
-  -DCMAKE_EXE_LINKER_FLAGS="-fsanitize=address,undefined" >/dev/null
-
-rm -rf "$logs"
+if [[ $step != --test-only ]]; then
+  cmake -S "$top" -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DBOXEL_BENCH=OFF \
+    -DCMAKE_C_FLAGS="$flags" -DCMAKE_CXX_FLAGS="$flags" \
+    -DCMAKE_EXE_LINKER_FLAGS="-fsanitize=address,undefined" >/dev/null
+  # Reports of the build's test discovery stay for the test step to find.
+  rm -rf "$logs"
+fi
 mkdir -p "$logs"
 # exitcode 86 keeps a report apart from the program's own statuses; the log files catch it
 # wherever it happens. The leak suppressions name only system libraries (see the file).
@@ -29,10 +43,13 @@ export LSAN_OPTIONS="suppressions=$top/scripts/lsan-suppressions.txt:print_suppr
 export SDL_AUDIODRIVER=${SDL_AUDIODRIVER:-dummy}
 
 # Test discovery runs the test binaries at build time, under the same options.
-cmake --build "$build" -j"$(nproc)"
+if [[ $step != --test-only ]]; then
+  cmake --build "$build" "${build_jobs[@]}"
+  [[ $step == --build-only ]] && exit 0
+fi
 
 status=0
-(cd "$build" && ctest --output-on-failure -j"$(nproc)" --timeout 900) || status=$?
+(cd "$build" && ctest --output-on-failure -j"$(nproc)" --timeout 900 --label-exclude '^(package|browser)$') || status=$?
 
 shopt -s nullglob
 reports=("$logs"/*)

@@ -2,8 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -14,7 +16,7 @@
 
 #include "app/command_line.h"
 #include "app/usage_text.h"
-#include "image_files.h"
+#include "binary_run.h"
 
 namespace boxel {
 
@@ -247,7 +249,30 @@ TEST(CommandLine, UsageErrorMessages) {
       {{"-w"}, "unknown option '-w' (a tail beginning with '-' goes after --; see --help)"},
       {{"/p", "-x"}, "unknown option '-x' (a tail beginning with '-' goes after --; see --help)"},
       {{"-"}, "unknown option '-' (a tail beginning with '-' goes after --; see --help)"},
-      {{"-help"}, "unknown option '-help' (a tail beginning with '-' goes after --; see --help)"},
+      // Screensavers spell their options with one dash: the option with two is offered.
+      {{"-help"}, "unknown option '-help' (did you mean --help? a tail beginning with '-' goes after --; see --help)"},
+      {{"-root"}, "unknown option '-root' (did you mean --root? a tail beginning with '-' goes after --; see --help)"},
+      {{"-fps"}, "unknown option '-fps' (did you mean --fps? a tail beginning with '-' goes after --; see --help)"},
+      {{"-window-id=5"},
+       "unknown option '-window-id=5' (did you mean --window-id? a tail beginning with '-' goes after --; see --help)"},
+      {{"-window"}, "unknown option '-window' (did you mean --window? a tail beginning with '-' goes after --; see --help)"},
+      {{"-windw"}, "unknown option '-windw' (did you mean --window? a tail beginning with '-' goes after --; see --help)"},
+      // A slip of the keyboard names the option meant; a name far from all of them does not.
+      {{"--windows"}, "unknown option '--windows' (did you mean --window? see --help)"},
+      {{"--Window"}, "unknown option '--Window' (did you mean --window? see --help)"},
+      {{"--farmes", "9"}, "unknown option '--farmes' (did you mean --frames? see --help)"},
+      {{"--gifsize=9x9"}, "unknown option '--gifsize' (did you mean --gif-size? see --help)"},
+      {{"--head"}, "unknown option '--head' (did you mean --headless? see --help)"},
+      {{"--screen", "a.png"}, "unknown option '--screen' (did you mean --screenshot or --screenshot-size? see --help)"},
+      {{"--bogus"}, "unknown option '--bogus' (see --help)"},
+      {{"--wa"}, "unknown option '--wa' (did you mean --wav? see --help)"},
+      {{"--x"}, "unknown option '--x' (see --help)"},
+      // A negative number is a whole number, only not one these options take.
+      {{"--frames", "-1"}, "--frames wants a whole number of at least 0, not '-1'"},
+      {{"--window", "--scale", "-3"}, "--scale wants a whole number from 1 to 10, not '-3'"},
+      {{"--frames", "x"}, "--frames: 'x' is not a whole number"},
+      {{"--keys", "0:x,2:Spcae"},
+       "--keys: entry 2: '2:Spcae': 'Spcae' is not a key (did you mean Space? boxel --help lists the key names)"},
       {{"--scale", "3"}, "--scale works only with --window"},
       {{"--root", "--scale", "3"}, "--scale works only with --window"},
       {{"--screenshot-size", "640x480"}, "--screenshot-size works only with --screenshot"},
@@ -270,10 +295,15 @@ TEST(CommandLine, UsageErrorMessages) {
       {{"--record-keys"}, "--record-keys needs a value"},
       {{"--gif", "a.gif", "--gif-size", "640"}, "--gif-size: '640' is not WIDTHxHEIGHT (for example 1920x1080)"},
       {{"--gif", "a.gif", "--gif-size", "15x480"}, "--gif-size width: '15' is out of range (16 to 16384)"},
-      {{"--keys", "1:\xc3\xa4"}, "--keys: entry 1: '1:\xc3\xa4': '\xc3\xa4' is not a key"},
-      {{"--keys", "0:a,1:b\n2:\x01"}, "--keys: entry 3: '2:\\x01': '\\x01' is not a key"},
+      {{"--keys", "1:\xc3\xa4"}, "--keys: entry 1: '1:\xc3\xa4': '\xc3\xa4' is not a key (boxel --help lists the key names)"},
+      {{"--keys", "0:a,1:b\n2:\x01"}, "--keys: entry 3: '2:\\x01': '\\x01' is not a key (boxel --help lists the key names)"},
       {{"--keys", "@"}, "--keys '@': no file name after '@'"},
       {{"--keys", "@/nonexistent/keys"}, "--keys '@/nonexistent/keys': cannot read: No such file or directory"},
+      {{"--keys", "@/dev/zero"}, "--keys '@/dev/zero': longer than the 32 MiB a key file may hold"},
+      {{"--gif", "x", "--screenshot", "x"}, "--screenshot 'x' and --gif 'x' name the same file"},
+      {{"--record-keys", "/nonexistent/k", "--wav", "/nonexistent/k"},
+       "--wav '/nonexistent/k' and --record-keys '/nonexistent/k' name the same file"},
+      {{"--gif", "/tmp/../tmp/x", "--wav", "/tmp/x"}, "--gif '/tmp/../tmp/x' and --wav '/tmp/x' are the same file"},
   };
   for (const auto& [args, message] : cases) {
     SCOPED_TRACE(joined(args));
@@ -299,7 +329,8 @@ TEST(CommandLine, ErrorsInAKeyFileNameTheFileAndTheLine) {
   const ScratchFile file("0:a\n\n1:b,2:zz\n");
   const auto result = parse({"--keys", "@" + file.path()});
   ASSERT_TRUE(std::holds_alternative<UsageError>(result));
-  EXPECT_EQ(std::get<UsageError>(result).message, "--keys '@" + file.path() + "': line 3: '2:zz': 'zz' is not a key");
+  EXPECT_EQ(std::get<UsageError>(result).message,
+            "--keys '@" + file.path() + "': line 3: '2:zz': 'zz' is not a key (boxel --help lists the key names)");
 }
 
 std::string contentsOf(const std::filesystem::path& path) {
@@ -326,6 +357,42 @@ TEST(CommandLine, ScriptsFromStandardInputAndFilesRunAsTheSameScriptInline) {
   EXPECT_NE(contentsOf(scratch / "other.png"), inlined);
 }
 
+// What a command prints on standard error, and its exit status.
+struct Outcome {
+  std::string errors;
+  int status = -1;
+};
+
+Outcome runBoxel(const std::string& arguments) {
+  Outcome outcome;
+  FILE* pipe = popen((std::string(BOXEL_BINARY) + " " + arguments + " 2>&1 >/dev/null </dev/null").c_str(), "r");
+  if (pipe == nullptr) return outcome;
+  char buffer[256];
+  while (std::fgets(buffer, sizeof buffer, pipe) != nullptr) outcome.errors += buffer;
+  const int status = pclose(pipe);
+  outcome.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  return outcome;
+}
+
+// A headless run whose script has no key for the title ends there, normally, as its script ran
+// out; it says so, since that is rarely what was meant. A run that drew says nothing.
+TEST(CommandLine, AHeadlessRunEndingOnTheTitleSaysSo) {
+  const std::string title =
+      "boxel: the run ended on the title screen: no key came to start the drawing (--keys 0:x types one)\n";
+  const std::vector<std::pair<std::string, std::string>> cases = {
+      {"--headless --time-of-day 12:00:00.00 --frames 10", title},
+      {"--headless --time-of-day 12:00:00.00 --keys 0:x /p", title},  // the palette stripes wait too
+      {"--headless --time-of-day 12:00:00.00 --keys 0:x --frames 10", ""},
+      {"--headless --time-of-day 12:00:00.00 --keys 0:x,1:Esc", ""},
+  };
+  for (const auto& [arguments, errors] : cases) {
+    SCOPED_TRACE(arguments);
+    const Outcome outcome = runBoxel(arguments);
+    EXPECT_EQ(outcome.status, 0);
+    EXPECT_EQ(outcome.errors, errors);
+  }
+}
+
 TEST(CommandLine, MessagesShowOddValuesOnOneLineAndShortened) {
   const auto result = parse({"--scale", "1\n2\x1b[31m" + std::string(200, '9')});
   const auto& message = std::get<UsageError>(result).message;
@@ -338,12 +405,23 @@ TEST(CommandLine, MessagesShowOddValuesOnOneLineAndShortened) {
 
 // --------------------------------------------------------------------------------------------
 
-TEST(Usage, ListsEveryOptionAndTheKeys) {
+// Each option of the reader's table has its line in the usage text, beginning with its name,
+// and the text names no option the reader does not know.
+TEST(Usage, ListsEveryOptionOfTheTableAndTheKeys) {
   const std::string text = usageText();
-  for (const char* word : {"--window", "--scale", "--frame-rate", "--fps", "--mute", "--wav", "--headless", "--time-of-day",
-                           "--keys", "--frames", "--screenshot", "--help", "--version", "/P", "Space",
-                           "--record-keys", "--start-row", "--gif-size", "--keys @FILE", "-h",
-                           "Enter", "Esc", "last one counts"}) {
+  for (const OptionInfo& option : commandLineOptions()) {
+    const std::string line = "\n  " + std::string(option.name);
+    EXPECT_TRUE(text.find(line + " ") != std::string::npos || text.find(line + ",") != std::string::npos)
+        << option.name;
+  }
+  for (std::size_t at = text.find("\n  --"); at != std::string::npos; at = text.find("\n  --", at + 1)) {
+    const std::size_t end = text.find_first_of(" ,\n", at + 3);
+    const std::string name = text.substr(at + 3, end - at - 3);
+    const auto options = commandLineOptions();
+    EXPECT_TRUE(std::any_of(options.begin(), options.end(), [&](const OptionInfo& o) { return o.name == name; }))
+        << "the usage text lists " << name;
+  }
+  for (const char* word : {"/P", "-h", "--keys @FILE", "last one counts", "Space", "Enter", "Esc"}) {
     EXPECT_NE(text.find(word), std::string::npos) << word;
   }
   for (const char* key : {"\n  S ", "\n  F ", "\n  H ", "\n  T "}) {

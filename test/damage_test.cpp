@@ -21,13 +21,22 @@
 
 namespace boxel {
 
-void PrintTo(const DamageRect& r, std::ostream* out) {
-  *out << "{" << r.x0 << "," << r.y0 << "," << r.x1 << "," << r.y1 << "}";
+// Rectangles are written here, and printed, by their corners: {x0, y0, x1, y1}.
+void PrintTo(const PixelRect& r, std::ostream* out) {
+  *out << "{" << r.x << "," << r.y << "," << r.right() << "," << r.bottom() << "}";
 }
 
 namespace {
 
-std::string text(const DamageRect& r) { return testing::PrintToString(r); }
+std::string text(const PixelRect& r) { return testing::PrintToString(r); }
+
+// Pixels x0 <= x < x1, y0 <= y < y1.
+struct Corners {
+  int x0, y0, x1, y1;
+  operator PixelRect() const { return PixelRect::corners(x0, y0, x1, y1); }  // NOLINT: written as corners
+};
+
+std::vector<PixelRect> rects(const std::vector<Corners>& corners) { return {corners.begin(), corners.end()}; }
 
 // A headless display that wants changes recorded, as the window's does.
 class DamageDisplay final : public NullDisplay {
@@ -46,12 +55,12 @@ struct DamageRig {
   Console console{screen, keys, clock, timeline, display};
 };
 
-std::vector<DamageRect> rectsOf(const Damage& damage) { return {damage.rects().begin(), damage.rects().end()}; }
+std::vector<PixelRect> rectsOf(const Damage& damage) { return {damage.rects().begin(), damage.rects().end()}; }
 
 struct OperationCase {
   const char* name;
   void (*operation)(Console&);
-  std::vector<DamageRect> marked;  // empty: nothing marked
+  std::vector<Corners> marked;  // empty: nothing marked
   bool whole = false;
 };
 
@@ -113,7 +122,7 @@ TEST(ConsoleDamage, EachOperationMarksExactlyWhatItChanged) {
     const Damage& damage = rig->display.damage;
     EXPECT_EQ(damage.whole(), entry.whole) << entry.name;
     if (!entry.whole) {
-      EXPECT_EQ(rectsOf(damage), entry.marked) << entry.name;
+      EXPECT_EQ(rectsOf(damage), rects(entry.marked)) << entry.name;
     }
     // A display that looks at generations alone sees a change exactly when something is marked.
     EXPECT_EQ(rig->screen.generation != before, entry.whole || !entry.marked.empty()) << entry.name;
@@ -128,44 +137,69 @@ TEST(ConsoleDamage, AHeadlessDisplayGetsNothingRecorded) {
   EXPECT_EQ(rig.screen.at(1, 1), 3);
 }
 
+// The scan of two screens for what differs: the smallest rectangle holding every changed pixel,
+// the screen's first and last pixels included.
+TEST(ChangedRect, HoldsEveryPixelThatDiffersAndNoMore) {
+  struct Case {
+    const char* name;
+    std::vector<std::array<int, 2>> changed;  // x, y
+    Corners expected;
+  };
+  const Case cases[] = {
+      {"nothing changed", {}, {0, 0, 0, 0}},
+      {"the first pixel", {{0, 0}}, {0, 0, 1, 1}},
+      {"the last pixel", {{319, 199}}, {319, 199, 320, 200}},
+      {"two pixels: the box between them", {{300, 10}, {5, 150}}, {5, 10, 301, 151}},
+      {"a row's first and last pixels", {{0, 7}, {319, 7}}, {0, 7, 320, 8}},
+  };
+  for (const Case& entry : cases) {
+    auto before = std::make_unique<ScreenPixels>();
+    auto now = std::make_unique<ScreenPixels>();
+    before->fill(3);
+    *now = *before;
+    for (const auto& [x, y] : entry.changed) (*now)[static_cast<std::size_t>(y) * kScreenWidth + static_cast<std::size_t>(x)] = 4;
+    EXPECT_EQ(changedRect(*before, *now), PixelRect(entry.expected)) << entry.name;
+  }
+}
+
 // Every pixel of every rectangle in `added` lies in one of the record's rectangles.
-void expectCovers(const Damage& damage, const std::vector<DamageRect>& added) {
+void expectCovers(const Damage& damage, const std::vector<PixelRect>& added) {
   if (damage.whole()) return;
-  for (const DamageRect& rect : added)
-    for (int y = rect.y0; y < rect.y1; ++y)
-      for (int x = rect.x0; x < rect.x1; ++x) {
+  for (const PixelRect& rect : added)
+    for (int y = rect.y; y < rect.bottom(); ++y)
+      for (int x = rect.x; x < rect.right(); ++x) {
         bool covered = false;
-        for (const DamageRect& kept : damage.rects())
-          covered = covered || (x >= kept.x0 && x < kept.x1 && y >= kept.y0 && y < kept.y1);
+        for (const PixelRect& kept : damage.rects())
+          covered = covered || (x >= kept.x && x < kept.right() && y >= kept.y && y < kept.bottom());
         ASSERT_TRUE(covered) << "pixel " << x << "," << y << " of " << text(rect) << " was lost";
       }
 }
 
 TEST(DamageRecord, AnEdgeDrawnAgainOnePixelAlongJoinsWithoutWaste) {
   Damage damage;
-  for (std::int16_t y = 50; y < 60; ++y) damage.add({20, y, 120, static_cast<std::int16_t>(y + 1)});
-  EXPECT_EQ(rectsOf(damage), (std::vector<DamageRect>{{20, 50, 120, 60}}));
-  damage.add({30, 52, 40, 55});  // inside
-  EXPECT_EQ(rectsOf(damage), (std::vector<DamageRect>{{20, 50, 120, 60}}));
+  for (int y = 50; y < 60; ++y) damage.add(Corners{20, y, 120, y + 1});
+  EXPECT_EQ(rectsOf(damage), rects({{20, 50, 120, 60}}));
+  damage.add(Corners{30, 52, 40, 55});  // inside
+  EXPECT_EQ(rectsOf(damage), rects({{20, 50, 120, 60}}));
 }
 
 TEST(DamageRecord, AFullRecordJoinsAndAHalfScreenBecomesTheWholeScreen) {
   std::mt19937 random(7);
   for (int round = 0; round < 200; ++round) {
     Damage damage;
-    std::vector<DamageRect> added;
+    std::vector<PixelRect> added;
     const int count = 1 + static_cast<int>(random() % 120);
     for (int i = 0; i < count; ++i) {
-      const auto x0 = static_cast<std::int16_t>(random() % 320), y0 = static_cast<std::int16_t>(random() % 200);
-      const auto x1 = static_cast<std::int16_t>(x0 + 1 + random() % (i % 3 == 0 ? 320 - x0 : 3));
-      const auto y1 = static_cast<std::int16_t>(y0 + 1 + random() % (i % 3 == 1 ? 200 - y0 : 3));
-      added.push_back({x0, y0, x1, y1});
+      const int x0 = static_cast<int>(random() % 320), y0 = static_cast<int>(random() % 200);
+      const int x1 = x0 + 1 + static_cast<int>(random() % (i % 3 == 0 ? 320 - x0 : 3));
+      const int y1 = y0 + 1 + static_cast<int>(random() % (i % 3 == 1 ? 200 - y0 : 3));
+      added.push_back(Corners{x0, y0, x1, y1});
       damage.add(added.back());
       ASSERT_LE(damage.rects().size(), static_cast<std::size_t>(Damage::kCapacity));
     }
     expectCovers(damage, added);
     int area = 0;
-    for (const DamageRect& rect : damage.rects()) area += rect.area();
+    for (const PixelRect& rect : damage.rects()) area += rect.area();
     if (!damage.whole() && damage.rects().size() > 1) {
       EXPECT_LE(area, kScreenWidth * kScreenHeight / 2);
     }
@@ -223,7 +257,7 @@ TEST(DamagePresent, ScalingOnlyTheRecordedPartsGivesTheWholePicture) {
       Damage& damage = rig->display.damage;
       damage.reduceTo(1 + static_cast<int>(random() % 8));
       buildPaletteLookup(rig->screen.palette, lookup);
-      for (const DamageRect& rect : damage.rects()) scaler.scaleRect(rig->screen, lookup, shown.data(), size[0], rect);
+      for (const PixelRect& rect : damage.rects()) scaler.scaleRect(rig->screen, lookup, shown.data(), size[0], rect);
       damage.clear();
       scaler.scale(rig->screen, lookup, expected.data(), size[0]);
       ASSERT_EQ(shown, expected) << size[0] << "x" << size[1] << ", present " << present;
@@ -235,17 +269,17 @@ TEST(DamagePresent, ScaledRectanglesReachExactlyThePicturePixelsThatReadTheirScr
   SharpScaler scaler;
   scaler.setSize(1000, 750);
   EXPECT_EQ(scaler.outputOf(kWholeScreen), (PixelRect{0, 0, 1000, 750}));
-  EXPECT_EQ(scaler.outputOf(DamageRect{}), PixelRect{});
-  for (const DamageRect rect : {DamageRect{0, 0, 1, 1}, DamageRect{319, 199, 320, 200}, DamageRect{100, 50, 101, 90}}) {
+  EXPECT_EQ(scaler.outputOf(PixelRect{}), PixelRect{});
+  for (const PixelRect rect : rects({{0, 0, 1, 1}, {319, 199, 320, 200}, {100, 50, 101, 90}})) {
     const PixelRect out = scaler.outputOf(rect);
     for (int x = 0; x < 1000; ++x) {
       const ScaleTap tap = scaler.columns()[static_cast<std::size_t>(x)];
-      const bool reads = tap.index < rect.x1 && tap.index + (tap.weight > 0 ? 1 : 0) >= rect.x0;
+      const bool reads = tap.index < rect.right() && tap.index + (tap.weight > 0 ? 1 : 0) >= rect.x;
       EXPECT_EQ(reads, x >= out.x && x < out.x + out.width) << text(rect) << " column " << x;
     }
     for (int y = 0; y < 750; ++y) {
       const ScaleTap tap = scaler.rows()[static_cast<std::size_t>(y)];
-      const bool reads = tap.index < rect.y1 && tap.index + (tap.weight > 0 ? 1 : 0) >= rect.y0;
+      const bool reads = tap.index < rect.bottom() && tap.index + (tap.weight > 0 ? 1 : 0) >= rect.y;
       EXPECT_EQ(reads, y >= out.y && y < out.y + out.height) << text(rect) << " row " << y;
     }
   }

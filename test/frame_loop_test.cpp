@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <tuple>
+
 #include "base/errors.h"
 #include "program_fixture.h"
 
@@ -18,6 +20,36 @@ std::uint32_t quietState(std::uint32_t from) {
     probe.setState(s);
     const double a = probe.nextRandom(), b = probe.nextRandom();
     if (floorToInt(a * 11) != 5 && floorToInt(b * 1000) >= 15) return s;
+  }
+}
+
+// The drawing starts at 128 polls a frame with timed clearing on, and draws from the seeded
+// source in this order: the background, the steps, the boxes, the clear interval. The rigs of
+// the other tests start through the program's own startDrawing, so this is where its order is
+// held.
+TEST(FrameLoop, TheDrawingStartsWithBackgroundStepsBoxesAndInterval) {
+  for (const std::uint32_t seed : {12345u, 0u, 0xABCDEFu, 777777u}) {
+    auto started = makeRig();
+    started->startDrawing(seed);
+
+    auto byHand = makeRig();
+    byHand->console.enterGraphicsMode();
+    byHand->random.setState(seed);
+    newBackground(byHand->program.pattern());
+    newSteps(byHand->program.pattern());
+    newBoxes(byHand->program.pattern());
+    byHand->program.chooseClearInterval();
+
+    const BoxPattern& a = started->state.pattern;
+    const BoxPattern& b = byHand->state.pattern;
+    EXPECT_EQ(std::tie(a.x1, a.y1, a.x2, a.y2, a.dx1, a.dy1, a.dx2, a.dy2, a.colour),
+              std::tie(b.x1, b.y1, b.x2, b.y2, b.dx1, b.dy1, b.dx2, b.dy2, b.colour))
+        << seed;
+    EXPECT_EQ(started->state.clearInterval, byHand->state.clearInterval) << seed;
+    EXPECT_EQ(started->random.state(), byHand->random.state()) << seed;
+    EXPECT_EQ(started->screen.pixels, byHand->screen.pixels) << seed;
+    EXPECT_EQ(started->state.delay, 128.0f);
+    EXPECT_EQ(started->state.timedClear, 1);
   }
 }
 
@@ -116,6 +148,16 @@ TEST(FrameLoop, EveryPassPollsDelayTimesWithoutAKey) {
     EXPECT_EQ(rig->clock.now - before, static_cast<Clocks>(delay) * rig->clock.pollCost) << delay;
     EXPECT_EQ(rig->state.pollCount, delay + 1) << delay;
   }
+}
+
+// The display hears of every frame of the drawing, for the frame rate --fps shows; the entry's
+// title screen is no frame.
+TEST(FrameLoop, EveryPassTellsTheDisplayThatAFrameBegins) {
+  auto rig = makeRig();
+  rig->startDrawing();
+  EXPECT_EQ(rig->display.framesBegun, 0u);
+  for (int pass = 1; pass <= 3; ++pass) rig->pass();
+  EXPECT_EQ(rig->display.framesBegun, 3u);
 }
 
 TEST(FrameLoop, FromTwoToThe24thOnlyAKeyEndsThePollLoop) {

@@ -19,6 +19,7 @@
 #include "base/output_file_error.h"
 #include "host/recording/gif_recording.h"
 #include "host/recording/recording_display.h"
+#include "binary_run.h"
 #include "image_files.h"
 
 namespace boxel {
@@ -551,7 +552,7 @@ TEST(GifOptions, TakeAFileAndAFrameSpacing) {
       {{"--gif="}, "--gif needs a file name"},
       {{"--gif-every", "0"}, "--gif-every: '0' is out of range (1 to 1000000)"},
       {{"--gif-every", "1000001"}, "--gif-every: '1000001' is out of range (1 to 1000000)"},
-      {{"--gif-every", "-3"}, "--gif-every: '-3' is not a whole number"},
+      {{"--gif-every", "-3"}, "--gif-every wants a whole number from 1 to 1000000, not '-3'"},
   };
   for (const auto& [args, message] : bad) {
     const auto parsed = parse(args);

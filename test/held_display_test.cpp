@@ -11,7 +11,7 @@ namespace boxel {
 namespace {
 
 struct CountingDisplay final : Display {
-  int entered = 0, presented = 0, pumped = 0, restored = 0;
+  int entered = 0, presented = 0, pumped = 0, restored = 0, frames = 0;
   Damage damage;
   Damage* damageRecord() override { return &damage; }
   void enterGraphics() override { ++entered; }
@@ -22,6 +22,7 @@ struct CountingDisplay final : Display {
   void waitEvents(int) override {}
   double refreshRate() const override { return 60.0; }
   bool closeRequested() const override { return false; }
+  void frameBegins() override { ++frames; }
 };
 
 TEST(HeldDisplay, PresentsNothingBeforeTheFirstPassAndEverythingAfter) {
@@ -42,6 +43,8 @@ TEST(HeldDisplay, PresentsNothingBeforeTheFirstPassAndEverythingAfter) {
   EXPECT_EQ(held.refreshRate(), 60.0);
   EXPECT_EQ(held.damageRecord(), &shown.damage) << "changes must reach the window's record";
 
+  held.frameBegins();
+  EXPECT_EQ(shown.frames, 1) << "the window counts the drawing's frames for --fps";
   held.passBegins(1);
   held.present(*screen);
   held.passBegins(2);

@@ -113,14 +113,19 @@ TEST(KeyScript, ErrorsSayWhichLineAndEntryAreWrongAndWhy) {
     const char* detail;
   };
   for (const Case& c : {
-           Case{"0:a,1:b,2:zz", 1, 3, "'2:zz': 'zz' is not a key"},
-           Case{"0:a\n\n1:b,2:zz\n", 3, 3, "'2:zz': 'zz' is not a key"},
+           Case{"0:a,1:b,2:zz", 1, 3, "'2:zz': 'zz' is not a key (boxel --help lists the key names)"},
+           Case{"0:a\n\n1:b,2:zz\n", 3, 3, "'2:zz': 'zz' is not a key (boxel --help lists the key names)"},
            Case{"0:a\r\n1:b\r\nx\r\n", 3, 3, "'x' is not TIME:KEY"},
            Case{"2:a\n1:b", 2, 2, "'1:b': its time is earlier than that of the entry before"},
            Case{"1.5:", 1, 1, "'1.5:': no key after ':'"},
            Case{"1..5:a", 1, 1, "'1..5:a': time '1..5' is not a decimal number of seconds"},
-           Case{"1:\xc3\xa4", 1, 1, "'1:\xc3\xa4': '\xc3\xa4' is not a key"},  // shown as typed
-           Case{"1:\x1b", 1, 1, "'1:\\x1b': '\\x1b' is not a key"},
+           Case{"1:\xc3\xa4", 1, 1, "'1:\xc3\xa4': '\xc3\xa4' is not a key (boxel --help lists the key names)"},  // shown as typed
+           // A slip of the keyboard is offered the name meant; a numbered form out of range its range.
+           Case{"0:x,2:Spcae", 1, 2, "'2:Spcae': 'Spcae' is not a key (did you mean Space? boxel --help lists the key names)"},
+           Case{"1:escape", 1, 1, "'1:escape': 'escape' is not a key (did you mean Esc? boxel --help lists the key names)"},
+           Case{"1:pgdown", 1, 1, "'1:pgdown': 'pgdown' is not a key (did you mean Down or PgDn? boxel --help lists the key names)"},
+           Case{"1:Char256", 1, 1, "'1:Char256': 'Char256' is not a key (CharN takes N from 0 to 255)"},
+           Case{"1:\x1b", 1, 1, "'1:\\x1b': '\\x1b' is not a key (boxel --help lists the key names)"},
        }) {
     SCOPED_TRACE(c.text);
     const auto result = parseKeyScript(c.text);

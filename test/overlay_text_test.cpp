@@ -24,9 +24,25 @@ TEST(OverlayText, TheBoxSitsInsideThePictureAtItsTopLeftCorner) {
     EXPECT_LE(box.y + box.height, picture.y + picture.height);
     EXPECT_LT(box.x - picture.x, picture.width / 4);  // in the corner, not across the picture
   }
-  // Larger pictures get larger, still small, text: 10 characters of 8 pixels and a border.
+  // Larger pictures get larger, still small, text: 8-pixel characters and a border.
   EXPECT_EQ(overlayBox({0, 0, 640, 480}).height, 12);
   EXPECT_EQ(overlayBox({240, 0, 1440, 1080}).height, 24);
+}
+
+// Both rates, each within its bounds, and the widest text whole in the box, which fits the
+// page's 320 x 200 canvas.
+TEST(OverlayText, ShowsTheDrawingsFramesAndThePicturesShownPerSecond) {
+  char text[kOverlayColumns + 1];
+  formatFrameRates(70.0, 60.0, text);
+  EXPECT_EQ(std::string(text), "70.0 fps, 60.0 pictures/s");
+  formatFrameRates(1e9, -1.0, text);
+  EXPECT_EQ(std::string(text), "9999.9 fps, 0.0 pictures/s");
+  formatFrameRates(1e9, 1e9, text);
+  EXPECT_EQ(std::string(text), "9999.9 fps, 9999.9 pictures/s");
+  const PixelRect canvas{0, 0, 320, 200};
+  const PixelRect box = overlayBox(canvas);
+  EXPECT_GE(box.width, static_cast<int>(std::string(text).size()) * 8) << "the text is cut";
+  EXPECT_LE(box.x + box.width, canvas.width);
 }
 
 TEST(OverlayText, DrawsTheGlyphsWhiteOnBlackAndNothingOutsideTheBox) {
@@ -34,8 +50,8 @@ TEST(OverlayText, DrawsTheGlyphsWhiteOnBlackAndNothingOutsideTheBox) {
   const int width = 640, height = 480;
   std::vector<std::uint32_t> out(static_cast<std::size_t>(width * height), 0x123456u);
   char text[kOverlayColumns + 1];
-  formatFramesPerSecond(59.94, text);
-  EXPECT_EQ(std::string(text), "59.9 fps");
+  formatFrameRates(70.04, 59.94, text);
+  EXPECT_EQ(std::string(text), "70.0 fps, 59.9 pictures/s");
   drawOverlay(out.data(), width, picture, text);
   const PixelRect box = overlayBox(picture);
   for (int y = 0; y < height; ++y)
@@ -49,7 +65,7 @@ TEST(OverlayText, DrawsTheGlyphsWhiteOnBlackAndNothingOutsideTheBox) {
       // Text starts 2 pixels in from the box; character k covers columns 8k to 8k+7 after that.
       const int column = x - box.x - 2, row = y - box.y - 2;
       bool ink = false;
-      if (row >= 0 && row < 8 && column >= 0 && column / 8 < 8) {
+      if (row >= 0 && row < 8 && column >= 0 && column / 8 < static_cast<int>(std::string(text).size())) {
         const Glyph& bits = glyph(static_cast<unsigned char>(text[column / 8]));
         ink = (bits[static_cast<std::size_t>(row)] >> (7 - column % 8)) & 1;
       }

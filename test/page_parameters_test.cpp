@@ -35,10 +35,21 @@ TEST(PageParameters, BecomeTheCommandLine) {
       {"?frames", {"--frames="}},
       {"?keys=--x", {"--keys=--x"}},
       {"?tail=50%", {"--", "50%"}},
-      {"?window", {"error: unknown parameter 'window' (the page takes headless, fps, mute, time-of-day, keys, "
-                   "frames, frame-rate, tail)"}},
-      {"?Headless", {"error: unknown parameter 'Headless' (the page takes headless, fps, mute, time-of-day, keys, "
-                     "frames, frame-rate, tail)"}},
+      {"?window", {"error: unknown parameter 'window' (the page takes frame-rate, fps, mute, headless, time-of-day, "
+                   "keys, frames, tail, packed-keys)"}},
+      {"?Headless", {"error: unknown parameter 'Headless' (the page takes frame-rate, fps, mute, headless, "
+                     "time-of-day, keys, frames, tail, packed-keys)"}},
+      // A name is shown as given, control bytes escaped.
+      {"?%D0%BF%D1%83%D1%81%D0%BA", {"error: unknown parameter '\u043f\u0443\u0441\u043a' (the page takes frame-rate, "
+                                     "fps, mute, headless, time-of-day, keys, frames, tail, packed-keys)"}},
+      {"?a%0Ab", {"error: unknown parameter 'a\\x0ab' (the page takes frame-rate, fps, mute, headless, "
+                  "time-of-day, keys, frames, tail, packed-keys)"}},
+      // A NUL is refused, never a place where the value ends.
+      {"?keys=0:x%00,zzz:bad", {"error: keys: the value holds a NUL character (%00)"}},
+      {"?tail=%00", {"error: tail: the value holds a NUL character (%00)"}},
+      {"?time-of-day=12:00:00.00%00", {"error: time-of-day: the value holds a NUL character (%00)"}},
+      // The page unpacks packed keys before the program reads the address: one left is bad.
+      {"?packed-keys=zz", {"error: packed-keys: 'zz' is not a key script packed by the page (deflated, base64url)"}},
       {"?headless=1", {"error: headless takes no value"}},
       {"?keys=@-", {"error: keys: the page takes the script itself, not @FILE"}},
       {"?keys=%40script.txt", {"error: keys: the page takes the script itself, not @FILE"}},
@@ -76,6 +87,37 @@ TEST(PageParameters, AreReadByTheCommandLineParser) {
     ASSERT_TRUE(std::holds_alternative<UsageError>(options)) << query;
     const std::string message = std::get<UsageError>(options).message;
     EXPECT_EQ(message.find("--"), std::string::npos) << message;
+  }
+}
+
+// What the error panel lists: every parameter, the options described by --help's own words.
+TEST(PageParameters, HelpListsEachWithTheCommandLinesDescription) {
+  const std::string help = pageParameterHelp();
+  const char* lines[] = {
+      "headless  no window, terminal drawing or sound; the clock is virtual, so a run is exactly reproducible\n",
+      "fps  show the drawing's frames per second and the pictures shown per second over the picture\n",
+      "mute  open no sound device; tones stay silent\n",
+      "time-of-day=HH:MM:SS.CC  use this time of day instead of the local time (two digits in each part)\n",
+      "frames=N  end the run when frame N+1 is about to begin (N from 0 up)\n",
+      "frame-rate=N  frames per second at the starting speed, N from 1 to 100000 (default 70)\n",
+      "tail=TEXT  the command tail: /P (either case) shows the palette test pattern after the title\n",
+  };
+  for (const char* line : lines) EXPECT_NE(help.find(line), std::string::npos) << line << "in:\n" << help;
+  // The script's description runs over many lines of --help and stops before --keys @FILE.
+  const std::size_t keys = help.find("keys=SCRIPT  type keys at given moments: TIME:KEY,TIME:KEY,... TIME is");
+  ASSERT_NE(keys, std::string::npos) << help;
+  const std::string line = help.substr(keys, help.find('\n', keys) - keys);
+  EXPECT_TRUE(line.ends_with("for a key without a name. An empty SCRIPT types nothing")) << line;
+  EXPECT_NE(help.find("packed-keys=DATA  "), std::string::npos);
+}
+
+// Share writes values so that the page reads them back as they were.
+TEST(PageParameters, EncodedValuesReadBackTheSame) {
+  EXPECT_EQ(percentEncoded("/p x&y=1%+#"), "/p%20x%26y%3D1%25%2B%23");
+  for (const char* value : {"/P", "a b", "&=+%#?", "\xd0\xbf", "-x"}) {
+    auto line = pageCommandLine(std::string("?tail=") + percentEncoded(value));
+    ASSERT_TRUE(std::holds_alternative<std::vector<std::string>>(line)) << value;
+    EXPECT_EQ(std::get<std::vector<std::string>>(line), (std::vector<std::string>{"--", value}));
   }
 }
 

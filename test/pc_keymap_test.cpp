@@ -93,6 +93,25 @@ TEST(PcKeymap, BrowserKeyCodesDeliverThePcKeys) {
   }
 }
 
+// A page that cannot tell the layout's character still types every letter and digit: the key
+// at the position named KeyA to KeyZ or Digit0 to Digit9 gives its US character, a letter in
+// upper case with Shift or Caps Lock, and with Ctrl a letter gives its control code.
+TEST(PcKeymap, EveryLetterAndDigitTypesWithoutALayoutCharacter) {
+  for (char letter = 'a'; letter <= 'z'; ++letter) {
+    const std::string code = std::string("Key") + static_cast<char>(letter - 'a' + 'A');
+    const KeyPosition* key = keyPositionByCode(code);
+    ASSERT_NE(key, nullptr) << code;
+    EXPECT_EQ(pcKeyFor(key, 0, with("")), ch(letter)) << code;
+    EXPECT_EQ(pcKeyFor(key, 0, with("S")), ch(letter - 'a' + 'A')) << code;
+    EXPECT_EQ(pcKeyFor(key, 0, with("L")), ch(letter - 'a' + 'A')) << code;
+    EXPECT_EQ(pcKeyFor(key, 0, with("C")), ch(letter - 'a' + 1)) << code;
+  }
+  for (char digit = '0'; digit <= '9'; ++digit) {
+    const std::string code = std::string("Digit") + digit;
+    EXPECT_EQ(pcKeyFor(keyPositionByCode(code), 0, with("")), ch(digit)) << code;
+  }
+}
+
 // Both numberings name the same keys: each usage and each code name once, and a look-up by
 // either finds the same row.
 TEST(PcKeymap, UsagesAndCodeNamesNameOneKeyEach) {

@@ -18,12 +18,19 @@
 
 #include "base/output_file_error.h"
 #include "host/picture/palette_lookup.h"
+#include "host/files/output_file.h"
 #include "host/files/png_file.h"
 
 namespace boxel {
 namespace {
 
 namespace fs = std::filesystem;
+
+// Into a file at `path`, as the program writes it.
+void writeScreenshotFile(const std::string& path, const Screen& screen) {
+  OutputFile file(path);
+  writeScreenshotPng(file, screen);
+}
 
 // What a PNG file holds, as libpng reads it back.
 struct DecodedPng {
@@ -102,7 +109,7 @@ class PngFile : public ::testing::Test {
   // Expects writing to `path` to fail, naming the path in the message.
   void expectFailure(const std::string& path) {
     try {
-      writeScreenshotPng(path, *screen_);
+      writeScreenshotFile(path, *screen_);
       ADD_FAILURE() << "writing " << path << " succeeded";
     } catch (const OutputFileError& error) {
       EXPECT_NE(std::string(error.what()).find(path), std::string::npos) << error.what();
@@ -116,7 +123,7 @@ class PngFile : public ::testing::Test {
 
 TEST_F(PngFile, HoldsTheAttributesAndTheRegistersAsAnIndexedImage) {
   const fs::path path = directory_ / "shot.png";
-  writeScreenshotPng(path, *screen_);
+  writeScreenshotFile(path, *screen_);
 
   const auto png = decode(path);
   ASSERT_NE(png, nullptr);
@@ -142,7 +149,7 @@ TEST_F(PngFile, HoldsTheAttributesAndTheRegistersAsAnIndexedImage) {
 // A page in the browser has no files: it takes the same bytes from memory.
 TEST_F(PngFile, TheBytesMadeInMemoryAreThoseOfTheFile) {
   const fs::path path = directory_ / "shot.png";
-  writeScreenshotPng(path, *screen_);
+  writeScreenshotFile(path, *screen_);
   const std::vector<std::uint8_t> bytes = screenshotPngBytes(*screen_);
   EXPECT_EQ(std::string(bytes.begin(), bytes.end()), contentsOf(path));
   // Another screen gives other bytes: the memory copy is made from the screen it is given.
@@ -158,7 +165,7 @@ TEST_F(PngFile, LevelsBecomeBytesRoundedToNearest) {
     screen_->palette[static_cast<std::size_t>(i)] = {level, level, level};
   }
   const fs::path path = directory_ / "levels.png";
-  writeScreenshotPng(path, *screen_);
+  writeScreenshotFile(path, *screen_);
   const auto png = decode(path);
   ASSERT_NE(png, nullptr);
   for (int i = 0; i < 4; ++i) {
@@ -173,7 +180,7 @@ TEST_F(PngFile, ReplacesAnExistingFileKeepingItsModeAndLeavesNothingElse) {
   const fs::path path = directory_ / "shot.png";
   std::ofstream(path) << "old";
   ASSERT_EQ(::chmod(path.c_str(), 0640), 0);
-  writeScreenshotPng(path, *screen_);
+  writeScreenshotFile(path, *screen_);
   EXPECT_NE(decode(path), nullptr);
   struct stat status {};
   ASSERT_EQ(::stat(path.c_str(), &status), 0);
@@ -184,7 +191,7 @@ TEST_F(PngFile, ReplacesAnExistingFileKeepingItsModeAndLeavesNothingElse) {
 TEST_F(PngFile, ANewFileGetsTheUsualPermissions) {
   const mode_t old = ::umask(022);
   const fs::path path = directory_ / "new.png";
-  writeScreenshotPng(path, *screen_);
+  writeScreenshotFile(path, *screen_);
   ::umask(old);
   struct stat status {};
   ASSERT_EQ(::stat(path.c_str(), &status), 0);
@@ -196,7 +203,7 @@ TEST_F(PngFile, WritesThroughASymbolicLinkAndKeepsTheLink) {
   const fs::path link = directory_ / "link.png";
   std::ofstream(real) << "old";
   fs::create_symlink(real, link);
-  writeScreenshotPng(link, *screen_);
+  writeScreenshotFile(link, *screen_);
   EXPECT_TRUE(fs::is_symlink(link));
   EXPECT_NE(decode(real), nullptr);
 }
@@ -228,7 +235,7 @@ TEST_F(PngFile, FailsInAReadOnlyDirectory) {
     if (child == 0) {
       if (::setgid(kNobody) != 0 || ::setuid(kNobody) != 0) ::_exit(2);
       try {
-        writeScreenshotPng(path, *screen_);
+        writeScreenshotFile(path, *screen_);
       } catch (const OutputFileError& error) {
         ::_exit(error.path() == path ? 0 : 3);
       }

@@ -79,16 +79,12 @@ struct ProgramRig {
         service(sound == Sound::Service ? makeTones(clock, timeline, nullptr, "") : nullptr),
         program({console, timer, service ? static_cast<Tones&>(*service) : tones, random}, state) {}
 
-  // The state a run has after its entry, without the title screen: graphics shown, delay 128.
+  // The state a run has after its entry, without the title screen: graphics shown, the
+  // random source in the given state, then the program's own start of the drawing.
   void startDrawing(std::uint32_t randomState = 12345) {
     console.enterGraphicsMode();
     random.setState(randomState);
-    state.delay = 128;
-    newBackground(program.pattern());
-    newSteps(program.pattern());
-    newBoxes(program.pattern());
-    program.chooseClearInterval();
-    state.timedClear = 1;
+    program.startDrawing();
   }
 
   // One pass of the frame loop; a timed clear resumes at rearmPoint as in the real loop.
@@ -105,7 +101,11 @@ struct ProgramRig {
   RunClock clock;
   KeyScript script;
   VirtualTimeline timeline;
-  NullDisplay display;
+  // Shows nothing; counts the frames of the drawing it is told of, as --fps displays do.
+  struct FrameCountingDisplay final : NullDisplay {
+    std::uint64_t framesBegun = 0;
+    void frameBegins() override { ++framesBegun; }
+  } display;
   Console console;
   TimerEvent timer;
   RandomSource random;

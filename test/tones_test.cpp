@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "base/errors.h"
-#include "timing/clock_tone_engine.h"
+#include "timing/tone_engine.h"
 #include "timing/tone_generator.h"
 #include "timing/tone_queue.h"
 
@@ -49,7 +49,7 @@ struct Rig {
   FakeTimeline timeline{clock};
   ToneQueue queue;
   Heard heard;
-  ClockToneEngine engine{queue, clock, timeline, &heard};
+  ToneEngine engine{queue, clock, timeline, &heard};
   ToneGenerator tones{queue, engine};
 
   // Lets the engine run on for a long while, then reports everything the generator did.

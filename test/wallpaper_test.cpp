@@ -10,7 +10,9 @@
 #include <vector>
 
 #include "app/command_line.h"
+#include "host/files/output_file.h"
 #include "host/files/png_file.h"
+#include "binary_run.h"
 #include "image_files.h"
 
 namespace boxel {
@@ -21,6 +23,12 @@ using testing::rgbOf;
 using testing::RgbPicture;
 using testing::ScratchDirectory;
 namespace fs = std::filesystem;
+
+// Into a file at `path`, as the program writes it.
+void writeWallpaperFile(const std::string& path, const Screen& screen, int width, int height) {
+  OutputFile file(path);
+  writeWallpaperPng(file, screen, width, height);
+}
 
 struct Size {
   int width, height;
@@ -120,7 +128,7 @@ TEST_F(Wallpaper, KeepsFourToThreeWithBarsOfTheBackgroundColourAndHardPixels) {
   for (const Size& size : sizes) {
     SCOPED_TRACE(std::to_string(size.width) + "x" + std::to_string(size.height));
     const fs::path path = scratch_ / "wall.png";
-    writeWallpaperPng(path, *screen_, size.width, size.height);
+    writeWallpaperFile(path, *screen_, size.width, size.height);
     RgbPicture wallpaper;
     ASSERT_TRUE(testing::readPng(path, wallpaper));
     expectWallpaper(wallpaper, size, rgbOf(screen_->palette[0]),
@@ -131,7 +139,7 @@ TEST_F(Wallpaper, KeepsFourToThreeWithBarsOfTheBackgroundColourAndHardPixels) {
 TEST_F(Wallpaper, EveryScreenPixelGetsItsShareOfTheOutput) {
   // At 1600 x 1200 every screen pixel is exactly 5 across and 6 down.
   const fs::path path = scratch_ / "wall.png";
-  writeWallpaperPng(path, *screen_, 1600, 1200);
+  writeWallpaperFile(path, *screen_, 1600, 1200);
   RgbPicture wallpaper;
   ASSERT_TRUE(testing::readPng(path, wallpaper));
   for (const auto& [x, y] : {std::pair{0, 0}, std::pair{319, 199}, std::pair{155, 103}, std::pair{7, 190}}) {

@@ -2,6 +2,7 @@
 // already exists (a pipe, a device) is written in place and never replaced.
 
 #include <fcntl.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
 #include <unistd.h>
@@ -9,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <csignal>
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
@@ -17,6 +19,7 @@
 #include <thread>
 #include <vector>
 
+#include "base/output_file_error.h"
 #include "host/files/wav_file.h"
 
 namespace boxel {
@@ -74,6 +77,57 @@ TEST_F(WavTarget, NewRegularFileHoldsTheSizesAndNothingElseIsLeft) {
   EXPECT_EQ(entries(), std::vector<std::string>{"tones.wav"});
 }
 
+// Silence costs no writing however long: a regular file skips it (a hole that reads as zeros),
+// samples after it land after it, and silence at the end still counts in the sizes.
+TEST_F(WavTarget, LongSilenceIsSkippedNotWritten) {
+  const fs::path path = dir_ / "tones.wav";
+  constexpr std::uint64_t kHour = 48000ull * 3600;
+  WavFile wav(path);
+  record(wav, 10);
+  wav.writeSilence(kHour);
+  record(wav, 10);
+  wav.writeSilence(5);
+  wav.finish();
+  struct stat status {};
+  ASSERT_EQ(::stat(path.c_str(), &status), 0);
+  const std::uint64_t dataBytes = 2 * (10 + kHour + 10 + 5);
+  ASSERT_EQ(static_cast<std::uint64_t>(status.st_size), 44 + dataBytes);
+  EXPECT_LT(status.st_blocks * 512, 1 << 20) << "the silence was written out";
+  std::ifstream in(path, std::ios::binary);
+  std::vector<char> header(44);
+  in.read(header.data(), 44);
+  EXPECT_EQ(little32(header, 40), dataBytes);
+  auto sampleAt = [&](std::uint64_t index) {
+    in.seekg(static_cast<std::streamoff>(44 + 2 * index));
+    std::array<unsigned char, 2> pair{};
+    in.read(reinterpret_cast<char*>(pair.data()), 2);
+    return static_cast<std::int16_t>(pair[0] | pair[1] << 8);
+  };
+  EXPECT_EQ(sampleAt(9), 1234);
+  EXPECT_EQ(sampleAt(10), 0);
+  EXPECT_EQ(sampleAt(10 + kHour - 1), 0);
+  EXPECT_EQ(sampleAt(10 + kHour), 1234);
+  EXPECT_EQ(sampleAt(10 + kHour + 10), 0);
+}
+
+// Samples beyond what the 32-bit sizes can count are refused before any is written: the run is
+// told at once, by name, and the file is given up without a second message.
+TEST_F(WavTarget, RecordingBeyondTheSizeFieldsFailsAtOnce) {
+  const fs::path path = dir_ / "tones.wav";
+  WavFile wav(path);
+  wav.writeSilence(0x7FFFFF00);  // within the limit
+  try {
+    wav.writeSilence(48000);
+    FAIL() << "a recording beyond 4 GiB was taken";
+  } catch (const OutputFileError& error) {
+    EXPECT_EQ(error.path(), path.string());
+    EXPECT_NE(std::string(error.what()).find("cannot write " + path.string() + ": "), std::string::npos);
+  }
+  record(wav, 10);  // ignored after the failure
+  EXPECT_NO_THROW(wav.finish());
+  EXPECT_TRUE(entries().empty());
+}
+
 TEST_F(WavTarget, UnfinishedRecordingLeavesAnExistingFileAsItWas) {
   const fs::path path = dir_ / "tones.wav";
   std::ofstream(path) << "old";
@@ -85,17 +139,28 @@ TEST_F(WavTarget, UnfinishedRecordingLeavesAnExistingFileAsItWas) {
   EXPECT_EQ(entries(), std::vector<std::string>{"tones.wav"});
 }
 
-TEST_F(WavTarget, IncompleteRecordingIsReportedAndRemoved) {
+TEST_F(WavTarget, FailedWriteIsReportedAndRemoved) {
   const fs::path path = dir_ / "tones.wav";
   WavFile wav(path);
-  record(wav, 100);
-  wav.markIncomplete("samples were lost in");
+  // The file may not grow beyond 1000 bytes: the next write fails (EFBIG, with the signal that
+  // would end the process ignored).
+  rlimit saved{};
+  ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &saved), 0);
+  const rlimit small{1000, saved.rlim_max};
+  auto* const previous = std::signal(SIGXFSZ, SIG_IGN);
+  ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
+  // The failure shows at the write that fails, or at the latest when the file is finished.
+  std::string failure;
   try {
+    record(wav, 1000);
     wav.finish();
-    FAIL() << "no error";
-  } catch (const WavFileError& error) {
-    EXPECT_NE(std::string(error.what()).find(path.string()), std::string::npos) << error.what();
+  } catch (const std::exception& error) {  // OutputFileError from write(), WavFileError from finish()
+    failure = error.what();
   }
+  setrlimit(RLIMIT_FSIZE, &saved);
+  std::signal(SIGXFSZ, previous);
+  ASSERT_FALSE(failure.empty()) << "no error";
+  EXPECT_NE(failure.find(path.string()), std::string::npos) << failure;
   EXPECT_TRUE(entries().empty());
 }
 

@@ -19,8 +19,12 @@ void BoxelProgram::enterGraphics() {
 
 void BoxelProgram::enter(std::string_view rawTail, const TimeOfDay& timeOfDay) {
   showTitleScreen(services_.console, state_.paletteTable, rawTail);
-  state_.delay = 128;
   services_.random.seedRandom(static_cast<double>(secondsSinceMidnight(timeOfDay)));
+  startDrawing();
+}
+
+void BoxelProgram::startDrawing() {
+  state_.delay = kStartingPollsPerFrame;
   newBackground(pattern_);
   newSteps(pattern_);
   newBoxes(pattern_);
@@ -47,13 +51,14 @@ bool BoxelProgram::runPass() {
   if (passLimit_ && passesBegun_ >= *passLimit_) throw RunEnded{};
   ++passesBegun_;
   if (observer_ != nullptr) observer_->passBegins(passesBegun_);
+  services_.console.frameBegins();
 
   RandomSource& random = services_.random;
   // Both chances are drawn in every pass, in this order.
   if (floorToInt(static_cast<double>(random.nextRandom()) * 11) == 5) newSteps(pattern_);
   if (floorToInt(static_cast<double>(random.nextRandom()) * 1000) < 15) newBoxes(pattern_);
 
-  if (state_.pendingKey.is(27)) return false;
+  if (state_.pendingKey.is(kEscCharacter)) return false;
   if (!state_.pendingKey.empty()) runKeyCommand(state_.pendingKey);
 
   pollLoop();

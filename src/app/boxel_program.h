@@ -35,6 +35,9 @@ class BoxelProgram {
   void enterGraphics();
   // The rest of the entry: the title, the seed, the first background and boxes, the interval.
   void enter(std::string_view rawTail, const TimeOfDay& timeOfDay);
+  // The entry's last part, once the random source is seeded: the starting speed, the first
+  // background, steps and boxes, the clear interval, and timed clearing on.
+  void startDrawing();
   // From rearmPoint through the frame loop; returns at the exit point after Escape, once the
   // exit point's check point has passed. Timed clears resume at rearmPoint in here.
   void runUntilEscape();

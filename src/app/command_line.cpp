@@ -9,14 +9,20 @@
 #include <cerrno>
 #include <charconv>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <limits>
 #include <string_view>
 #include <type_traits>
+#include <vector>
+#include <utility>
+
+#include <sys/stat.h>
 
 #include "app/command_line.h"
 #include "base/decimal.h"
 #include "base/key_script_text.h"
+#include "base/near_miss.h"
 #include "base/printable.h"
 
 namespace boxel {
@@ -35,6 +41,12 @@ std::string quoted(std::string_view value) { return quotedPrintable(value); }
 std::variant<std::uint64_t, UsageError> parseBounded(std::string_view name, std::string_view text,
                                                      std::uint64_t lo, std::uint64_t hi) {
   const std::string prefix = std::string(name) + ": " + quoted(text);
+  const std::string range = hi == std::numeric_limits<std::uint64_t>::max()
+                                ? "of at least " + std::to_string(lo)
+                                : "from " + std::to_string(lo) + " to " + std::to_string(hi);
+  // "-1" is a whole number too, only not one the option takes: say what it takes.
+  if (text.starts_with('-') && allDigits(text.substr(1)))
+    return UsageError{std::string(name) + " wants a whole number " + range + ", not " + quoted(text)};
   if (!allDigits(text)) return UsageError{prefix + " is not a whole number"};
   const auto value = parseUnsigned(text);
   if (!value || *value < lo || *value > hi) {
@@ -46,39 +58,30 @@ std::variant<std::uint64_t, UsageError> parseBounded(std::string_view name, std:
 // ---------------------------------------------------------------------------------------------
 // The options
 
-enum class OptionId {
-  Window, Scale, FrameRate, ShowFps, Mute, Wav, Headless, TimeOfDay, Keys, RecordKeys, StartRow, Frames,
-  Screenshot, PictureSize, Gif, GifEvery, GifSize, WindowId, Root, Help, Version
-};
-
-struct OptionInfo {
-  std::string_view name;
-  OptionId id;
-  bool takesValue;
-};
-
+constexpr bool kValue = true, kSwitch = false;
+constexpr bool kOnPage = true, kDesktopOnly = false;
 constexpr std::array kOptions = {
-    OptionInfo{"--window", OptionId::Window, false},
-    OptionInfo{"--scale", OptionId::Scale, true},
-    OptionInfo{"--frame-rate", OptionId::FrameRate, true},
-    OptionInfo{"--fps", OptionId::ShowFps, false},
-    OptionInfo{"--mute", OptionId::Mute, false},
-    OptionInfo{"--wav", OptionId::Wav, true},
-    OptionInfo{"--headless", OptionId::Headless, false},
-    OptionInfo{"--time-of-day", OptionId::TimeOfDay, true},
-    OptionInfo{"--keys", OptionId::Keys, true},
-    OptionInfo{"--record-keys", OptionId::RecordKeys, true},
-    OptionInfo{"--start-row", OptionId::StartRow, true},
-    OptionInfo{"--frames", OptionId::Frames, true},
-    OptionInfo{"--screenshot", OptionId::Screenshot, true},
-    OptionInfo{"--screenshot-size", OptionId::PictureSize, true},
-    OptionInfo{"--gif", OptionId::Gif, true},
-    OptionInfo{"--gif-every", OptionId::GifEvery, true},
-    OptionInfo{"--gif-size", OptionId::GifSize, true},
-    OptionInfo{"--window-id", OptionId::WindowId, true},
-    OptionInfo{"--root", OptionId::Root, false},
-    OptionInfo{"--help", OptionId::Help, false},
-    OptionInfo{"--version", OptionId::Version, false},
+    OptionInfo{"--window", OptionId::Window, kSwitch, kDesktopOnly},
+    OptionInfo{"--scale", OptionId::Scale, kValue, kDesktopOnly},
+    OptionInfo{"--frame-rate", OptionId::FrameRate, kValue, kOnPage},
+    OptionInfo{"--fps", OptionId::ShowFps, kSwitch, kOnPage},
+    OptionInfo{"--mute", OptionId::Mute, kSwitch, kOnPage},
+    OptionInfo{"--wav", OptionId::Wav, kValue, kDesktopOnly},
+    OptionInfo{"--headless", OptionId::Headless, kSwitch, kOnPage},
+    OptionInfo{"--time-of-day", OptionId::TimeOfDay, kValue, kOnPage},
+    OptionInfo{"--keys", OptionId::Keys, kValue, kOnPage},
+    OptionInfo{"--record-keys", OptionId::RecordKeys, kValue, kDesktopOnly},
+    OptionInfo{"--start-row", OptionId::StartRow, kValue, kDesktopOnly},
+    OptionInfo{"--frames", OptionId::Frames, kValue, kOnPage},
+    OptionInfo{"--screenshot", OptionId::Screenshot, kValue, kDesktopOnly},
+    OptionInfo{"--screenshot-size", OptionId::PictureSize, kValue, kDesktopOnly},
+    OptionInfo{"--gif", OptionId::Gif, kValue, kDesktopOnly},
+    OptionInfo{"--gif-every", OptionId::GifEvery, kValue, kDesktopOnly},
+    OptionInfo{"--gif-size", OptionId::GifSize, kValue, kDesktopOnly},
+    OptionInfo{"--window-id", OptionId::WindowId, kValue, kDesktopOnly},
+    OptionInfo{"--root", OptionId::Root, kSwitch, kDesktopOnly},
+    OptionInfo{"--help", OptionId::Help, kSwitch, kDesktopOnly},
+    OptionInfo{"--version", OptionId::Version, kSwitch, kDesktopOnly},
 };
 
 const OptionInfo* findOption(std::string_view name) {
@@ -86,6 +89,36 @@ const OptionInfo* findOption(std::string_view name) {
     if (option.name == name) return &option;
   }
   return nullptr;
+}
+
+// The options `name` is probably a slip for, as a message offers them ("--window"), or empty.
+std::string likelyOptions(std::string_view name) {
+  std::vector<std::string_view> names;
+  names.reserve(kOptions.size());
+  for (const OptionInfo& option : kOptions) names.push_back(option.name);
+  return alternatives(nearMisses(name, names));
+}
+
+// An argument that begins with a single '-' and is no option. Screensavers spell their options
+// with one dash ("-root", "-fps"): such a spelling, or a slip near one, is offered with two.
+UsageError singleDashArgument(std::string_view arg) {
+  const std::string_view name = arg.substr(0, arg.find('='));
+  std::string likely;
+  if (name.size() > 1) {
+    std::string doubled(1, '-');
+    doubled += name;
+    likely = likelyOptions(doubled);
+  }
+  std::string message = "unknown option " + quoted(arg) + " (";
+  if (!likely.empty()) message += "did you mean " + likely + "? ";
+  return UsageError{message + "a tail beginning with '-' goes after --; see --help)"};
+}
+
+UsageError unknownOption(std::string_view name) {
+  const std::string likely = likelyOptions(name);
+  std::string message = "unknown option " + quoted(name) + " (";
+  if (!likely.empty()) message += "did you mean " + likely + "? ";
+  return UsageError{message + "see --help)"};
 }
 
 constexpr int kMaxScale = 10;
@@ -145,23 +178,29 @@ std::optional<UsageError> setStartRow(std::string_view name, std::string_view va
   return std::nullopt;
 }
 
-// The whole of a file, or of standard input for "-"; nullopt and the reason when it cannot be read.
+// The whole of a file, or of standard input for "-", up to kMostKeyScriptFileBytes; nullopt and
+// the reason when it cannot be read or holds more (an endless input stops there).
 std::optional<std::string> readWhole(const std::string& path, std::string& reason) {
   const bool standardInput = path == "-";
   std::FILE* file = standardInput ? stdin : std::fopen(path.c_str(), "rb");
   if (file == nullptr) {
-    reason = std::strerror(errno);
+    reason = "cannot read: " + std::string(std::strerror(errno));
     return std::nullopt;
   }
   std::string text;
   char buffer[4096];
   std::size_t got = 0;
-  while ((got = std::fread(buffer, 1, sizeof buffer, file)) > 0) text.append(buffer, got);
+  while (text.size() <= kMostKeyScriptFileBytes && (got = std::fread(buffer, 1, sizeof buffer, file)) > 0)
+    text.append(buffer, got);
   const bool failed = std::ferror(file) != 0;
   const int error = errno;
   if (!standardInput) std::fclose(file);
   if (failed) {
-    reason = std::strerror(error);
+    reason = "cannot read: " + std::string(std::strerror(error));
+    return std::nullopt;
+  }
+  if (text.size() > kMostKeyScriptFileBytes) {
+    reason = "longer than the " + std::to_string(kMostKeyScriptFileBytes >> 20) + " MiB a key file may hold";
     return std::nullopt;
   }
   return text;
@@ -180,7 +219,7 @@ std::optional<UsageError> setKeys(std::string_view name, std::string_view value,
     if (path.empty()) return UsageError{where + ": no file name after '@'"};
     std::string reason;
     auto text = readWhole(path, reason);
-    if (!text) return UsageError{where + ": cannot read: " + reason};
+    if (!text) return UsageError{where + ": " + reason};
     fromFile = std::move(*text);
     script = fromFile;
   }
@@ -236,6 +275,54 @@ std::optional<UsageError> applyOption(const OptionInfo& option, std::string_view
   return std::nullopt;
 }
 
+// Where `path` would be written: the path itself resolved when it exists, else the resolved
+// directory with the name; the path as given when neither can be resolved.
+std::string resolvedOutput(const std::string& path) {
+  if (char* real = ::realpath(path.c_str(), nullptr)) {
+    std::string resolved = real;
+    std::free(real);
+    return resolved;
+  }
+  const std::size_t slash = path.rfind('/');
+  const std::string directory = slash == std::string::npos ? "." : slash == 0 ? "/" : path.substr(0, slash);
+  char* real = ::realpath(directory.c_str(), nullptr);
+  if (real == nullptr) return path;
+  std::string resolved = real;
+  std::free(real);
+  return resolved + "/" + path.substr(slash == std::string::npos ? 0 : slash + 1);
+}
+
+// Two outputs on one file would leave only the one written last. A device such as /dev/null
+// takes any number of them.
+bool sameOutputFile(const std::string& a, const std::string& b) {
+  struct stat first {}, second {};
+  const bool firstExists = ::stat(a.c_str(), &first) == 0;
+  const bool secondExists = ::stat(b.c_str(), &second) == 0;
+  if ((firstExists && S_ISCHR(first.st_mode)) || (secondExists && S_ISCHR(second.st_mode))) return false;
+  if (a == b) return true;
+  if (firstExists && secondExists) return first.st_dev == second.st_dev && first.st_ino == second.st_ino;
+  return resolvedOutput(a) == resolvedOutput(b);
+}
+
+std::optional<UsageError> checkOutputsApart(const Options& options) {
+  const std::pair<std::string_view, const std::string*> outputs[] = {
+      {"--screenshot", &options.screenshotPath},
+      {"--gif", &options.gifPath},
+      {"--wav", &options.wavPath},
+      {"--record-keys", &options.recordKeysPath}};
+  for (std::size_t i = 0; i < std::size(outputs); ++i) {
+    for (std::size_t j = i + 1; j < std::size(outputs); ++j) {
+      const std::string& a = *outputs[i].second;
+      const std::string& b = *outputs[j].second;
+      if (a.empty() || b.empty() || !sameOutputFile(a, b)) continue;
+      std::string what = std::string(outputs[i].first) + " " + quoted(a) + " and " + std::string(outputs[j].first) +
+                         " " + quoted(b);
+      return UsageError{what + (a == b ? " name the same file" : " are the same file")};
+    }
+  }
+  return std::nullopt;
+}
+
 // Options that would do nothing in the combination given, or ask for two ways of showing the
 // run at once. Checked once the whole line is read, since the order of options is free
 // (gifEveryGiven: --gif-every was given, whatever its value).
@@ -257,10 +344,12 @@ std::optional<UsageError> checkCombination(const Options& options, bool gifEvery
   // A frame every N passes is how a headless run records; a real run records what it presents.
   if (gifEveryGiven && !options.headless) return UsageError{"--gif-every works only with --headless"};
   if (gifEveryGiven && options.gifPath.empty()) return UsageError{"--gif-every works only with --gif"};
-  return std::nullopt;
+  return checkOutputsApart(options);
 }
 
 }  // namespace
+
+std::span<const OptionInfo> commandLineOptions() { return kOptions; }
 
 std::optional<TimeOfDay> parseTimeOfDay(const std::string& text) {
   // Exactly HH:MM:SS.CC, two digits in each part.
@@ -308,7 +397,7 @@ std::variant<Options, UsageError> parseCommandLine(int argc, const char* const* 
       continue;
     }
     if (!onlyTail && arg.starts_with('-') && !arg.starts_with("--")) {
-      return UsageError{"unknown option " + quoted(arg) + " (a tail beginning with '-' goes after --; see --help)"};
+      return singleDashArgument(arg);
     }
     if (onlyTail || !arg.starts_with("--")) {
       // One blank between tail arguments, an empty argument included, as a shell would have
@@ -325,7 +414,7 @@ std::variant<Options, UsageError> parseCommandLine(int argc, const char* const* 
     const std::size_t equals = arg.find('=');
     const std::string_view name = arg.substr(0, equals);
     const OptionInfo* option = findOption(name);
-    if (!option) return UsageError{"unknown option " + quoted(name) + " (see --help)"};
+    if (!option) return unknownOption(name);
 
     std::string_view value;
     if (equals != std::string_view::npos) {

@@ -2,6 +2,7 @@
 // Reading the command line into Options.
 
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <variant>
@@ -14,6 +15,22 @@ namespace boxel {
 struct UsageError {
   std::string message;
 };
+
+enum class OptionId {
+  Window, Scale, FrameRate, ShowFps, Mute, Wav, Headless, TimeOfDay, Keys, RecordKeys, StartRow, Frames,
+  Screenshot, PictureSize, Gif, GifEvery, GifSize, WindowId, Root, Help, Version
+};
+
+// One option of the command line. The table of them is what the reader knows, what the usage
+// text must list, and (onPage) what the browser page takes as a parameter of its address.
+struct OptionInfo {
+  std::string_view name;  // with its dashes: "--frame-rate"
+  OptionId id;
+  bool takesValue;
+  bool onPage;  // a page parameter, named without the dashes (a page has no files or windows)
+};
+
+std::span<const OptionInfo> commandLineOptions();
 
 // Reads the arguments (argv[0] is the program's name). `--keys @FILE` reads FILE (or, for
 // @-, standard input) here.

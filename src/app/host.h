@@ -51,8 +51,9 @@ class Host {
   // Throws OutputFileError naming the file when it could not be written whole. A recording
   // never finished (a fatal error) is removed when the host goes.
   virtual void finishRecording(const Screen&) {}
-  // Gives up what was opened at start and is not yet written (the screenshot's file), when a
-  // stop signal cuts the run short and the process ends without unwinding.
+  // Gives up every output not yet written (the files opened at start, the recordings, whose
+  // temporary files go) and silences the tones: for a run refused at start, and for an end
+  // that cannot unwind the program (a display lost in the middle of a call into it).
   virtual void dropUnwrittenOutputs() {}
 };
 

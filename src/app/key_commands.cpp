@@ -14,7 +14,7 @@ void BoxelProgram::runKeyCommand(const KeyText& key) {
     case ' ':
       newBackground(pattern_);
       break;
-    case 13:  // Enter: pause until the next key, with no timed clear meanwhile
+    case kEnterCharacter:  // pause until the next key, with no timed clear meanwhile
       timer.off();
       tones.playTone(4110, 1);
       services_.console.waitKey();

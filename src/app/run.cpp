@@ -3,7 +3,11 @@
 #include <algorithm>
 #include <cstdio>
 #include <memory>
+#include <new>
 #include <string>
+#include <utility>
+
+#include <unistd.h>
 
 #include "app/boxel_program.h"
 #include "base/errors.h"
@@ -54,11 +58,17 @@ class LateTones final : public Tones {
 
 // How the program's part of a run ended.
 struct Ending {
-  enum class Kind { Normal, Stopped, Fatal, OutputFailed };
+  // OutputFailed: an output could not be written while the program ran; Refused: one could not
+  // be created as the program started.
+  enum class Kind { Normal, Stopped, Fatal, OutputFailed, Refused };
   Kind kind = Kind::Normal;
   int signal = 0;       // the stop signal, for Stopped
-  std::string message;  // for Fatal and OutputFailed: told once the display is given back
+  std::string message;  // for Fatal, OutputFailed and Refused: told once the display is given back
+  bool beforeDrawing = false;  // Normal: the run ended while the entry waited for a key
 };
+
+constexpr char kNoKeyForTheTitle[] =
+    "boxel: the run ended on the title screen: no key came to start the drawing (--keys 0:x types one)\n";
 
 std::string messageOf(const FatalError& error) {
   return "Illegal function call in " + error.operation + ": " + error.detail;
@@ -80,19 +90,25 @@ int worse(int a, int b) { return std::max(a, b); }
 // Runs the program from the graphics screen until it ends: Escape, --frames, the end of the
 // input script, a closed window or a stop signal (all RunEnded but Escape), or a failure.
 Ending runProgram(BoxelProgram& program, LateTones& tones, const Options& options, Host& host, RunRecords& r) {
+  bool drawing = false;
+  bool started = false;
   try {
     program.enterGraphics();
     tones.bind(host.tones(r.clock, *r.timeline));
+    started = true;
     program.enter(options.tail, options.timeOfDay ? *options.timeOfDay : host.localTimeOfDay());
+    drawing = true;
     program.runUntilEscape();
     return {};
   } catch (const RunEnded& ended) {
     if (ended.signal != 0) return {Ending::Kind::Stopped, ended.signal, {}};
-    return {};
+    return {Ending::Kind::Normal, 0, {}, !drawing};
   } catch (const FatalError& error) {
     return {Ending::Kind::Fatal, 0, messageOf(error)};
-  } catch (const OutputFileError& error) {  // the tone recording could not be created
-    return {Ending::Kind::OutputFailed, 0, error.what()};
+  } catch (const OutputFileError& error) {  // a recording could not be created or written
+    return {started ? Ending::Kind::OutputFailed : Ending::Kind::Refused, 0, error.what()};
+  } catch (const std::bad_alloc&) {
+    return {Ending::Kind::Fatal, 0, "out of memory"};
   }
 }
 
@@ -142,11 +158,55 @@ int endProgram(Host& host, RunRecords& r) {
   return status;
 }
 
+// The run in progress, for an end that cannot unwind it.
+struct ActiveRun {
+  const Options& options;
+  Host& host;
+  RunRecords& records;
+};
+ActiveRun* activeRun = nullptr;
+
+class ActiveRunScope {
+ public:
+  explicit ActiveRunScope(ActiveRun& run) { activeRun = &run; }
+  ~ActiveRunScope() { activeRun = nullptr; }
+  ActiveRunScope(const ActiveRunScope&) = delete;
+  ActiveRunScope& operator=(const ActiveRunScope&) = delete;
+};
+
 }  // namespace
+
+void endRunWithoutDisplay(bool windowClosed, const char* detail) {
+  // Taken once: a second loss while this end runs ends the process as it stands.
+  ActiveRun* run = std::exchange(activeRun, nullptr);
+  int status = kExitFatal;
+  if (run != nullptr) {
+    RunRecords& r = run->records;
+    r.timer.stopDelivery();
+    if (windowClosed) {
+      status = finishRecording(run->host, r.screen);
+      status = worse(status, writeScreenshot(run->options, run->host, r.console));
+      try {
+        run->host.finishTones();
+      } catch (const OutputFileError& error) {
+        status = worse(status, report(error));
+      }
+    } else {
+      run->host.dropUnwrittenOutputs();
+    }
+  }
+  if (run == nullptr || !windowClosed) std::fprintf(stderr, "boxel: Illegal function call in display: %s\n", detail);
+  std::fflush(stdout);
+  std::fflush(stderr);
+  // No return into the display library, and no exit handlers while its threads may run.
+  _exit(status);
+}
 
 int runBoxel(const Options& options, Host& host) {
   auto records = std::make_unique<RunRecords>(options, host);
   RunRecords& r = *records;
+  ActiveRun active{options, host, r};
+  ActiveRunScope scope(active);
   LateTones tones;
   BoxelProgram program({r.console, r.timer, tones, r.random}, r.state);
   program.limitPasses(options.frames);
@@ -168,19 +228,27 @@ int runBoxel(const Options& options, Host& host) {
       status = worse(status, leaveGraphics(r.console));
       break;
     case Ending::Kind::Stopped:
-      // The recordings are kept, but the program is cut short: no screenshot, no return to text.
+    case Ending::Kind::OutputFailed:
+      // Cut short: every output (but one that failed) is written as the run stands, the
+      // screenshot too, without the return to the text screen.
       status = finishRecording(host, r.screen);
-      host.dropUnwrittenOutputs();
+      status = worse(status, writeScreenshot(options, host, r.console));
+      if (ending.kind == Ending::Kind::OutputFailed) status = kExitOutputFailed;
       break;
     case Ending::Kind::Fatal:  // nothing is kept
       status = kExitFatal;
       break;
-    case Ending::Kind::OutputFailed:
+    case Ending::Kind::Refused:  // the run had not begun: nothing else is written
+      host.dropUnwrittenOutputs();
       status = kExitOutputFailed;
       break;
   }
   status = worse(status, endProgram(host, r));
   if (!ending.message.empty()) std::fprintf(stderr, "boxel: %s\n", ending.message.c_str());
+  // A headless run gets keys from its script alone: one that ran out before the title had its
+  // key ends normally, but most likely not as its user meant.
+  if (ending.kind == Ending::Kind::Normal && ending.beforeDrawing && options.headless)
+    std::fputs(kNoKeyForTheTitle, stderr);
   if (ending.kind == Ending::Kind::Stopped) reraiseStopSignal(ending.signal);
   return status;
 }

@@ -23,14 +23,20 @@ inline constexpr std::array kInstructions{
 
 // Rows 13 to 18: the distribution notice, whose three rows keep the lengths of the layout (36,
 // 30 and 15 characters), and the maker's block, each line within one row: who holds the
-// rights, which build this is, and where to read about the keys and options.
+// rights, which build this is, and where to read about the keys and options. The last two
+// name the build the layer is compiled for (BOXEL_TITLE_BUILD and BOXEL_TITLE_KEYS, set by
+// the build: the desktop's by default, the page's in the browser build).
+#ifndef BOXEL_TITLE_BUILD
+#define BOXEL_TITLE_BUILD "Boxel for Linux"
+#define BOXEL_TITLE_KEYS "Keys and options: boxel --help"
+#endif
 inline constexpr std::array kNotice{
     "Boxel is free software: you may use,"sv,
     "copy and share it with anybody"sv,
     "free of charge."sv,
     "(c) 2026 The Boxel contributors"sv,
-    "Boxel for Linux " BOXEL_VERSION ""sv,
-    "Keys and options: boxel --help"sv,
+    BOXEL_TITLE_BUILD " " BOXEL_VERSION ""sv,
+    BOXEL_TITLE_KEYS ""sv,
 };
 static_assert(kNotice[0].size() == 36 && kNotice[1].size() == 30 && kNotice[2].size() == 15);
 static_assert(kNotice[3].size() <= 40 && kNotice[4].size() <= 40 && kNotice[5].size() <= 40);

@@ -6,6 +6,10 @@
 
 namespace boxel {
 
+// The character codes of the two keys the program itself knows by code: Enter pauses, Esc ends.
+inline constexpr char kEnterCharacter = 13;
+inline constexpr char kEscCharacter = 27;
+
 // One key in the keyboard queue: a character key (one byte), an extended key (known by its
 // PC scan code: F1 = 59, Up = 72 ...) or the break key, which carries neither.
 struct Key {

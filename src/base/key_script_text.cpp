@@ -7,6 +7,7 @@
 #include <optional>
 
 #include "base/decimal.h"
+#include "base/near_miss.h"
 #include "base/printable.h"
 
 namespace boxel {
@@ -64,7 +65,7 @@ struct NamedKey {
 };
 
 constexpr std::array kNamedKeys = {
-    NamedKey{"Esc", Key::character(27)},    NamedKey{"Enter", Key::character(13)},
+    NamedKey{"Esc", Key::character(kEscCharacter)}, NamedKey{"Enter", Key::character(kEnterCharacter)},
     NamedKey{"Space", Key::character(32)},  NamedKey{"Tab", Key::character(9)},
     NamedKey{"Backspace", Key::character(8)}, NamedKey{"Comma", Key::character(44)},
     NamedKey{"Colon", Key::character(58)},  NamedKey{"F1", Key::extended(59)},
@@ -118,6 +119,23 @@ std::optional<Key> parseKeyName(std::string_view text) {
   return std::nullopt;
 }
 
+// What a message says about a key name that is none: the names it is probably a slip for, or
+// the range of a numbered form, and where the names are listed.
+std::string whatKeyIsMeant(std::string_view text) {
+  constexpr std::string_view kWhereListed = "boxel --help lists the key names";
+  for (std::string_view prefix : {kCharPrefix, kScanPrefix}) {
+    if (text.size() > prefix.size() && equalIgnoringAsciiCase(text.substr(0, prefix.size()), prefix) &&
+        allDigits(text.substr(prefix.size())))
+      return std::string(prefix) + "N takes N from 0 to 255";
+  }
+  std::vector<std::string_view> names;
+  names.reserve(kNamedKeys.size());
+  for (const NamedKey& named : kNamedKeys) names.push_back(named.name);
+  const std::vector<std::string_view> likely = nearMisses(text, names);
+  if (likely.empty()) return std::string(kWhereListed);
+  return "did you mean " + alternatives(likely) + "? " + std::string(kWhereListed);
+}
+
 // ---------------------------------------------------------------------------------------------
 // Entries
 
@@ -144,7 +162,7 @@ std::variant<Entry, std::string> parseEntry(std::string_view entry) {
   if (!moment) return shown + ": time " + quotedPrintable(timeText) + " is too large";
   if (keyText.empty()) return shown + ": no key after ':'";
   const auto key = parseKeyName(keyText);
-  if (!key) return shown + ": " + quotedPrintable(keyText) + " is not a key";
+  if (!key) return shown + ": " + quotedPrintable(keyText) + " is not a key (" + whatKeyIsMeant(keyText) + ")";
   parsed.key = {*moment, *key};
   return parsed;
 }

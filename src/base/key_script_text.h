@@ -10,6 +10,7 @@
 // from 0 to 255. Empty lines are allowed (a file may end with a line end); an empty entry
 // between commas is not. A line may end in CR LF.
 
+#include <cstddef>
 #include <string>
 #include <string_view>
 #include <variant>
@@ -20,6 +21,10 @@
 #include "base/key_script.h"
 
 namespace boxel {
+
+// The most a script file (--keys @FILE) may hold: 32 bytes for each of the keys a recording of
+// the keys can keep, which is more than a recorded line takes.
+inline constexpr std::size_t kMostKeyScriptFileBytes = std::size_t{32} << 20;
 
 // What is wrong with a script, and where: the line (from 1) and the entry (from 1, counted
 // over the whole script). `detail` quotes the entry and says what is wrong with it, on one

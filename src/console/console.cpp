@@ -69,8 +69,7 @@ void Console::horizontalLine(int x1, int x2, int y, Attribute attribute) {
   x2 = std::min(x2, kScreenWidth - 1);
   if (x1 > x2) return;
   std::fill_n(&screen_.at(x1, y), x2 - x1 + 1, attribute);
-  markChanged({static_cast<std::int16_t>(x1), static_cast<std::int16_t>(y), static_cast<std::int16_t>(x2 + 1),
-               static_cast<std::int16_t>(y + 1)});
+  markChanged(PixelRect::corners(x1, y, x2 + 1, y + 1));
 }
 
 void Console::verticalLine(int x, int y1, int y2, Attribute attribute) {
@@ -80,8 +79,7 @@ void Console::verticalLine(int x, int y1, int y2, Attribute attribute) {
   y2 = std::min(y2, kScreenHeight - 1);
   if (y1 > y2) return;
   for (int y = y1; y <= y2; ++y) screen_.at(x, y) = attribute;
-  markChanged({static_cast<std::int16_t>(x), static_cast<std::int16_t>(y1), static_cast<std::int16_t>(x + 1),
-               static_cast<std::int16_t>(y2 + 1)});
+  markChanged(PixelRect::corners(x, y1, x + 1, y2 + 1));
 }
 
 void Console::drawLine(std::int16_t x1, std::int16_t y1, std::int16_t x2, std::int16_t y2, std::int16_t colour) {
@@ -97,11 +95,9 @@ void Console::drawLine(std::int16_t x1, std::int16_t y1, std::int16_t x2, std::i
     const int sx = x1 < x2 ? 1 : -1, sy = y1 < y2 ? 1 : -1;
     int error = dx + dy;
     // Every pixel drawn lies in the line's bounding box, clipped to the screen.
-    const DamageRect box{static_cast<std::int16_t>(std::max(std::min<int>(x1, x2), 0)),
-                         static_cast<std::int16_t>(std::max(std::min<int>(y1, y2), 0)),
-                         static_cast<std::int16_t>(std::min(std::max<int>(x1, x2) + 1, kScreenWidth)),
-                         static_cast<std::int16_t>(std::min(std::max<int>(y1, y2) + 1, kScreenHeight))};
-    markChanged(box);
+    markChanged(PixelRect::corners(std::max<int>(std::min(x1, x2), 0), std::max<int>(std::min(y1, y2), 0),
+                                   std::min(std::max<int>(x1, x2) + 1, kScreenWidth),
+                                   std::min(std::max<int>(y1, y2) + 1, kScreenHeight)));
     for (;;) {
       if (x >= 0 && x < kScreenWidth && y >= 0 && y < kScreenHeight) screen_.at(x, y) = attribute;
       if (x == x2 && y == y2) break;

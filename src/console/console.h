@@ -61,10 +61,12 @@ class Console {
   KeyQueue& keys() { return keys_; }
   RunClock& clock() { return clock_; }
   Timeline& timeline() { return timeline_; }
+  // Tells the display that a frame of the drawing begins.
+  void frameBegins() { display_.frameBegins(); }
 
   // Records that the pixels of `rect` (on the screen) changed, for the display to show them;
   // for the text service, which draws its cells and scrolls itself.
-  void markChanged(const DamageRect& rect) {
+  void markChanged(const PixelRect& rect) {
     ++screen_.generation;
     if (damage_ != nullptr) damage_->add(rect);
   }

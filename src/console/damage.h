@@ -6,41 +6,25 @@
 // says "everything".
 
 #include <array>
-#include <cstdint>
 #include <span>
 
+#include "base/pixel_rect.h"
 #include "console/screen.h"
 
 namespace boxel {
 
-// Screen pixels x0 <= x < x1, y0 <= y < y1.
-struct DamageRect {
-  std::int16_t x0 = 0;
-  std::int16_t y0 = 0;
-  std::int16_t x1 = 0;
-  std::int16_t y1 = 0;
+inline constexpr PixelRect kWholeScreen{0, 0, kScreenWidth, kScreenHeight};
 
-  int width() const { return x1 - x0; }
-  int height() const { return y1 - y0; }
-  int area() const { return width() * height(); }
-  bool empty() const { return x0 >= x1 || y0 >= y1; }
-  friend bool operator==(const DamageRect&, const DamageRect&) = default;
-};
-
-inline constexpr DamageRect kWholeScreen{0, 0, kScreenWidth, kScreenHeight};
-
-// The smallest rectangle holding both.
-inline DamageRect unite(const DamageRect& a, const DamageRect& b) {
-  return {a.x0 < b.x0 ? a.x0 : b.x0, a.y0 < b.y0 ? a.y0 : b.y0, a.x1 > b.x1 ? a.x1 : b.x1,
-          a.y1 > b.y1 ? a.y1 : b.y1};
-}
+// The smallest rectangle holding every pixel that differs between the two screens' pixels;
+// empty when none does.
+PixelRect changedRect(const ScreenPixels& before, const ScreenPixels& now);
 
 class Damage {
  public:
   static constexpr int kCapacity = 32;
 
   // Records a change of the pixels in `rect`, which lies on the screen. An empty one is no change.
-  void add(const DamageRect& rect);
+  void add(const PixelRect& rect);
   void addWhole() {
     whole_ = true;
     count_ = 0;
@@ -54,15 +38,15 @@ class Damage {
   bool empty() const { return !whole_ && count_ == 0; }
   bool whole() const { return whole_; }
   // The changed rectangles; the whole screen as one when whole().
-  std::span<const DamageRect> rects() const;
+  std::span<const PixelRect> rects() const;
   // Joins rectangles, those whose union wastes least first, until at most `count` are left.
   void reduceTo(int count);
 
  private:
-  void join(int into, const DamageRect& rect);
+  void join(int into, const PixelRect& rect);
   void settle();
 
-  std::array<DamageRect, kCapacity> rects_{};
+  std::array<PixelRect, kCapacity> rects_{};
   int count_ = 0;
   int area_ = 0;  // the rectangles' areas added up (overlaps counted twice)
   bool whole_ = false;

@@ -36,6 +36,9 @@ class Display {
   virtual double refreshRate() const = 0;
   // The user closed the window: the run ends as a normal end.
   virtual bool closeRequested() const = 0;
+  // A frame of the drawing begins (a pass of the frame loop): displays that show the drawing's
+  // frame rate (--fps) count them.
+  virtual void frameBegins() {}
   // Where the console records the rectangles each change of the screen touches, so that a
   // present sends only those; the display empties it as it presents. Null: the display looks
   // at whole screens, and nothing is recorded. A display that wraps another passes its record

@@ -4,6 +4,7 @@
 // shows it).
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
 
 namespace boxel {
@@ -31,8 +32,12 @@ enum class ScreenMode : std::uint8_t {
   Text40,     // the blank 40 x 25 text screen shown after the graphics screen
 };
 
+inline constexpr std::size_t kScreenPixels = std::size_t{kScreenWidth} * kScreenHeight;
+// The screen's pixels, row by row from the top left.
+using ScreenPixels = std::array<Attribute, kScreenPixels>;
+
 struct Screen {
-  std::array<Attribute, kScreenWidth * kScreenHeight> pixels{};
+  ScreenPixels pixels{};
   std::array<Rgb6, 256> palette{};
   ScreenMode mode = ScreenMode::StartText;
   // Raised by every change of pixels, registers or mode, so that a display can skip a

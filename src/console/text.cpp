@@ -40,8 +40,7 @@ void drawCharacter(Console& console, unsigned char code) {
   drawCell(console.screen(), cursor.row, cursor.column, code, cursor.textAttribute);
   const int left = (cursor.column - 1) * kCellSize;
   const int top = (cursor.row - 1) * kCellSize;
-  console.markChanged({static_cast<std::int16_t>(left), static_cast<std::int16_t>(top),
-                       static_cast<std::int16_t>(left + kCellSize), static_cast<std::int16_t>(top + kCellSize)});
+  console.markChanged({left, top, kCellSize, kCellSize});
   ++cursor.column;
 }
 
@@ -57,7 +56,7 @@ void lineEnd(Console& console) {
   // On row 24, or on row 25 below the window: the window scrolls and the cursor ends on row 24.
   cursor.row = kScrollRows;
   scrollWindow(console.screen());
-  console.markChanged({0, 0, kScreenWidth, kScrollRows * kCellSize});
+  console.markChanged({0, 0, kScreenWidth, kScrollRows * kCellSize});  // rows 1 to 24, whole
 }
 
 void printText(Console& console, std::string_view text) {

@@ -1,6 +1,7 @@
 // boxel in the browser: the page's address parameters become the options, and the run goes
 // as on the desktop, on the page's host. The page's title tells how it ended: "boxel: done",
-// or "boxel: error: " and what went wrong.
+// or "boxel: error: " and what went wrong, which the page also shows in a panel over the
+// picture with the parameters it takes.
 
 #include <emscripten.h>
 
@@ -16,13 +17,16 @@
 namespace {
 
 EM_JS(char*, pageQuery, (), {
-  var query = window.location.search || "";
+  var query = BoxelPage.query();
   var size = lengthBytesUTF8(query) + 1;
   var copy = _malloc(size);
   stringToUTF8(query, copy, size);
   return copy;
 });
 
+EM_JS(void, pageParameters, (const char* help), { BoxelPage.parameters(UTF8ToString(help)); });
+// headless: the run has no real time; frames: its frame limit, or -1 for none.
+EM_JS(void, pageRunStarts, (int headless, double frames), { BoxelPage.runStarts(headless !== 0, frames); });
 EM_JS(void, pageFinished, (int status), { BoxelPage.finished(status); });
 
 // The screenshot link's download name.
@@ -32,6 +36,7 @@ constexpr char kScreenshotName[] = "boxel.png";
 
 int main() {
   using namespace boxel;
+  pageParameters(pageParameterHelp().c_str());
   char* query = pageQuery();
   auto parsed = pageOptions(query);
   std::free(query);
@@ -40,10 +45,13 @@ int main() {
     pageFinished(2);
     return 2;
   }
-  Options& options = std::get<Options>(parsed);
+  // The options and the host stay after the run: the page's Share asks the host for the run's
+  // keys when it has ended too.
+  static Options options = std::get<Options>(parsed);
   // Every run that ends normally offers its last graphics screen.
   options.screenshotPath = kScreenshotName;
-  WebHost host(options);
+  static WebHost host(options);
+  pageRunStarts(options.headless ? 1 : 0, options.frames ? static_cast<double>(*options.frames) : -1.0);
   const int status = runBoxel(options, host);
   pageFinished(status);
   return status;

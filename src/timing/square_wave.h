@@ -13,11 +13,18 @@
 
 #include <cstdint>
 
+#include "base/clock.h"
+
 namespace boxel {
 
 inline constexpr int kSampleRate = 48000;
 inline constexpr std::uint64_t kUnitsPerClock = kSampleRate;
 inline constexpr std::uint64_t kUnitsPerSample = 1193180;
+
+// The index of the sample that lies at program clock `clock` or just after it.
+constexpr std::uint64_t sampleAtOrAfter(Clocks clock) {
+  return (clock * kUnitsPerClock + kUnitsPerSample - 1) / kUnitsPerSample;
+}
 
 class SquareWave {
  public:
@@ -39,6 +46,10 @@ class SquareWave {
   std::uint64_t nextIndex() const { return reached_; }
   // No tone sounds (the samples still to come are silence, apart from an edge's last trace).
   bool silent() const { return level_ == 0; }
+  // No tone sounds and no trace of an edge is left: every sample until the next set() is 0.
+  bool settled() const { return level_ == 0 && current_ == 0 && following_ == 0; }
+  // While settled: moves on `count` sample points at once, as `count` calls of next() would.
+  void skipSettled(std::uint64_t count) { reached_ += count; }
 
  private:
   void runEdgesUntil(std::uint64_t until);

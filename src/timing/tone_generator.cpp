@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <bit>
 #include <cmath>
-#include <mutex>
 #include <string>
 
 #include "base/errors.h"
@@ -63,38 +62,24 @@ void ToneGenerator::playTone(std::int16_t frequency, float duration) {
 
   // A full queue never fails: wait until its oldest entry starts.
   waitFor(kToneQueueCapacity - 1, 65535);
-  bool start = false;
-  {
-    std::lock_guard hold(queue_.lock);
-    appendTone(queue_, entry);
-    if (!queue_.running.load(std::memory_order_relaxed)) {
-      startEngine(queue_);
-      start = true;
-    }
-  }
+  appendTone(queue_, entry);
   engine_.appended(entry);
-  if (start) engine_.started();
+  if (!queue_.running) {
+    startEngine(queue_);
+    engine_.started();
+  }
 }
 
 void ToneGenerator::stopTones() {
   engine_.catchUp();
-  {
-    std::lock_guard hold(queue_.lock);
-    clearTones(queue_);
-  }
+  clearTones(queue_);
   engine_.stopped();
 }
 
 void ToneGenerator::waitFor(int maxWaiting, int maxRemaining) {
   engine_.catchUp();
-  std::uint64_t target;
-  {
-    std::lock_guard hold(queue_.lock);
-    const std::uint64_t ahead = stepsUntil(queue_, maxWaiting, maxRemaining);
-    if (ahead == 0) return;
-    target = queue_.steps.load(std::memory_order_relaxed) + ahead;
-  }
-  engine_.awaitStep(target);
+  const std::uint64_t ahead = stepsUntil(queue_, maxWaiting, maxRemaining);
+  if (ahead > 0) engine_.awaitStep(queue_.steps + ahead);
 }
 
 }  // namespace boxel

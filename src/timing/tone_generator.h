@@ -1,5 +1,5 @@
 #pragma once
-// playTone and stopTones on a ToneQueue, whichever engine runs its steps.
+// playTone and stopTones on a ToneQueue and the engine that runs its steps.
 
 #include <cstdint>
 

@@ -26,19 +26,23 @@ struct ToneCommand {
 };
 
 // One producer (the program's thread), one consumer (the device's), fixed storage. A full ring
-// refuses a command rather than wait: the device then plays it wrong, the program never stalls.
+// refuses a command rather than wait: the program never stalls on the device.
 class ToneCommandRing {
  public:
   static constexpr std::size_t kCapacity = 256;  // a power of two
 
+  // Producer: true when `count` more commands fit.
+  bool hasRoom(std::size_t count) const {
+    return tail_.load(std::memory_order_relaxed) - head_.load(std::memory_order_acquire) + count <= kCapacity;
+  }
   bool push(const ToneCommand& command) {
+    if (!hasRoom(1)) return false;
     const std::size_t tail = tail_.load(std::memory_order_relaxed);
-    if (tail - head_.load(std::memory_order_acquire) == kCapacity) return false;
     commands_[tail % kCapacity] = command;
     tail_.store(tail + 1, std::memory_order_release);
     return true;
   }
-  // The oldest command, left in the ring; false when there is none.
+  // Consumer: the oldest command, left in the ring; false when there is none.
   bool peek(ToneCommand& command) const {
     const std::size_t head = head_.load(std::memory_order_relaxed);
     if (head == tail_.load(std::memory_order_acquire)) return false;
@@ -53,21 +57,28 @@ class ToneCommandRing {
   std::atomic<std::size_t> tail_{0};
 };
 
-// The program's side: sends the queue's changes.
+// The program's side: sends the queue's changes. When the ring is full (the device's thread has
+// stopped taking them: a hung sound server), the change is lost and the device's copy no longer
+// matches; from then on nothing is sent until the program's queue is empty again at a change (a
+// start after the engine ran out, or a clear), where the copy is put right with that change: a
+// clear, and for a start the one entry it starts with. Until then the device plays out what it
+// has. Every lost change is counted, for the run to report.
 class ToneCommandSender final : public QueueFollower {
  public:
   explicit ToneCommandSender(ToneCommandRing& ring) : ring_(ring) {}
-  void appended(Clocks at, ToneEntry entry) override { send({ToneCommand::Kind::Append, at, entry}); }
-  void started(Clocks at) override { send({ToneCommand::Kind::Start, at, {}}); }
-  void cleared(Clocks at) override { send({ToneCommand::Kind::Clear, at, {}}); }
-  std::uint64_t refused() const { return refused_; }
+  void appended(Clocks at, ToneEntry entry) override;
+  void started(Clocks at) override;
+  void cleared(Clocks at) override;
+  // How many changes of the queue the device never got.
+  std::uint64_t lost() const { return lost_; }
 
  private:
-  void send(const ToneCommand& command) {
-    if (!ring_.push(command)) ++refused_;
-  }
+  void send(const ToneCommand& command);
+
   ToneCommandRing& ring_;
-  std::uint64_t refused_ = 0;
+  bool inStep_ = true;  // the device's copy has had every change
+  ToneEntry lastAppended_{};
+  std::uint64_t lost_ = 0;
 };
 
 // The device's side: the copied engine and the square wave it drives. Sample n of its output
@@ -80,10 +91,12 @@ class ToneMirror {
   void render(std::int16_t* out, std::size_t count);
   // Moves on to sample `index` without output (the changes on the way are still applied).
   void skipTo(std::uint64_t index);
+  // The same while nothing sounds: stops early at the first sample that would not be silence.
+  void skipSilenceTo(std::uint64_t index);
   // The index of the next sample render() produces.
   std::uint64_t nextIndex() const { return wave_.nextIndex(); }
   // Nothing sounds and nothing is due to: a jump in the output is inaudible now.
-  bool silent() const { return !queue_.running.load(std::memory_order_relaxed) && wave_.silent(); }
+  bool silent() const { return !queue_.running && wave_.silent(); }
 
  private:
   // Applies, in clock order, the commands and engine steps up to the next sample point.

@@ -5,50 +5,45 @@
 namespace boxel {
 
 StepOutcome engineStep(ToneQueue& queue) {
-  queue.steps.store(queue.steps.load(std::memory_order_relaxed) + 1, std::memory_order_release);
-  std::uint16_t remaining = queue.remaining.load(std::memory_order_relaxed);
-  if (remaining > 0) {
-    --remaining;
-    queue.remaining.store(remaining, std::memory_order_release);
-    if (remaining > 0) return {};
+  ++queue.steps;
+  if (queue.remaining > 0) {
+    --queue.remaining;
+    if (queue.remaining > 0) return {};
   }
-  std::uint16_t waiting = queue.waiting.load(std::memory_order_relaxed);
-  if (waiting == 0) {
-    queue.running.store(false, std::memory_order_release);
+  if (queue.waiting == 0) {
+    queue.running = false;
     return {StepOutcome::kStop, 0};
   }
   const ToneEntry entry = queue.entries[queue.head];
   queue.head = (queue.head + 1) % kToneQueueCapacity;
-  queue.remaining.store(entry.length, std::memory_order_release);
-  queue.waiting.store(waiting - 1, std::memory_order_release);
+  queue.remaining = entry.length;
+  --queue.waiting;
   return {StepOutcome::kLoad, entry.divisor};
 }
 
 bool appendTone(ToneQueue& queue, ToneEntry entry) {
-  const int waiting = queue.waiting.load(std::memory_order_relaxed);
-  if (waiting >= kToneQueueCapacity) return false;
-  queue.entries[(queue.head + waiting) % kToneQueueCapacity] = entry;
-  queue.waiting.store(static_cast<std::uint16_t>(waiting + 1), std::memory_order_release);
+  if (queue.waiting >= kToneQueueCapacity) return false;
+  queue.entries[(queue.head + queue.waiting) % kToneQueueCapacity] = entry;
+  ++queue.waiting;
   return true;
 }
 
 void startEngine(ToneQueue& queue) {
-  queue.steps.store(0, std::memory_order_release);
-  queue.starts.fetch_add(1, std::memory_order_acq_rel);
-  queue.running.store(true, std::memory_order_release);
+  queue.steps = 0;
+  queue.running = true;
 }
 
 void clearTones(ToneQueue& queue) {
-  queue.running.store(false, std::memory_order_release);
-  queue.waiting.store(0, std::memory_order_release);
-  queue.remaining.store(0, std::memory_order_release);
+  queue.running = false;
+  queue.waiting = 0;
+  queue.remaining = 0;
   queue.head = 0;
 }
 
 std::uint64_t stepsUntil(const ToneQueue& queue, int maxWaiting, int maxRemaining) {
-  int waiting = queue.waiting.load(std::memory_order_relaxed);
-  int remaining = queue.remaining.load(std::memory_order_relaxed);
-  if (!queue.running.load(std::memory_order_relaxed)) waiting = remaining = 0;
+  int waiting = queue.waiting;
+  int remaining = queue.remaining;
+  if (!queue.running) waiting = remaining = 0;
   int next = queue.head;
   std::uint64_t steps = 0;
   // Whole tones at a time: within a tone only the remaining count moves, one per step.

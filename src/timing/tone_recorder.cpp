@@ -5,7 +5,17 @@ namespace boxel {
 ToneRecorder::ToneRecorder(SampleSink& sink) : sink_(sink) {}
 
 void ToneRecorder::renderBefore(std::uint64_t moment) {
-  while (wave_.nextPoint() < moment) emitNext();
+  while (wave_.nextPoint() < moment) {
+    if (wave_.settled()) {
+      // Silence up to the moment, however long: handed on as a count, not sample by sample.
+      const std::uint64_t count = (moment - 1) / kUnitsPerSample - wave_.nextIndex();
+      flush();
+      sink_.writeSilence(count);
+      wave_.skipSettled(count);
+      return;
+    }
+    emitNext();
+  }
 }
 
 void ToneRecorder::emitNext() {

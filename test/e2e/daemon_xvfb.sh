@@ -2,10 +2,12 @@
 # Boxel under the real screensaver daemon (xscreensaver) on a virtual X server. The daemon runs
 # as an ordinary user, as it refuses to run as root: run as root, the script makes a system user
 # for the run and removes it afterwards. That user's ~/.xscreensaver (in the scratch directory)
-# selects Boxel alone, `boxel --root`. Checked: `xscreensaver-command -activate` makes the
-# daemon start Boxel, and one second later the screen shows the drawing (many colours with red
-# or green, and moving), not the title's text in blues; `-deactivate` ends Boxel, leaving no
-# process of it.
+# is made by the README's own setup line, taken from the README ("Use it as your screensaver"),
+# so that the steps a user follows are the steps tested. Checked: `xscreensaver-command
+# -activate` makes the daemon start Boxel and no other screensaver, and one second later the
+# screen shows the drawing (many colours with red or green, and moving), not the title's text in
+# blues; `-deactivate` ends Boxel, leaving no process of it; after the README's removal line the
+# daemon runs no Boxel any more.
 #
 # Usage: bash daemon_xvfb.sh path/to/boxel
 #          runs a copy of that binary and the SDL module beside it (the daemon's user may not
@@ -22,7 +24,17 @@ here=$(cd "$(dirname "$0")" && pwd)
 # shellcheck source=e2e_lib.bash
 source "$here/e2e_lib.bash"
 e2e_setup
-need_tools xscreensaver xscreensaver-command cc setpriv pgrep ps awk
+need_tools xscreensaver xscreensaver-command cc setpriv pgrep ps awk grep sed
+
+# The README's lines for ~/.xscreensaver: the one that makes it, and the one that takes Boxel out.
+readme=$here/../../README.md
+readme_lines=$(sed -n '/^## Use it as your screensaver/,/^## /p' "$readme" | sed -n 's/^    //p')
+setup_line=$(grep -F '> ~/.xscreensaver' <<<"$readme_lines")
+removal_line=$(grep -E '^sed .*~/\.xscreensaver$' <<<"$readme_lines")
+if [[ $(wc -l <<<"$setup_line") -ne 1 || -z $setup_line || $(wc -l <<<"$removal_line") -ne 1 || -z $removal_line ]]; then
+  echo "FAIL: the README's screensaver section has no single line that makes ~/.xscreensaver and one that takes Boxel out"
+  exit 1
+fi
 
 # --- The daemon's user ------------------------------------------------------------------------
 user=$(id -un)
@@ -86,17 +98,21 @@ else
   command=$work/bin/boxel
   path=/usr/bin:/bin
 fi
-cat >"$work/home/.xscreensaver" <<EOF
-mode:		one
-selected:	0
-timeout:	0:30:00
-lock:		False
-fade:		False
-unfade:		False
-splash:		False
-programs:	$command --root	\\n
-EOF
+# Runs a line of the README as the daemon's user would type it, in a shell of that user.
+as_user=()
+[[ -n $made_user ]] && as_user=("$(command -v setpriv)" --reuid "$made_user" --regid "$made_user" --clear-groups)
+run_as_user() {
+  (cd "$work/home" && env -i HOME="$work/home" PATH=/usr/bin:/bin "${as_user[@]}" bash -c "$1") 2>&1
+}
 [[ -n $made_user ]] && chown -R "$made_user:" "$work/home"
+# A build's Boxel is named by its path (an installed package's link would be found first by
+# the bare name); the installed one runs by its bare name, exactly as the README has it.
+line=$setup_line
+[[ $BOXEL == --installed ]] || line=${setup_line//boxel --root/$command --root}
+made=$(run_as_user "$line") || { echo "FAIL: the README's setup line failed: $made"; exit 1; }
+# The test's own settings, after the README's: no waiting, locking or fading.
+printf 'timeout:\t0:30:00\nlock:\t\tFalse\nfade:\t\tFalse\nunfade:\t\tFalse\nsplash:\t\tFalse\n' >>"$work/home/.xscreensaver"
+echo "~/.xscreensaver by the README: $line"
 
 helper=$work/make_window
 if ! cc -O1 -o "$helper" "$here/helpers/make_window.c" -lX11 2>"$work/cc.log"; then
@@ -107,8 +123,6 @@ start_xvfb
 root=$("$helper" root)
 
 # --- The daemon -------------------------------------------------------------------------------
-as_user=()
-[[ -n $made_user ]] && as_user=("$(command -v setpriv)" --reuid "$made_user" --regid "$made_user" --clear-groups)
 # Nothing of this shell's environment but the display reaches the daemon and so Boxel; the
 # sanitizers' settings are passed on for a sanitized build.
 environment=(HOME="$work/home" USER="$user" LOGNAME="$user" PATH="$path" DISPLAY="$DISPLAY")
@@ -149,6 +163,8 @@ if [[ -z $pids ]]; then
   fail "no Boxel runs 1 s after -activate: $(grep -i -E 'boxel|forked|exited' "$work/daemon.log" | tail -n 5)"
 else
   [[ $(wc -w <<<"$pids") -eq 1 ]] || fail "more than one Boxel runs: $pids"
+  others=$(grep -o 'forked "[^"]*"' "$work/daemon.log" | grep -v -e 'boxel --root' -e 'xscreensaver-gl-visual')
+  [[ -z $others ]] || fail "the daemon ran another screensaver: $others"
   exe=$(readlink "/proc/$boxel_pid/exe")
   if [[ $BOXEL == --installed ]]; then
     [[ $exe == /usr/bin/boxel ]] || fail "the daemon ran $exe, expected the installed /usr/bin/boxel"
@@ -178,4 +194,26 @@ if [[ -n $boxel_pid ]]; then
 fi
 [[ -z $(boxel_pids) ]] || fail "another Boxel runs after -deactivate: $(boxel_pids)"
 
-finish "the daemon runs Boxel ($command --root), which draws at once and ends on -deactivate"
+# --- The README's removal: the daemon shows Boxel no more -----------------------------------------
+# The screensavers the daemon started since line $1 of its log, but for its visual probe.
+started_since() { tail -n +"$1" "$work/daemon.log" | grep -o 'forked "[^"]*"' | grep -v xscreensaver-gl-visual; }
+removed=$(run_as_user "$removal_line") || fail "the README's removal line failed: $removed"
+grep -q boxel "$work/home/.xscreensaver" && fail "~/.xscreensaver still names Boxel: $(grep boxel "$work/home/.xscreensaver")"
+log_lines=$(($(wc -l <"$work/daemon.log") + 1))
+xscreensaver-command -activate >/dev/null 2>&1 || fail "xscreensaver-command -activate failed after the removal"
+for _ in $(seq 50); do
+  [[ -n $(started_since "$log_lines") ]] && break
+  sleep 0.1
+done
+sleep 0.5
+after=$(started_since "$log_lines")
+if [[ -z $after ]]; then
+  fail "after the removal the daemon started no screensaver on -activate"
+else
+  grep -q boxel <<<"$after" && fail "after the README's removal the daemon still runs Boxel: $after"
+  echo "after the README's removal the daemon runs: $after"
+fi
+[[ -z $(boxel_pids) ]] || fail "a Boxel runs after the README's removal: $(boxel_pids)"
+xscreensaver-command -deactivate >/dev/null 2>&1
+
+finish "set up by the README, the daemon runs Boxel ($command --root) alone, which draws at once and ends on -deactivate; removed by the README, it runs Boxel no more"

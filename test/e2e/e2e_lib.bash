@@ -7,6 +7,8 @@
 # also checks that the binary runs at all); whatever it starts and adds to started_pids is
 # ended by the EXIT trap.
 
+e2e_helpers=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)/helpers
+
 failures=0
 fail() {
   echo "FAIL: $*"
@@ -170,42 +172,9 @@ start_window() {
 
 # Types keys through the X server's test extension, as a keyboard would, into the window that
 # has the focus: press_keys KEYSYM COUNT SECONDS spreads COUNT presses of KEYSYM (an X key
-# name: x, space, Escape) evenly over SECONDS. Needs only python3 and the X libraries that
-# xdotool already brings.
+# name: x, space, Escape) evenly over SECONDS (test/e2e/helpers/xtest_keys.py).
 press_keys() {
-  python3 - "$1" "$2" "$3" <<'PY'
-import ctypes, ctypes.util, sys, time
-
-x11 = ctypes.CDLL(ctypes.util.find_library("X11") or "libX11.so.6")
-xtst = ctypes.CDLL(ctypes.util.find_library("Xtst") or "libXtst.so.6")
-x11.XOpenDisplay.restype = ctypes.c_void_p
-x11.XOpenDisplay.argtypes = [ctypes.c_char_p]
-x11.XStringToKeysym.restype = ctypes.c_ulong
-x11.XStringToKeysym.argtypes = [ctypes.c_char_p]
-x11.XKeysymToKeycode.restype = ctypes.c_ubyte
-x11.XKeysymToKeycode.argtypes = [ctypes.c_void_p, ctypes.c_ulong]
-x11.XSync.argtypes = [ctypes.c_void_p, ctypes.c_int]
-xtst.XTestFakeKeyEvent.argtypes = [ctypes.c_void_p, ctypes.c_uint, ctypes.c_int, ctypes.c_ulong]
-
-display = x11.XOpenDisplay(None)
-if not display:
-    sys.exit("press_keys: cannot open the display")
-keycode = x11.XKeysymToKeycode(display, x11.XStringToKeysym(sys.argv[1].encode()))
-if keycode == 0:
-    sys.exit("press_keys: no key for " + sys.argv[1])
-count, seconds = int(sys.argv[2]), float(sys.argv[3])
-chunk = 100
-start = time.monotonic()
-for i in range(count):
-    xtst.XTestFakeKeyEvent(display, keycode, 1, 0)
-    xtst.XTestFakeKeyEvent(display, keycode, 0, 0)
-    if (i + 1) % chunk == 0 or i + 1 == count:
-        x11.XSync(display, 0)
-        ahead = start + seconds * (i + 1) / count - time.monotonic()
-        if ahead > 0:
-            time.sleep(ahead)
-print("%d presses of %s in %.2f s" % (count, sys.argv[1], time.monotonic() - start))
-PY
+  python3 "$e2e_helpers/xtest_keys.py" "$1" "$2" "$3"
 }
 
 # Waits up to $2 tenths of a second for process $1 to end; true if it did.

@@ -3,7 +3,8 @@
 # regular file (which fails even for root), a read-only directory (as a normal user) and a
 # full device. Each run ends with a non-zero status and one clear line on standard error
 # naming the file, and leaves no file behind, neither a truncated one nor a temporary one;
-# a device stays the device it was. A screenshot that cannot be written fails at start.
+# a device stays the device it was. A screenshot that cannot be written fails at start; one
+# that can is written when a stop signal ends the run.
 #
 # Usage: bash faults_output.sh path/to/boxel
 set -u
@@ -69,8 +70,8 @@ status=$?
   fail "window screenshot: unexpected message: $(tr '\n' '|' <"$work/stderr")"
 [[ $(cat "$out/plain") == plain ]] || fail "the regular file in the way was changed"
 
-# The screenshot's file is opened at start; a stop signal, which writes no screenshot, leaves
-# nothing of it behind.
+# The screenshot's file is opened at start; a stop signal writes it, as every other output,
+# with the screen as the signal found it.
 mkdir "$work/stopped"
 "$BOXEL" --headless --keys 0:x --screenshot "$work/stopped/shot.png" </dev/null >"$work/stdout" 2>"$work/stderr" &
 stopped_pid=$!
@@ -79,6 +80,6 @@ kill -TERM "$stopped_pid"
 wait "$stopped_pid"
 status=$?
 [[ $status == 143 ]] || fail "screenshot and SIGTERM: exit status $status, expected 143"
-[[ -z $(ls -A "$work/stopped") ]] || fail "screenshot and SIGTERM: left behind: $(ls -A "$work/stopped")"
+[[ $(ls -A "$work/stopped") == shot.png ]] || fail "screenshot and SIGTERM: the directory holds: $(ls -A "$work/stopped")"
 
 finish "unwritable screenshots and recordings fail by name and leave nothing behind"

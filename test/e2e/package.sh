@@ -62,6 +62,11 @@ if [[ ! -f $deb ]]; then
   echo "FAIL: no boxel_${version}_$arch.deb was made: $(ls "$work")"
   exit 1
 fi
+# The script says what it is doing while it builds, and where the build's log is.
+grep -q "^package-deb: building boxel $version .*log: .*/build\.log" "$work/package.log" ||
+  fail "package-deb.sh does not say that it builds, or where its log is: $(head -n 3 "$work/package.log")"
+grep -q '^package-deb:   [0-9]*% built boxel$' "$work/package.log" ||
+  fail "package-deb.sh does not show the build's progress"
 lint=$(grep -E '^[EWIPX]: boxel' "$work/package.log")
 echo "lintian: ${lint:-no findings}"
 grep -q '^E: ' <<<"$lint" && fail "lintian reports errors"

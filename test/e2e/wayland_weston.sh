@@ -151,7 +151,7 @@ if ended_within "$pid" 100; then
   lines=$(wc -l <"$work/full2.err")
   [[ $lines == 1 ]] || fail "the lost compositor gave $lines lines on standard error: $(cat "$work/full2.err")"
   case "$(head -n 1 "$work/full2.err")" in
-    "boxel: Illegal function call in "*": the connection to the Wayland display $WAYLAND_DISPLAY was lost") ;;
+    "boxel: Illegal function call in display: the connection to Wayland display $WAYLAND_DISPLAY was lost") ;;
     *) fail "unexpected message for the lost compositor: $(head -n 1 "$work/full2.err")" ;;
   esac
   echo "compositor gone: $(head -n 1 "$work/full2.err")"

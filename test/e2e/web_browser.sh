@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # The page in a real browser: builds the site (scripts/build-web.sh, which does nothing when
 # it is up to date), serves it on 127.0.0.1 and drives headless Chromium through selenium
-# (helpers/web_browser.py): title, keys, sound, Escape, and screenshots byte-identical to the
-# native binary's for several parameter sets.
+# (helpers/web_browser.py): title, keys, sound, Escape, screenshots byte-identical to the
+# native binary's for several parameter sets, the error panel, touch and the key bar, shared
+# replays, a headless run that stays answerable, and the page offline.
 #
 # Usage: bash web_browser.sh path/to/boxel
 set -u
@@ -24,7 +25,7 @@ if ! "$top/scripts/build-web.sh" >"$work/build.log" 2>&1; then
   fail "scripts/build-web.sh failed: $(tail -n 20 "$work/build.log")"
   finish ""
 fi
-for file in index.html boxel.js boxel.wasm; do
+for file in index.html boxel.js boxel.wasm sw.js manifest.webmanifest boxel-256.png; do
   [[ -s $site/$file ]] || fail "the site has no $file"
 done
 ((failures == 0)) || finish ""

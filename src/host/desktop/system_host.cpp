@@ -1,5 +1,6 @@
 #include "host/desktop/system_host.h"
 
+#include "app/run.h"
 #include "app/screensaver_mode.h"
 #include "base/output_file_error.h"
 #include "base/signals.h"
@@ -23,6 +24,9 @@
 namespace boxel {
 namespace {
 
+// A recording of the keys, however full, can be read back by --keys @FILE.
+static_assert(kMostKeyScriptFileBytes >= SystemHost::kKeyLogCapacity * 32);
+
 // SDL's window, or, when SDL cannot be had, a display that fails with the reason once the run
 // asks for the graphics screen, as one that cannot be opened does.
 std::unique_ptr<Display> windowDisplay(const Options& options) {
@@ -30,7 +34,7 @@ std::unique_ptr<Display> windowDisplay(const Options& options) {
   const SdlModule* sdl = sdlModule(&why);
   if (sdl == nullptr) return std::make_unique<UnavailableDisplay>(why);
   return sdl->makeDisplay(SdlDisplayOptions{options.window, options.scale, options.windowId, options.root, options.showFps,
-                                             stopSignalWakeFd()});
+                                             stopSignalWakeFd(), endRunWithoutDisplay});
 }
 
 }  // namespace
@@ -152,6 +156,11 @@ void SystemHost::writeKeyRecord() {
 void SystemHost::dropUnwrittenOutputs() {
   screenshotFile_.reset();
   keyFile_.reset();
+  if (recordingDisplay_) recordingDisplay_->record(nullptr);
+  passObservers_.second = nullptr;
+  passCapture_.reset();
+  gif_.reset();
+  tones_.reset();  // closes the sound device; an unfinished recording is removed
 }
 
 }  // namespace boxel

@@ -4,7 +4,7 @@
 
 #include "host/sdl/sdl_module.h"
 #include "host/files/wav_file.h"
-#include "timing/clock_tone_engine.h"
+#include "timing/tone_engine.h"
 #include "timing/tone_generator.h"
 #include "timing/tone_mirror.h"
 #include "timing/tone_queue.h"
@@ -22,7 +22,7 @@ class RunTones final : public ToneService {
       recorder_ = std::make_unique<ToneRecorder>(*wav_);
     }
     if (pace != nullptr) openDevice(*pace);
-    engine_ = std::make_unique<ClockToneEngine>(queue_, clock, timeline, recorder_.get(), device_ ? &sender_ : nullptr);
+    engine_ = std::make_unique<ToneEngine>(queue_, clock, timeline, recorder_.get(), device_ ? &sender_ : nullptr);
     generator_ = std::make_unique<ToneGenerator>(queue_, *engine_);
   }
 
@@ -42,6 +42,12 @@ class RunTones final : public ToneService {
     finished_ = true;
     generator_->stopTones();
     if (device_) device_->close();
+    // The device's thread stopped taking the queue's changes for a while (the ring filled):
+    // say so, as the tones it played were not the run's.
+    if (sender_.lost() > 0) {
+      std::fprintf(stderr, "boxel: the sound device fell behind and missed %llu changes of the tones\n",
+                   static_cast<unsigned long long>(sender_.lost()));
+    }
     if (recorder_) recorder_->finish(clock_.now);
     if (wav_) wav_->finish();
   }
@@ -63,7 +69,7 @@ class RunTones final : public ToneService {
   std::unique_ptr<WavFile> wav_;
   std::unique_ptr<ToneRecorder> recorder_;
   std::unique_ptr<ToneDevice> device_;
-  std::unique_ptr<ClockToneEngine> engine_;
+  std::unique_ptr<ToneEngine> engine_;
   std::unique_ptr<ToneGenerator> generator_;
   bool finished_ = false;
 };

@@ -23,6 +23,7 @@ class WrappedDisplay : public Display {
   void waitEvents(int timeoutMs) override { shown_->waitEvents(timeoutMs); }
   double refreshRate() const override { return shown_->refreshRate(); }
   bool closeRequested() const override { return shown_->closeRequested(); }
+  void frameBegins() override { shown_->frameBegins(); }
   Damage* damageRecord() override { return shown_->damageRecord(); }
 
  protected:

@@ -56,20 +56,47 @@ OutputFile::OutputFile(std::string path) : path_(std::move(path)), target_(path_
   const std::string name = slash == std::string::npos ? target_ : target_.substr(slash + 1);
   if (name.empty()) fail(EISDIR);
 
-  // A hidden name beside the target, on the same file system, so that rename() is atomic.
-  std::string pattern = directory + (slash == std::string::npos ? "/." : ".") + name + ".XXXXXX";
-  std::vector<char> buffer(pattern.begin(), pattern.end());
-  buffer.push_back('\0');
-  fd_ = ::mkostemp(buffer.data(), O_CLOEXEC);
-  if (fd_ < 0) fail(errno);
-  temporary_ = buffer.data();
-
-  // mkostemp creates the file private to its owner; give it what the target would have had.
+  // A file with no name yet, beside the target, where the file system can make one: it vanishes
+  // with the process however that ends, and is given its name only by commit(). Elsewhere a
+  // hidden name beside the target; on the same file system either way, so that the final
+  // rename() is atomic.
   const mode_t mode = exists ? (status.st_mode & 07777) : newFileMode();
+  directory_ = directory;
+  name_ = name;
+  struct stat proc {};
+  if (::stat("/proc/self/fd", &proc) == 0) fd_ = ::open(directory.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0600);
+  if (fd_ < 0) {
+    std::string pattern = hiddenName() + ".XXXXXX";
+    std::vector<char> buffer(pattern.begin(), pattern.end());
+    buffer.push_back('\0');
+    fd_ = ::mkostemp(buffer.data(), O_CLOEXEC);
+    if (fd_ < 0) fail(errno);
+    temporary_ = buffer.data();
+  }
+  unnamed_ = temporary_.empty();
+
+  // The temporary file is private to its owner; give it what the target would have had.
   if (::fchmod(fd_, mode) != 0) {
     const int error = errno;
     discard();
     fail(error);
+  }
+}
+
+std::string OutputFile::hiddenName() const {
+  return directory_ + (directory_ == "." ? "/." : ".") + name_;
+}
+
+// An unnamed file gets a hidden name of its own only now, just before it replaces the target.
+int OutputFile::nameUnnamed(int fd) {
+  const std::string source = "/proc/self/fd/" + std::to_string(fd);
+  for (unsigned attempt = 0;; ++attempt) {
+    std::string candidate = hiddenName() + "." + std::to_string(::getpid()) + "-" + std::to_string(attempt);
+    if (::linkat(AT_FDCWD, source.c_str(), AT_FDCWD, candidate.c_str(), AT_SYMLINK_FOLLOW) == 0) {
+      temporary_ = std::move(candidate);
+      return 0;
+    }
+    if (errno != EEXIST || attempt == 100) return errno;
   }
 }
 
@@ -93,6 +120,13 @@ void OutputFile::commit() {
   // Flush to the disk before the rename, so that a crash cannot leave an empty file in place
   // of the old one. Pipes and terminals cannot be flushed, and need not be.
   if (::fsync(fd_) != 0 && errno != EINVAL && errno != EROFS) fail(errno);
+  if (unnamed_) {
+    if (const int error = nameUnnamed(fd_); error != 0) {
+      discard();
+      fail(error);
+    }
+    unnamed_ = false;
+  }
   const int fd = std::exchange(fd_, -1);
   if (::close(fd) != 0) {
     const int error = errno;

@@ -170,11 +170,6 @@ struct ScreenshotPicture {
 
 }  // namespace
 
-void writeScreenshotPng(const std::string& path, const Screen& screen) {
-  OutputFile file(path);
-  writeScreenshotPng(file, screen);
-}
-
 void writeScreenshotPng(OutputFile& file, const Screen& screen) {
   ScreenshotPicture picture(screen);
   writePng(file, picture.picture);
@@ -187,11 +182,6 @@ std::vector<std::uint8_t> screenshotPngBytes(const Screen& screen) {
   sink.memory = &bytes;
   if (!encodePng(sink, picture.picture)) throw std::runtime_error(std::string("PNG encoding failed: ") + sink.message);
   return bytes;
-}
-
-void writeWallpaperPng(const std::string& path, const Screen& screen, int width, int height) {
-  OutputFile file(path);
-  writeWallpaperPng(file, screen, width, height);
 }
 
 void writeWallpaperPng(OutputFile& file, const Screen& screen, int width, int height) {

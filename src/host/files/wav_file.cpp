@@ -3,6 +3,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <array>
 #include <bit>
 #include <cerrno>
@@ -10,6 +11,7 @@
 #include <utility>
 
 #include "base/output_file_error.h"
+#include "base/signals.h"
 #include "host/files/output_file.h"
 #include "timing/square_wave.h"
 
@@ -19,6 +21,8 @@ namespace {
 constexpr std::size_t kHeaderBytes = 44;
 // The RIFF size fields are 32-bit: the data must leave room for the rest of the header.
 constexpr std::uint64_t kMostDataBytes = 0xFFFFFFFFull - (kHeaderBytes - 8);
+// How much silence goes out to a target that cannot skip it in one write.
+constexpr std::size_t kSilenceBlockBytes = 64 * 1024;
 // Both size fields of a stream whose length is not known while it is written.
 constexpr std::uint32_t kOpenEnded = 0xFFFFFFFF;
 
@@ -84,23 +88,71 @@ bool WavFile::writeBytes(const void* data, std::size_t size) {
   }
 }
 
+// A failure while samples come in ends the run at once: it is thrown to the program the first
+// time, and finish() does not report it again.
+void WavFile::throwFailure() {
+  reported_ = true;
+  throw OutputFileError::withMessage(path_, failure_);
+}
+
+// A regular file holds at most what its 32-bit size fields can count; the bytes that would pass
+// that are refused before any of them is written.
+bool WavFile::roomFor(std::uint64_t bytes) {
+  if (direct_ || dataBytes_ + bytes <= kMostDataBytes) return true;
+  fail(OutputFileError(path_, "the recording would be longer than the 4 GiB (12 h 25 min) a WAV file can hold").what());
+  return false;
+}
+
 void WavFile::write(const std::int16_t* samples, std::size_t count) {
-  if (!file_ || !failure_.empty() || count == 0) return;
+  if (!file_ || !failure_.empty() || cut_ || count == 0) return;
   const std::uint64_t bytes = count * 2;
-  if (!direct_ && dataBytes_ + bytes > kMostDataBytes) {
-    fail("the recording is too long for a WAV file: " + path_);
-    return;
-  }
+  if (!roomFor(bytes) || !skipPendingSilence()) throwFailure();
   if constexpr (std::endian::native == std::endian::little) {
-    if (!writeBytes(samples, bytes)) return;
+    if (!writeBytes(samples, bytes)) throwFailure();
   } else {
     for (std::size_t i = 0; i < count; ++i) {
       unsigned char pair[2];
       putLittle(pair, static_cast<std::uint16_t>(samples[i]), 2);
-      if (!writeBytes(pair, 2)) return;
+      if (!writeBytes(pair, 2)) throwFailure();
     }
   }
   dataBytes_ += bytes;
+}
+
+void WavFile::writeSilence(std::uint64_t count) {
+  if (!file_ || !failure_.empty() || cut_ || count == 0) return;
+  const std::uint64_t bytes = count * 2;
+  if (!roomFor(bytes)) throwFailure();
+  if (!direct_) {
+    // A regular file skips the silence: it reads as zeros, takes no room until written over,
+    // and costs nothing however long the pause was.
+    pendingSilence_ += bytes;
+    dataBytes_ += bytes;
+    return;
+  }
+  // A pipe or device takes every byte. A stop signal ends the stream where it finds it.
+  static const std::array<unsigned char, kSilenceBlockBytes> zeros{};
+  for (std::uint64_t left = bytes; left > 0;) {
+    if (stopSignal() != 0) {
+      cut_ = true;
+      return;
+    }
+    const std::size_t block = static_cast<std::size_t>(std::min<std::uint64_t>(left, zeros.size()));
+    if (!writeBytes(zeros.data(), block)) throwFailure();
+    dataBytes_ += block;
+    left -= block;
+  }
+}
+
+// Moves past the silence skipped so far, so that the next samples land after it.
+bool WavFile::skipPendingSilence() {
+  if (pendingSilence_ == 0) return true;
+  if (::lseek(file_->descriptor(), static_cast<off_t>(pendingSilence_), SEEK_CUR) < 0) {
+    fail(OutputFileError(path_, std::strerror(errno)).what());
+    return false;
+  }
+  pendingSilence_ = 0;
+  return true;
 }
 
 // Puts the real sizes into the header at the start of the file. A direct target that cannot
@@ -108,6 +160,12 @@ void WavFile::write(const std::int16_t* samples, std::size_t count) {
 // fields can count.
 void WavFile::completeHeader() {
   if (direct_ && dataBytes_ > kMostDataBytes) return;
+  // Silence at the end is not yet part of the file: its length says it is.
+  if (pendingSilence_ > 0 && ::ftruncate(file_->descriptor(), static_cast<off_t>(kHeaderBytes + dataBytes_)) != 0) {
+    fail(OutputFileError(path_, std::strerror(errno)).what());
+    return;
+  }
+  pendingSilence_ = 0;
   const auto h = sizedHeader(dataBytes_);
   ssize_t written;
   do {
@@ -131,7 +189,7 @@ void WavFile::finish() {
     }
   }
   file_.reset();  // removes the temporary file of a failed recording
-  if (!failure_.empty()) throw WavFileError(failure_);
+  if (!failure_.empty() && !reported_) throw WavFileError(failure_);
 }
 
 }  // namespace boxel

@@ -37,27 +37,37 @@ class WavFile final : public SampleSink {
   WavFile(const WavFile&) = delete;
   WavFile& operator=(const WavFile&) = delete;
 
-  // Appends samples. A failure is remembered and reported by finish(), so that the program is
-  // never stopped halfway by its recording.
+  // Appends samples. A failure to write them, or samples that would make the file longer than
+  // its size fields can count, throws OutputFileError naming the file, once: the run ends at
+  // once, and later samples are ignored.
   void write(const std::int16_t* samples, std::size_t count) override;
+  // Appends `count` samples of silence: skipped over in a regular file (a hole that reads as
+  // zeros), written out to a pipe or device, where a stop signal ends the recording there.
+  // Fails as write() does.
+  void writeSilence(std::uint64_t count) override;
   // Completes the header and puts the file in place. Throws WavFileError on any failure so far
-  // (a temporary file is then removed). Does nothing a second time.
+  // that write() has not already thrown (a temporary file is then removed). Does nothing a
+  // second time.
   void finish();
-  // Marks the recording as incomplete for a reason that finish() will report.
-  void markIncomplete(const std::string& reason) { fail(reason + " " + path_); }
 
   const std::string& path() const { return path_; }
 
  private:
   void fail(const std::string& message);
   bool writeBytes(const void* data, std::size_t size);
+  bool roomFor(std::uint64_t bytes);
+  bool skipPendingSilence();
+  [[noreturn]] void throwFailure();
   void completeHeader();
 
   std::string path_;
   std::unique_ptr<OutputFile> file_;
   bool direct_ = false;  // writing straight into a target that is not a regular file
   std::uint64_t dataBytes_ = 0;
+  std::uint64_t pendingSilence_ = 0;  // bytes of silence skipped at the end, not yet in the file
   std::string failure_;  // the first thing that went wrong, empty while all is well
+  bool reported_ = false;  // failure_ has been thrown by write()
+  bool cut_ = false;       // a stop signal ended the stream; nothing more is written
   bool finished_ = false;
 };
 

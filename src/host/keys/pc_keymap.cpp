@@ -190,7 +190,7 @@ std::optional<Key> symbolKey(char c, KeyModifiers m) {
   }
   if (m.ctrl) {
     switch (c) {
-      case '[': return character(27);
+      case '[': return character(kEscCharacter);
       case '\\': return character(28);
       case ']': return character(29);
       case '6': return character(30);
@@ -205,8 +205,8 @@ std::optional<Key> symbolKey(char c, KeyModifiers m) {
 // Enter, Escape, Backspace, Tab, Space and the keypad's operators; nothing for other roles.
 std::optional<Key> controlKey(const KeyPosition& key, KeyModifiers m) {
   switch (key.role) {
-    case R::Enter: return m.alt ? none : m.ctrl ? character(10) : character(13);
-    case R::Escape: return m.alt ? none : std::optional<Key>(character(27));
+    case R::Enter: return m.alt ? none : m.ctrl ? character(10) : character(kEnterCharacter);
+    case R::Escape: return m.alt ? none : std::optional<Key>(character(kEscCharacter));
     case R::Backspace: return m.alt ? none : m.ctrl ? character(127) : character(8);
     case R::Tab: return (m.alt || m.ctrl) ? none : m.shift ? extended(15) : character(9);
     case R::Space: return character(32);

@@ -58,8 +58,10 @@ void drawOverlayBox(std::uint32_t* out, int pitchPixels, const PixelRect& pictur
   }
 }
 
-void formatFramesPerSecond(double rate, char (&text)[kOverlayColumns + 1]) {
-  std::snprintf(text, sizeof text, "%.1f fps", std::clamp(rate, 0.0, 9999.9));
+void formatFrameRates(double framesPerSecond, double picturesPerSecond, char (&text)[kOverlayColumns + 1]) {
+  constexpr double kMostShown = 9999.9;  // keeps the widest text within the box
+  std::snprintf(text, sizeof text, "%.1f fps, %.1f pictures/s", std::clamp(framesPerSecond, 0.0, kMostShown),
+                std::clamp(picturesPerSecond, 0.0, kMostShown));
 }
 
 }  // namespace boxel

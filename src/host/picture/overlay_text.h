@@ -11,7 +11,7 @@
 namespace boxel {
 
 // Room for this many characters; longer text is cut.
-inline constexpr int kOverlayColumns = 10;
+inline constexpr int kOverlayColumns = 30;
 
 // Where the box goes for a picture rectangle: its top left corner, sized for kOverlayColumns
 // characters at a factor that keeps the text small but readable for the picture's height.
@@ -20,10 +20,12 @@ PixelRect overlayBox(const PixelRect& picture);
 // Draws the box and the text into `out` (0xRRGGBB pixels, rows pitchPixels apart, with `out`
 // the output's top left corner); the box is overlayBox(picture).
 void drawOverlay(std::uint32_t* out, int pitchPixels, const PixelRect& picture, std::string_view text);
-// The same box with `box` its own top left pixel.
-void drawOverlayBox(std::uint32_t* box, int pitchPixels, const PixelRect& picture, std::string_view text);
+// The same box with `out` its own top left pixel.
+void drawOverlayBox(std::uint32_t* out, int pitchPixels, const PixelRect& picture, std::string_view text);
 
-// The frames per second shown, as text: one decimal, e.g. "59.9 fps".
-void formatFramesPerSecond(double rate, char (&text)[kOverlayColumns + 1]);
+// What --fps shows, as text: the drawing's frames per second (passes of the frame loop) and the
+// pictures shown per second, which the display's refresh rate bounds, one decimal each:
+// "70.0 fps, 60.0 pictures/s".
+void formatFrameRates(double framesPerSecond, double picturesPerSecond, char (&text)[kOverlayColumns + 1]);
 
 }  // namespace boxel

@@ -21,4 +21,13 @@ void convertPixels(const Screen& screen, const PaletteLookup& lookup, std::uint3
   }
 }
 
+void convertPixels(const Screen& screen, const PaletteLookup& lookup, std::uint32_t* out, int pitchPixels,
+                   const PixelRect& rect) {
+  for (int y = rect.y; y < rect.bottom(); ++y) {
+    const Attribute* in = screen.pixels.data() + static_cast<std::ptrdiff_t>(y) * kScreenWidth;
+    std::uint32_t* row = out + static_cast<std::ptrdiff_t>(y) * pitchPixels;
+    for (int x = rect.x; x < rect.right(); ++x) row[x] = lookup[in[x]];
+  }
+}
+
 }  // namespace boxel

@@ -5,6 +5,7 @@
 #include <array>
 #include <cstdint>
 
+#include "base/pixel_rect.h"
 #include "console/screen.h"
 
 namespace boxel {
@@ -24,5 +25,8 @@ void buildPaletteLookup(const std::array<Rgb6, 256>& registers, PaletteLookup& l
 
 // Writes the 320 x 200 colours of the screen's attributes; rows are pitchPixels apart.
 void convertPixels(const Screen& screen, const PaletteLookup& lookup, std::uint32_t* out, int pitchPixels);
+// The same for the pixels of `rect` alone; `out` is the whole picture's top left corner.
+void convertPixels(const Screen& screen, const PaletteLookup& lookup, std::uint32_t* out, int pitchPixels,
+                   const PixelRect& rect);
 
 }  // namespace boxel

@@ -2,6 +2,8 @@
 // Where the 320 x 200 picture goes in a window or on a screen: a 4:3 rectangle, as a VGA
 // monitor stretched the 200 lines to its full height, centred with black bars around it.
 
+#include "base/pixel_rect.h"
+
 namespace boxel {
 
 // A window of scale s is s times this size: the 4:3 shape a VGA monitor gave the 320 x 200 screen.
@@ -9,14 +11,6 @@ inline constexpr int kWindowUnitWidth = 320;
 inline constexpr int kWindowUnitHeight = 240;
 inline constexpr int kSmallestDefaultScale = 2;
 inline constexpr int kLargestScale = 10;
-
-struct PixelRect {
-  int x = 0;
-  int y = 0;
-  int width = 0;
-  int height = 0;
-  friend bool operator==(const PixelRect&, const PixelRect&) = default;
-};
 
 // The largest 4:3 rectangle that fits the output, centred.
 PixelRect pictureRect(int outputWidth, int outputHeight);

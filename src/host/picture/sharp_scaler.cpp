@@ -126,7 +126,7 @@ const std::uint32_t* SharpScaler::scaledRow(const Screen& screen, const PaletteL
   // A row of the output is written directly and remembered there; a row only needed for
   // mixing goes into the slot's own storage.
   std::uint32_t* out = target != nullptr ? target : rowCache_.data() + (&slot - cache_) * width_;
-  scaleRow(screen.pixels.data() + y * kScreenWidth, lookup, out, first, end);
+  scaleRow(screen.pixels.data() + static_cast<std::ptrdiff_t>(y) * kScreenWidth, lookup, out, first, end);
   slot = {y, out};
   return out;
 }
@@ -135,18 +135,18 @@ void SharpScaler::scale(const Screen& screen, const PaletteLookup& lookup, std::
   scaleRect(screen, lookup, out, pitchPixels, kWholeScreen);
 }
 
-PixelRect SharpScaler::outputOf(const DamageRect& rect) const {
+PixelRect SharpScaler::outputOf(const PixelRect& rect) const {
   if (rect.empty() || width_ == 0 || height_ == 0) return {};
-  const int x0 = firstColumn_[static_cast<std::size_t>(rect.x0)];
-  const int x1 = endColumn_[static_cast<std::size_t>(rect.x1)];
-  const int y0 = firstRow_[static_cast<std::size_t>(rect.y0)];
-  const int y1 = endRow_[static_cast<std::size_t>(rect.y1)];
+  const int x0 = firstColumn_[static_cast<std::size_t>(rect.x)];
+  const int x1 = endColumn_[static_cast<std::size_t>(rect.right())];
+  const int y0 = firstRow_[static_cast<std::size_t>(rect.y)];
+  const int y1 = endRow_[static_cast<std::size_t>(rect.bottom())];
   if (x0 >= x1 || y0 >= y1) return {};
   return {x0, y0, x1 - x0, y1 - y0};
 }
 
 PixelRect SharpScaler::scaleRect(const Screen& screen, const PaletteLookup& lookup, std::uint32_t* out,
-                                 int pitchPixels, const DamageRect& rect) {
+                                 int pitchPixels, const PixelRect& rect) {
   const PixelRect area = outputOf(rect);
   if (area.width == 0) return area;
   cache_[0] = cache_[1] = CachedRow{};

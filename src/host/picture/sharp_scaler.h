@@ -42,11 +42,11 @@ class SharpScaler {
 
   // The picture's pixels that take any colour from the screen pixels of `rect`, in picture
   // coordinates (x, y from the picture's top left corner).
-  PixelRect outputOf(const DamageRect& rect) const;
+  PixelRect outputOf(const PixelRect& rect) const;
   // Writes only the picture pixels of outputOf(rect), exactly as scale() writes them; `out` is
   // the picture's top left corner as for scale(). Returns outputOf(rect).
   PixelRect scaleRect(const Screen& screen, const PaletteLookup& lookup, std::uint32_t* out, int pitchPixels,
-                      const DamageRect& rect);
+                      const PixelRect& rect);
 
  private:
   void scaleRow(const Attribute* row, const PaletteLookup& lookup, std::uint32_t* out, int first, int end) const;

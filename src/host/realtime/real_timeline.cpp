@@ -27,14 +27,21 @@ int millisecondsFor(Clocks clocks) {
 }  // namespace
 
 RealTimeline::RealTimeline(RunClock& clock, KeyQueue& keys, KeyScript& script, Display& display,
-                           const Screen& screen, KeyLog* log)
-    : clock_(clock), keys_(keys), script_(script), display_(display), screen_(screen), entry_(keys, clock, log) {
+                           const Screen& screen, KeyLog* log, const MonotonicSource& realTime)
+    : clock_(clock),
+      keys_(keys),
+      script_(script),
+      display_(display),
+      screen_(screen),
+      entry_(keys, clock, log),
+      pace_(realTime) {
   clock_.attentionAt = clock_.now;
+  pace_.setReach(clock_.now + kLongestLag);
 }
 
 Clocks RealTimeline::refreshPeriod() const {
   const double rate = display_.refreshRate();
-  return static_cast<Clocks>(static_cast<double>(kClocksPerSecond) / (rate > 0 ? rate : 60.0));
+  return static_cast<Clocks>(static_cast<double>(kClocksPerSecond) / (rate > 0 ? rate : kAssumedRefreshRate));
 }
 
 void RealTimeline::pump() {
@@ -81,11 +88,30 @@ void RealTimeline::sleepUntil(Clocks paced, Clocks until) {
   pump();
 }
 
+Clocks RealTimeline::pacedNow() {
+  const Clocks paced = pace_.now();
+  if (paced - std::min(paced, clock_.now) <= kLongestLag) return paced;
+  // Behind by more than the longest lag allowed (the program was held up: a stall, a stopped
+  // process, a busy machine): the rest is given up, and whatever was timed by the paced time
+  // moves back with it, so that the keys typed meanwhile are due now rather than as far ahead
+  // as the lag was long.
+  const Clocks lost = paced - clock_.now - kLongestLag;
+  pace_.fallBehind(lost);
+  for (std::size_t i = 0; i < typedCount_; ++i) {
+    Clocks& arrival = typed_[(typedHead_ + i) % typed_.size()].arrival;
+    arrival -= std::min(arrival, lost);
+  }
+  return paced - lost;
+}
+
 void RealTimeline::keepPace() {
-  Clocks paced = pace_.now();
+  Clocks paced = pacedNow();
   // One pump per wake-up: here when a refresh is due (a program behind real time does not
   // sleep), otherwise after each sleep below.
-  if (paced + kRefreshSlack >= nextRefresh_) pump();
+  if (paced + kRefreshSlack >= nextRefresh_) {
+    pump();
+    paced = pacedNow();
+  }
   presentIfDue(paced);
   // Caught up with the paced time: sleep until the next refresh, or sooner for a scripted key
   // (so that it enters when real time reaches it) or input.
@@ -93,26 +119,28 @@ void RealTimeline::keepPace() {
     Clocks wake = nextRefresh_;
     if (!script_.exhausted()) wake = std::min(wake, std::max(script_.nextMoment(), paced + 1));
     sleepUntil(paced, wake);
-    paced = pace_.now();
+    paced = pacedNow();
     presentIfDue(paced);
   }
-  // Behind: run to the paced time, giving up any lag beyond the longest allowed.
-  if (paced - clock_.now > kLongestLag) {
-    pace_.fallBehind(paced - clock_.now - kLongestLag);
-    paced = clock_.now + kLongestLag;
-  }
   runTo_ = paced;
+  pace_.setReach(runTo_ + kLongestLag);
 }
 
 void RealTimeline::attend() {
   endIfSignalled();
-  if (clock_.now >= runTo_) keepPace();
+  // A key due by now is the program's to act on before any sleep: it enters at once, and real
+  // time is kept at the next look once the queue is empty.
+  admitDueKeys();
+  if (clock_.now >= runTo_ && keys_.empty()) keepPace();
   admitDueKeys();
   scheduleAttention();
 }
 
 void RealTimeline::awaitKey() {
   endIfSignalled();
+  // The wait moves the program clock to the moment a key comes, however late: it follows real
+  // time wherever it goes, and gives up no lag.
+  pace_.setReach(RealPace::kUnbounded);
   for (;;) {
     admitDueKeys();
     if (!keys_.empty()) break;
@@ -140,6 +168,7 @@ void RealTimeline::awaitKey() {
     }
   }
   runTo_ = std::max(runTo_, clock_.now);
+  pace_.setReach(runTo_ + kLongestLag);
   nextRefresh_ = std::max(nextRefresh_, pace_.now());
   scheduleAttention();
 }
@@ -147,7 +176,9 @@ void RealTimeline::awaitKey() {
 void RealTimeline::passUntil(Clocks moment) {
   endIfSignalled();
   // A tone wait: real time catches up with the moment, then the clock stands on it. Keys that
-  // arrive meanwhile enter at the next look, as a headless run's scripted keys do.
+  // arrive meanwhile enter at the next look, as a headless run's scripted keys do. Lag beyond
+  // the moment is given up at that look.
+  pace_.setReach(std::max(runTo_, moment) + kLongestLag);
   for (Clocks paced = pace_.now(); paced < moment; paced = pace_.now()) {
     presentIfDue(paced);
     sleepUntil(paced, std::min(moment, nextRefresh_));

@@ -26,8 +26,9 @@ namespace boxel {
 class RealTimeline final : public Timeline {
  public:
   // log, if given, records every key that enters the queue.
+  // realTime: the monotonic clock that paces the run (the machine's; a test's own).
   RealTimeline(RunClock& clock, KeyQueue& keys, KeyScript& script, Display& display, const Screen& screen,
-               KeyLog* log = nullptr);
+               KeyLog* log = nullptr, const MonotonicSource& realTime = steadyClock());
 
   void attend() override;
   void awaitKey() override;
@@ -36,8 +37,7 @@ class RealTimeline final : public Timeline {
 
   const RealPace& pace() const { return pace_; }
 
-  // The program never lags the paced time by more than this: beyond it, the lag is given up.
-  static constexpr Clocks kLongestLag = kClocksPerSecond / 10;
+  static constexpr Clocks kLongestLag = kLongestPacedLag;
 
  private:
   // Typed keys between their arrival and the look at which they enter the queue.
@@ -50,6 +50,8 @@ class RealTimeline final : public Timeline {
   // time it was running to: presents, sleeps until there is more to do, and sets the next
   // paced time to run to.
   void keepPace();
+  // The paced time now, giving up the program's lag beyond kLongestLag.
+  Clocks pacedNow();
   // Reads the display's events: typed keys wait with their arrival time, a closed window ends
   // the run.
   void pump();

@@ -1,37 +1,12 @@
 #include "host/recording/gif_recording.h"
 
 #include <algorithm>
-#include <cstring>
+
+#include "console/damage.h"
 
 namespace boxel {
 
 namespace {
-
-constexpr PixelRect kWholeScreen{0, 0, kScreenWidth, kScreenHeight};
-
-bool samePixels(const Attribute* a, const Attribute* b, std::size_t count) {
-  return std::memcmp(a, b, count) == 0;
-}
-
-// The bounding rectangle of the pixels that differ between two pictures (empty if none).
-PixelRect changedRect(const Attribute* before, const Attribute* now) {
-  int top = -1, bottom = -1, left = kScreenWidth, right = -1;
-  for (int y = 0; y < kScreenHeight; ++y) {
-    const Attribute* a = before + y * kScreenWidth;
-    const Attribute* b = now + y * kScreenWidth;
-    if (samePixels(a, b, kScreenWidth)) continue;
-    if (top < 0) top = y;
-    bottom = y;
-    int first = 0;
-    while (a[first] == b[first]) ++first;
-    int last = kScreenWidth - 1;
-    while (a[last] == b[last]) --last;
-    left = std::min(left, first);
-    right = std::max(right, last);
-  }
-  if (top < 0) return {};
-  return {left, top, right - left + 1, bottom - top + 1};
-}
 
 // Splits off the next delay a single frame can hold, never leaving a rest too short to show.
 unsigned takeDelayPiece(std::uint64_t& rest) {
@@ -90,7 +65,7 @@ void GifRecording::capture(const Screen& screen, Clocks moment) {
     firstMoment_ = moment;
     anyPending_ = true;
   } else {
-    if (held.palette == screen.palette && samePixels(held.pixels.data(), screen.pixels.data(), held.pixels.size()))
+    if (held.palette == screen.palette && held.pixels == screen.pixels)
       return;
     // Too short to show on its own: the new picture takes the held one's place.
     const std::uint64_t delay = centisAt(moment) - centisWritten_;
@@ -139,7 +114,7 @@ void GifRecording::putChanges(unsigned delay) {
     putRect(kWholeScreen, now.pixels.data(), coloursFor(now.palette), -1, delay);
     return;
   }
-  const PixelRect rect = changedRect(before.pixels.data(), now.pixels.data());
+  const PixelRect rect = changedRect(before.pixels, now.pixels);
   if (rect.width == 0) return putPause(delay);
 
   // Changed pixels keep their attribute; unchanged ones get an attribute that no changed pixel

@@ -55,7 +55,7 @@ class GifRecording {
 
  private:
   struct Picture {
-    std::array<Attribute, kScreenWidth * kScreenHeight> pixels{};
+    ScreenPixels pixels{};
     PaletteRegisters palette{};
   };
 
@@ -87,7 +87,7 @@ class GifRecording {
   Clocks firstMoment_ = 0;
   std::uint64_t centisWritten_ = 0;
   // The changed rectangle, gathered for the encoder.
-  std::array<Attribute, kScreenWidth * kScreenHeight> scratch_{};
+  ScreenPixels scratch_{};
 };
 
 }  // namespace boxel

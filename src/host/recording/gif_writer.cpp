@@ -68,13 +68,12 @@ int GifWriter::writeBytes(GifFileType* gif, const unsigned char* data, int lengt
   return done;
 }
 
+// Called only while all was well so far (begin() and putFrame() do nothing after a failure).
 void GifWriter::fail(const char* what) {
-  if (!failure_.empty()) return;
-  if (writeError_ != 0) {
-    failure_ = std::strerror(writeError_);
-  } else {
-    failure_ = std::string(what) + ": " + GifErrorString(gif_->Error);
-  }
+  failure_ = writeError_ != 0 ? std::string(std::strerror(writeError_)) : std::string(what) + ": " + GifErrorString(gif_->Error);
+  // Thrown from here, never through giflib: the run ends at once, and finish() says no more.
+  reported_ = true;
+  throw OutputFileError(path_, failure_);
 }
 
 void GifWriter::loadColourMap(const PaletteRegisters& palette) {
@@ -164,7 +163,10 @@ void GifWriter::finish() {
   gif_ = nullptr;
   if (!closed && failure_.empty()) failure_ = writeError_ != 0 ? std::strerror(writeError_) : GifErrorString(error);
   if (failure_.empty() && revised_) writeRevisedColours();
-  if (!failure_.empty()) throw OutputFileError(path_, failure_);
+  if (!failure_.empty()) {
+    if (reported_) return;
+    throw OutputFileError(path_, failure_);
+  }
   file_->commit();
 }
 

@@ -4,8 +4,8 @@
 //
 // The file is an OutputFile: a regular file is written under a temporary name and put in
 // place by finish(), so a failed or abandoned recording never leaves half a file behind.
-// A failure while frames are written is remembered and reported by finish(), so that the run
-// is never stopped halfway by its recording.
+// A failure while frames are written throws OutputFileError at once, so that the run ends
+// there; the recording is then given up.
 
 #include <array>
 #include <cstdint>
@@ -14,7 +14,7 @@
 #include <vector>
 
 #include "console/screen.h"
-#include "host/picture/present_layout.h"
+#include "base/pixel_rect.h"
 
 struct GifFileType;
 struct ColorMapObject;
@@ -60,14 +60,16 @@ class GifWriter {
   bool canReviseGlobalColours() const { return revisable_; }
   // Sets the global colours that finish() puts in the file, in place of those given to begin().
   void reviseGlobalColours(const PaletteRegisters& globalPalette);
-  // Appends one frame, drawn over what the frames before it left (nothing is cleared).
+  // Appends one frame, drawn over what the frames before it left (nothing is cleared). Throws
+  // OutputFileError when it cannot be written (as does begin()); later frames are ignored.
   void putFrame(const GifFrame& frame);
-  // Ends the stream and puts the file in place. Throws OutputFileError for any failure so far.
+  // Ends the stream and puts the file in place. Throws OutputFileError for any failure so far
+  // that has not been thrown already.
   void finish();
 
  private:
   static int writeBytes(GifFileType* gif, const unsigned char* data, int length);
-  void fail(const char* what);
+  [[noreturn]] void fail(const char* what);
   void loadColourMap(const PaletteRegisters& palette);
   void writeRevisedColours();
 
@@ -83,6 +85,7 @@ class GifWriter {
   PaletteRegisters revisedPalette_{};
   int writeError_ = 0;                 // errno of a failed write, 0 if none
   std::string failure_;                // the first thing that went wrong, empty while all is well
+  bool reported_ = false;              // failure_ has been thrown by begin() or putFrame()
   bool finished_ = false;
 };
 

@@ -110,7 +110,7 @@ void CpuPresenter::draw(const Screen* screen, const Damage& changed) {
     if (!pending_.empty()) {
       buildPaletteLookup(screen->palette, lookup_);
       const int pitch = shadow_ != nullptr ? shadow_->pitch / 4 : pitch_;
-      for (const DamageRect& rect : pending_.rects()) {
+      for (const PixelRect& rect : pending_.rects()) {
         const PixelRect done = scaler_.scaleRect(*screen, lookup_, pictureOrigin(), pitch, rect);
         if (done.width > 0)
           sent_[static_cast<std::size_t>(count++)] = {picture_.x + done.x, picture_.y + done.y, done.width, done.height};

@@ -106,16 +106,16 @@ void GpuPresenter::fit() {
   holdsPicture_ = false;  // a new enlarged texture starts empty
 }
 
-void GpuPresenter::upload(const Screen& screen, const DamageRect& rect) {
+void GpuPresenter::upload(const Screen& screen, const PixelRect& rect) {
   // Locking a part of a streaming texture hands out that part of SDL's copy of it; unlocking
   // sends just that part to the graphics processor.
-  const SDL_Rect part{rect.x0, rect.y0, rect.width(), rect.height()};
+  const SDL_Rect part{rect.x, rect.y, rect.width, rect.height};
   void* pixels = nullptr;
   int pitch = 0;
   if (source_ == nullptr || SDL_LockTexture(source_.get(), &part, &pixels, &pitch) != 0) return;
   for (int y = 0; y < part.h; ++y) {
-    auto* out = reinterpret_cast<std::uint32_t*>(static_cast<std::uint8_t*>(pixels) + y * pitch);
-    const Attribute* in = screen.pixels.data() + (part.y + y) * kScreenWidth + part.x;
+    auto* out = reinterpret_cast<std::uint32_t*>(static_cast<std::uint8_t*>(pixels) + static_cast<std::ptrdiff_t>(y) * pitch);
+    const Attribute* in = screen.pixels.data() + static_cast<std::ptrdiff_t>(part.y + y) * kScreenWidth + part.x;
     for (int x = 0; x < part.w; ++x) out[x] = lookup_[in[x]];
   }
   SDL_UnlockTexture(source_.get());
@@ -133,7 +133,7 @@ void GpuPresenter::draw(const Screen* screen, const Damage& changed) {
     pending_.reduceTo(kMostRects);
     if (!pending_.empty()) {
       buildPaletteLookup(screen->palette, lookup_);
-      for (const DamageRect& rect : pending_.rects()) upload(*screen, rect);
+      for (const PixelRect& rect : pending_.rects()) upload(*screen, rect);
       holdsPicture_ = true;
     }
   }

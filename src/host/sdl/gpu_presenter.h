@@ -32,7 +32,7 @@ class GpuPresenter final : public Presenter {
   explicit GpuPresenter(RendererHandle renderer);
   bool createSource();
   void destroyTextures();
-  void upload(const Screen& screen, const DamageRect& rect);
+  void upload(const Screen& screen, const PixelRect& rect);
   void drawOverlayTexture();
 
   // Declared first so that it goes last: the textures belong to it.

@@ -76,14 +76,14 @@ constexpr Uint32 kIgnoredEvents[] = {SDL_TEXTINPUT,       SDL_TEXTEDITING,   SDL
 constexpr char kNoDisplay[] =
     "no X or Wayland display (DISPLAY and WAYLAND_DISPLAY are unset or unreachable); --headless runs without one";
 
-// The operation a display lost during the run is reported in.
-constexpr char kLostDisplayOperation[] = "pollKey";
-
 constexpr int kShortWaitMs = 5;
 // SDL's event pump runs at least this often, for its own upkeep, even when no event came.
 constexpr Uint32 kHousekeepingMs = 500;
 // How often the --fps figure is measured anew.
 constexpr Uint32 kFrameRatePeriodMs = 1000;
+
+// How long a window manager may take to tell the frame it will give the window.
+constexpr int kFrameAnswerMs = 200;
 
 // Assumed when the display cannot tell its size.
 constexpr int kFallbackDisplayWidth = 1280;
@@ -120,6 +120,7 @@ void SdlDisplay::enterGraphics() {
       } else {
         openWindow();
         choosePresenter();
+        watchOwnWindow();
       }
     } catch (...) {
       restore();
@@ -137,6 +138,9 @@ void SdlDisplay::startVideo() {
   if (options_.adopting()) SDL_SetHint(SDL_HINT_VIDEO_ALLOW_SCREENSAVER, "1");
   chooseVideoDrivers(options_.adopting());
   if (!options_.adopting()) prepareForWayland(options_.windowed);
+  // A display lost later on (its server killed, the connection closed by another client) ends
+  // the run through the program, not inside the X library.
+  x11::onConnectionLost(options_.displayLost);
   if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
     // A driver the user named has its own reason; otherwise the desktop's display is missing.
     if (const char* asked = SDL_getenv("SDL_VIDEODRIVER"); !options_.adopting() && (asked == nullptr || *asked == '\0'))
@@ -144,6 +148,7 @@ void SdlDisplay::startVideo() {
     failToOpen("no display could be opened");
   }
   videoUp_ = true;
+  x11::onConnectionLost(options_.displayLost);  // in case the video driver put in its own
   // Keys come from key-down events: no text input, and so no input method, is needed.
   SDL_StopTextInput();
   for (Uint32 type : kIgnoredEvents) SDL_EventState(type, SDL_IGNORE);
@@ -185,13 +190,24 @@ void SdlDisplay::coverDisplay() {
   SDL_SetWindowSize(window_.get(), bounds.w, bounds.h);
 }
 
-// Shrinks a window of the default size whose frame, now known, runs off the usable area.
+// Shrinks a window of the default size whose frame would run off the usable area. Called
+// before the window is shown: on X the window manager is asked what frame it will give the
+// window (SDL learns it only once the window is mapped, too late to size it unseen).
 void SdlDisplay::fitDecoratedWindow() {
   if (fullScreen_ || options_.scale > 0) return;
   SDL_Rect usable{0, 0, kFallbackDisplayWidth, kFallbackDisplayHeight};
   if (SDL_GetDisplayUsableBounds(0, &usable) != 0) return;
   Borders borders;
-  if (SDL_GetWindowBordersSize(window_.get(), &borders.top, &borders.left, &borders.bottom, &borders.right) != 0) return;
+  SDL_SysWMinfo info;
+  SDL_VERSION(&info.version);
+  if (SDL_GetWindowWMInfo(window_.get(), &info) == SDL_TRUE && info.subsystem == SDL_SYSWM_X11) {
+    const auto frame = x11::requestFrameExtents(info.info.x11.display, info.info.x11.window, kFrameAnswerMs);
+    if (!frame) return;
+    borders = {frame->top, frame->left, frame->bottom, frame->right};
+  } else if (SDL_GetWindowBordersSize(window_.get(), &borders.top, &borders.left, &borders.bottom, &borders.right) !=
+             0) {
+    return;
+  }
   int scale = windowScale_;
   while (scale > kSmallestDefaultScale && !fitsScale(scale, usable, borders)) --scale;
   if (scale == windowScale_) return;
@@ -207,8 +223,8 @@ void SdlDisplay::adoptWindow() {
   // From here on, an X error about the window (its owner destroying it) must not end the
   // process as Xlib's default handler would; the run ends normally instead.
   x11::tolerateErrors(found.window);
-  adopted_ = true;
-  adoptedId_ = found.window;
+  adopted_ = watched_ = true;
+  watchedId_ = found.window;
   window_.reset(SDL_CreateWindowFrom(reinterpret_cast<const void*>(static_cast<std::uintptr_t>(found.window))));
   if (window_ == nullptr) failToOpen("the window could not be adopted");
   if (x11::watchedWindowGone()) illegalFunctionCall("enterGraphicsMode", "the window went away while being adopted");
@@ -217,8 +233,8 @@ void SdlDisplay::adoptWindow() {
   SDL_SysWMinfo info;
   SDL_VERSION(&info.version);
   if (SDL_GetWindowWMInfo(window_.get(), &info) == SDL_TRUE && info.subsystem == SDL_SYSWM_X11) {
-    adoptedDisplay_ = info.info.x11.display;
-    x11::selectWindowEvents(adoptedDisplay_, adoptedId_);
+    watchedDisplay_ = info.info.x11.display;
+    x11::selectWindowEvents(watchedDisplay_, watchedId_);
   }
   // SDL has no event for the end of a window it did not create: its owner destroying it comes
   // only as the X event itself. The window is unmapped first, so no drawing would notice.
@@ -230,6 +246,19 @@ void SdlDisplay::adoptWindow() {
   if (!cpu->usable()) failToOpen("the window has no pixel buffer");
   presenter_ = std::move(cpu);
   refit();
+}
+
+// Another client may destroy the window too (X lets any client do so): that ends the run as
+// closing it does, and the errors about requests for it that SDL still makes are harmless.
+void SdlDisplay::watchOwnWindow() {
+  SDL_SysWMinfo info;
+  SDL_VERSION(&info.version);
+  if (SDL_GetWindowWMInfo(window_.get(), &info) != SDL_TRUE || info.subsystem != SDL_SYSWM_X11) return;
+  x11::tolerateErrors(info.info.x11.window);
+  watched_ = true;
+  watchedId_ = info.info.x11.window;
+  watchedDisplay_ = info.info.x11.display;
+  SDL_EventState(SDL_SYSWMEVENT, SDL_ENABLE);
 }
 
 void SdlDisplay::choosePresenter() {
@@ -250,10 +279,10 @@ void SdlDisplay::choosePresenter() {
       presenter_ = std::move(cpu);
     }
   }
+  fitDecoratedWindow();
   SDL_ShowWindow(window_.get());
   SDL_RaiseWindow(window_.get());
   settleOnWayland();
-  fitDecoratedWindow();
   // With no window manager, nothing gives the keyboard to the new window.
   if (fullScreen_ && !managed_) SDL_SetWindowInputFocus(window_.get());
   refit();
@@ -277,14 +306,14 @@ void SdlDisplay::restore() {
   window_.reset();
   // Errors about requests for a window its owner has destroyed are collected now: SDL puts
   // Xlib's default handler, which ends the process, back before it closes its connection.
-  if (adoptedDisplay_ != nullptr) x11::settle(adoptedDisplay_);
-  adoptedDisplay_ = nullptr;
+  if (watchedDisplay_ != nullptr) x11::settle(watchedDisplay_);
+  watchedDisplay_ = nullptr;
   x11Display_ = waylandDisplay_ = nullptr;
   if (videoUp_) SDL_QuitSubSystem(SDL_INIT_VIDEO);
   videoUp_ = false;
-  if (adopted_) x11::stopToleratingErrors();
-  adopted_ = false;
-  adoptedId_ = 0;
+  if (watched_) x11::stopToleratingErrors();
+  adopted_ = watched_ = false;
+  watchedId_ = 0;
   graphics_ = minimised_ = false;
 }
 
@@ -301,18 +330,21 @@ void SdlDisplay::present(const Screen& screen) {
   pictureStale_ = frameStale_ = false;
 }
 
-// Counts a presented picture; once a second the rate since the last update becomes the text
-// shown over the picture.
+// Counts a presented picture; once a second the rates since the last update (frames of the
+// drawing, pictures presented) become the text shown over the picture.
 void SdlDisplay::countFrame() {
   const Uint32 now = SDL_GetTicks();
-  if (framesCounted_ == 0 && rateStart_ == 0) rateStart_ = now;
+  if (framesCounted_ == 0 && rateStart_ == 0) {
+    rateStart_ = now;
+    framesBegun_ = 0;
+  }
   ++framesCounted_;
   const Uint32 elapsed = now - rateStart_;
   if (elapsed < kFrameRatePeriodMs) return;
   char text[kOverlayColumns + 1];
-  formatFramesPerSecond(framesCounted_ * 1000.0 / elapsed, text);
+  formatFrameRates(framesBegun_ * 1000.0 / elapsed, framesCounted_ * 1000.0 / elapsed, text);
   presenter_->setOverlay(text);
-  framesCounted_ = 0;
+  framesCounted_ = framesBegun_ = 0;
   rateStart_ = now;
 }
 
@@ -333,7 +365,7 @@ void SdlDisplay::pumpEvents(KeyQueue& keys) {
   SDL_Event event;
   while (SDL_PeepEvents(&event, 1, SDL_GETEVENT, SDL_FIRSTEVENT, SDL_LASTEVENT) > 0) handleEvent(event, keys);
   // An adopted window destroyed by its owner ends the run, as closing Boxel's own window does.
-  if (adopted_ && x11::watchedWindowGone()) closeRequested_ = true;
+  if (watched_ && x11::watchedWindowGone()) closeRequested_ = true;
 }
 
 void SdlDisplay::findConnection() {
@@ -356,13 +388,16 @@ void SdlDisplay::settleOnWayland() {
 }
 
 // SDL's Wayland driver turns a lost compositor connection into a request to quit, as if the
-// window had been closed; here it is the fatal error it is, before that request is read.
+// window had been closed; here it ends the run as a lost X connection does, before that request
+// is read: a fatal error when the compositor is gone, a closed window when it still answers
+// (it cut this client off).
 void SdlDisplay::checkConnection() {
   if (waylandDisplay_ == nullptr || !wayland::connectionLost(waylandDisplay_)) return;
   const char* name = SDL_getenv("WAYLAND_DISPLAY");
-  illegalFunctionCall(kLostDisplayOperation, std::string("the connection to the Wayland display ") +
-                                                 (name != nullptr && *name != '\0' ? name : "wayland-0") +
-                                                 " was lost");
+  const std::string detail = std::string("the connection to Wayland display ") +
+                             (name != nullptr && *name != '\0' ? name : "wayland-0") + " was lost";
+  if (options_.displayLost != nullptr) options_.displayLost(wayland::compositorAnswers(), detail.c_str());
+  illegalFunctionCall("display", detail);
 }
 
 void* SdlDisplay::x11Connection() const {
@@ -392,8 +427,8 @@ void SdlDisplay::handleEvent(const SDL_Event& event, KeyQueue& keys) {
       break;
     }
     case SDL_SYSWMEVENT:
-      if (adopted_ && event.syswm.msg != nullptr && event.syswm.msg->subsystem == SDL_SYSWM_X11 &&
-          x11::isDestroyOf(&event.syswm.msg->msg.x11.event, adoptedId_))
+      if (watched_ && event.syswm.msg != nullptr && event.syswm.msg->subsystem == SDL_SYSWM_X11 &&
+          x11::isDestroyOf(&event.syswm.msg->msg.x11.event, watchedId_))
         closeRequested_ = true;
       break;
     case SDL_RENDER_TARGETS_RESET:

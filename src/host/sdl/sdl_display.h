@@ -29,6 +29,7 @@ class SdlDisplay final : public Display {
   void waitEvents(int timeoutMs) override;
   double refreshRate() const override { return refreshRate_; }
   bool closeRequested() const override { return closeRequested_; }
+  void frameBegins() override { ++framesBegun_; }
   Damage* damageRecord() override { return &damage_; }
 
  private:
@@ -38,6 +39,7 @@ class SdlDisplay final : public Display {
   void coverDisplay();
   void adoptWindow();
   void choosePresenter();
+  void watchOwnWindow();
   void handleEvent(const SDL_Event& event, KeyQueue& keys);
   void handleWindowEvent(const SDL_Event& event);
   void toggleFullScreen();
@@ -56,14 +58,16 @@ class SdlDisplay final : public Display {
   Damage damage_;  // what changed on the screen since the last present
 
   bool adopted_ = false;       // window_ belongs to someone else
-  unsigned long adoptedId_ = 0;  // its X window id
-  void* adoptedDisplay_ = nullptr;  // SDL's X connection, through which it is drawn
+  bool watched_ = false;       // window_ is an X window whose destruction by another client is watched
+  unsigned long watchedId_ = 0;  // its X window id
+  void* watchedDisplay_ = nullptr;  // SDL's X connection, through which it is drawn
   void* x11Display_ = nullptr;      // SDL's X connection (a Display*), when the window is on X
   void* waylandDisplay_ = nullptr;  // SDL's compositor connection (a wl_display*), on Wayland
   std::uint32_t lastPump_ = 0;      // SDL_GetTicks() of SDL's last event pump
   bool quietSinceWait_ = false;     // the last wait ran out with nothing to read
   std::uint32_t rateStart_ = 0;     // --fps: SDL_GetTicks() when the count began
   int framesCounted_ = 0;           // --fps: pictures presented since then
+  int framesBegun_ = 0;             // --fps: frames of the drawing begun since then
   bool fullScreen_ = false;
   bool managed_ = true;        // a window manager looks after the window (and its full screen)
   int windowScale_ = kSmallestDefaultScale;  // the window's size when not full screen, in window units

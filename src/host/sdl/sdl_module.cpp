@@ -5,7 +5,7 @@
 
 #include <SDL.h>
 
-#include "host/sdl/sdl_audio.h"
+#include "host/sdl/sdl_tone_device.h"
 #include "host/sdl/sdl_display.h"
 
 namespace boxel {
@@ -25,7 +25,7 @@ std::unique_ptr<Display> makeDisplay(const SdlDisplayOptions& options) {
 
 std::unique_ptr<ToneDevice> openToneDevice(ToneCommandRing& commands, const RealPace& pace, std::string* why) {
   leaveSignalsToProgram();
-  return SdlToneEngine::open(commands, pace, why);
+  return SdlToneDevice::open(commands, pace, why);
 }
 
 constexpr SdlModule kModule{kSdlModuleInterface, BOXEL_VERSION, makeDisplay, openToneDevice};

@@ -25,10 +25,16 @@ struct SdlDisplayOptions {
   // making one. The window stays its owner's: it is never shown, resized or destroyed here.
   std::optional<unsigned long> adoptWindow{};
   bool root = false;
-  bool showFps = false;  // draw the frames presented per second over the picture (--fps)
+  bool showFps = false;  // draw the drawing's frames and the pictures presented per second over it (--fps)
   // Readable once a stop signal has arrived: an endless wait for events also ends on it. The
   // program's own descriptor, as the module's copy of the signal code installs nothing.
   int stopWakeFd = -1;
+  // The program's end for a display lost for good: the connection to the display server broken
+  // (windowClosed false: the server is gone, a fatal error) or closed by another client while
+  // the server still runs (windowClosed true: as a closed window). `detail` names the display.
+  // It ends the process and never returns, so it may be called from deep inside the display
+  // library, which cannot go on with the connection. Null: the library's own default.
+  void (*displayLost)(bool windowClosed, const char* detail) = nullptr;
   bool adopting() const { return adoptWindow.has_value() || root; }
 };
 
@@ -38,12 +44,10 @@ class ToneDevice {
   virtual ~ToneDevice() = default;
   // Stops the device's callback and closes it.
   virtual void close() = 0;
-  // How far behind the paced time the device's callback takes its samples.
-  virtual Clocks latency() const = 0;
 };
 
 // Changes whenever the table below or anything it passes changes shape.
-inline constexpr int kSdlModuleInterface = 2;
+inline constexpr int kSdlModuleInterface = 3;
 
 struct SdlModule {
   int interface;        // the kSdlModuleInterface the side was built with

@@ -12,6 +12,13 @@ namespace boxel::wayland {
 
 bool connectionLost(void* display) { return wl_display_get_error(static_cast<wl_display*>(display)) != 0; }
 
+bool compositorAnswers() {
+  wl_display* probe = wl_display_connect(nullptr);
+  if (probe == nullptr) return false;
+  wl_display_disconnect(probe);
+  return true;
+}
+
 // Twice: libdecor answers the compositor's new state with requests of its own (hiding or
 // showing the decorations), and the compositor's answer to those settles the window's place.
 void settle(void* display) {

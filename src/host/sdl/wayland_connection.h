@@ -10,6 +10,10 @@ namespace boxel::wayland {
 // for an error. Nothing can be drawn or read any more.
 bool connectionLost(void* display);
 
+// True when the compositor that WAYLAND_DISPLAY names takes a new connection (made and closed
+// here): it still runs, and only cut this client off.
+bool compositorAnswers();
+
 // Waits until the compositor has answered everything sent on the connection (a wl_display*),
 // and lets SDL handle what it sent meanwhile, as SDL's pump would: so that the window's new
 // state (a configure after a change to or from full screen) is known before the next picture.

@@ -3,8 +3,12 @@
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 
+#include <poll.h>
+
+#include <algorithm>
 #include <atomic>
 #include <cstdio>
+#include <vector>
 
 namespace boxel::x11 {
 namespace {
@@ -22,6 +26,20 @@ int recordError(Display*, XErrorEvent* error) {
   const bool aboutWatched = watched != 0 && error->resourceid == watched;
   if (aboutWatched && (error->error_code == BadWindow || error->error_code == BadDrawable)) watchedGone = true;
   return 0;
+}
+
+void (*connectionLost)(bool, const char*) = nullptr;
+
+int reportLostConnection(Display* display) {
+  const char* name = display != nullptr ? DisplayString(display) : "";
+  // A server that still takes a connection has only cut this client off.
+  Display* probe = XOpenDisplay(name);
+  const bool answers = probe != nullptr;
+  if (probe != nullptr) XCloseDisplay(probe);
+  char detail[256];
+  std::snprintf(detail, sizeof detail, "the connection to X display %s was lost", name);
+  connectionLost(answers, detail);
+  return 0;  // not reached: the program has ended
 }
 
 std::string hexId(unsigned long id) {
@@ -67,6 +85,12 @@ void stopToleratingErrors() {
 
 bool watchedWindowGone() { return watchedGone.load(); }
 
+void onConnectionLost(void (*lost)(bool serverAnswers, const char* detail)) {
+  if (lost == nullptr) return;
+  connectionLost = lost;
+  XSetIOErrorHandler(reportLostConnection);
+}
+
 bool isDestroyOf(const void* event, unsigned long window) {
   const auto* x = static_cast<const XEvent*>(event);
   return x->type == DestroyNotify && x->xdestroywindow.window == window;
@@ -79,6 +103,58 @@ void selectWindowEvents(void* display, unsigned long window) {
   // Not the button presses: only one client may take those, and the owner usually does.
   XSelectInput(connection, window, StructureNotifyMask | ExposureMask);
   XFlush(connection);
+}
+
+namespace {
+
+// The property `name` of `window` as 32-bit items of `type`, or empty.
+std::vector<long> windowProperty(Display* display, Window window, const char* name, Atom type) {
+  const Atom property = XInternAtom(display, name, True);
+  if (property == None) return {};
+  Atom actualType = None;
+  int format = 0;
+  unsigned long count = 0, after = 0;
+  unsigned char* data = nullptr;
+  std::vector<long> items;
+  if (XGetWindowProperty(display, window, property, 0, 1024, False, type, &actualType, &format, &count, &after,
+                         &data) == Success &&
+      actualType == type && format == 32 && data != nullptr) {
+    const long* values = reinterpret_cast<const long*>(data);  // Xlib hands 32-bit items as longs
+    items.assign(values, values + count);
+  }
+  if (data != nullptr) XFree(data);
+  return items;
+}
+
+}  // namespace
+
+std::optional<FrameExtents> requestFrameExtents(void* display, unsigned long window, int timeoutMs) {
+  auto* connection = static_cast<Display*>(display);
+  const Window root = DefaultRootWindow(connection);
+  const Atom request = XInternAtom(connection, "_NET_REQUEST_FRAME_EXTENTS", True);
+  if (request == None) return std::nullopt;
+  const std::vector<long> supported = windowProperty(connection, root, "_NET_SUPPORTED", XA_ATOM);
+  if (std::find(supported.begin(), supported.end(), static_cast<long>(request)) == supported.end())
+    return std::nullopt;
+  XEvent message{};
+  message.xclient.type = ClientMessage;
+  message.xclient.window = window;
+  message.xclient.message_type = request;
+  message.xclient.format = 32;
+  XSendEvent(connection, root, False, SubstructureRedirectMask | SubstructureNotifyMask, &message);
+  XFlush(connection);
+  // The window manager answers by setting the window's _NET_FRAME_EXTENTS (left, right, top,
+  // bottom); it is looked for every few milliseconds.
+  constexpr int kLookEveryMs = 2;
+  for (int waited = 0; waited <= timeoutMs; waited += kLookEveryMs) {
+    const std::vector<long> extents = windowProperty(connection, window, "_NET_FRAME_EXTENTS", XA_CARDINAL);
+    if (extents.size() == 4) {
+      return FrameExtents{static_cast<int>(extents[0]), static_cast<int>(extents[1]), static_cast<int>(extents[2]),
+                          static_cast<int>(extents[3])};
+    }
+    poll(nullptr, 0, kLookEveryMs);
+  }
+  return std::nullopt;
 }
 
 bool windowManagerRunning() {

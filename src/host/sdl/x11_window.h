@@ -28,6 +28,13 @@ void stopToleratingErrors();
 // True once an error said the watched window no longer exists.
 bool watchedWindowGone();
 
+// From now on, a broken connection to an X server (the server gone, or this client's connection
+// closed by another client, as `xdotool windowkill` does) calls `lost` instead of Xlib's default,
+// which prints its own lines and exits with status 1. `lost` is told whether the server still
+// answers a new connection (then only this client was cut off) and a line naming the display.
+// It must not return: Xlib cannot go on with the connection, and would exit itself.
+void onConnectionLost(void (*lost)(bool serverAnswers, const char* detail));
+
 // True when `event` (an XEvent from SDL's window manager event) tells that `window` was destroyed.
 bool isDestroyOf(const void* event, unsigned long window);
 
@@ -43,5 +50,16 @@ void selectWindowEvents(void* display, unsigned long window);
 // of its own, made and closed here): one that announces itself as window managers following
 // the desktop conventions do. False also when the display cannot be opened.
 bool windowManagerRunning();
+
+// The widths of the frame a window manager puts around a window: its title bar and borders.
+struct FrameExtents {
+  int left = 0, right = 0, top = 0, bottom = 0;
+};
+
+// The frame the window manager will give `window` (on `display`, a Display*), asked for before
+// the window is mapped, as the desktop conventions allow (_NET_REQUEST_FRAME_EXTENTS), and
+// waited for at most timeoutMs milliseconds. Nothing when no window manager that offers it
+// runs, or none answered in time.
+std::optional<FrameExtents> requestFrameExtents(void* display, unsigned long window, int timeoutMs);
 
 }  // namespace boxel::x11

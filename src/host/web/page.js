@@ -1,34 +1,130 @@
-// The page's side of the browser host: the canvas, the keyboard, the sound, the title and the
-// screenshot link. Placed before the program's loader; the program calls in through
-// BoxelPage, the page calls the program's exported entry points.
+// The page's side of the browser host: the canvas, the keyboard, the taps and the key bar, the
+// sound, the title, the screenshot link, sharing, a headless run's progress and the error
+// panel. Placed before the program's loader; the program calls in through BoxelPage, the page
+// calls the program's exported entry points.
 var BoxelPage = (function () {
   var width = 320, height = 200;
   var canvas = null, context = null, image = null;
   var wake = null;            // ends the program's current sleep early: a key came
   var running = false;        // the program is running and reads keys
+  var headless = false;       // the run has no real time: it shows its progress instead
+  var frameLimit = -1;        // the run's frames parameter, or -1
+  var stopping = false;       // the page asked the run to stop
   var soundWanted = false;    // the run plays its tones (not headless, not mute)
-  var audio = null;           // the AudioContext, made on the first key as browsers require
+  var audio = null;           // the AudioContext, made on the first key or tap as browsers require
   var layoutMap = null;       // the keyboard layout's unshifted characters, where known
   var lastError = '';         // the program's last line on standard error
+  var parameterHelp = '';     // the parameters the page takes, one a line
+  var query = window.location.search || '';  // the address's parameters as the program reads them
+  var wakeLock = null;        // the screen wake lock, held while the picture is drawing
+  var wantAwake = false;
+  // The key a tap on the picture enters: one with no command while drawing, so that it starts
+  // the drawing on the title and ends a pause, as any key does.
+  var tapKey = { code: 'KeyX', character: 'x' };
+
+  function $(id) { return document.getElementById(id); }
 
   function setUp() {
-    canvas = document.getElementById('screen');
+    canvas = $('screen');
     context = canvas.getContext('2d', { alpha: false });
-    image = context.createImageData(width, height);
     if (navigator.keyboard && navigator.keyboard.getLayoutMap) {
       navigator.keyboard.getLayoutMap().then(function (map) { layoutMap = map; }, function () {});
     }
     document.addEventListener('keydown', keyDown);
+    $('stage').addEventListener('pointerdown', tapped);
+    // Browsers let a touch start sound only when it ends.
+    document.addEventListener('pointerup', function () { if (running) startSound(); });
+    var bar = $('bar');
+    Array.prototype.forEach.call(bar.querySelectorAll('button'), function (button) {
+      button.addEventListener('pointerdown', function (event) {
+        event.preventDefault();
+        if (!running || headless) return;
+        enterKey(button.dataset.code, button.dataset['char'] || '');
+      });
+    });
+    var toggle = $('keys-toggle');
+    showBar(window.matchMedia && window.matchMedia('(pointer: coarse)').matches);
+    toggle.addEventListener('click', function () { showBar(bar.hidden); });
+    $('fullscreen').addEventListener('click', toggleFullScreen);
+    $('share').addEventListener('click', share);
+    $('share-close').addEventListener('click', function () { $('share-box').hidden = true; });
+    $('share-copy').addEventListener('click', function () { copyLink($('share-link').value); });
+    $('stop').addEventListener('click', stop);
+    $('error-home').href = window.location.pathname;
+    document.addEventListener('visibilitychange', function () { if (wantAwake) keepAwake(true); });
+    if ('serviceWorker' in navigator && /^https?:$/.test(window.location.protocol)) {
+      navigator.serviceWorker.register('sw.js').catch(function () {});
+    }
     running = true;
+    unpackKeys();
   }
 
-  // The picture's pixels, of which the rectangle x, y, w, h changed since the last one.
-  function showPicture(pointer, lit, x, y, w, h) {
-    image.data.set(HEAPU8.subarray(pointer, pointer + width * height * 4));
+  function showBar(shown) {
+    $('bar').hidden = !shown;
+    $('keys-toggle').setAttribute('aria-pressed', shown ? 'true' : 'false');
+  }
+
+  // --- The address ---------------------------------------------------------------------------
+
+  // A long key script travels packed (packed-keys=DATA: deflated, base64url); the program reads
+  // it as keys=SCRIPT. The program waits until it is unpacked; one that cannot be unpacked is
+  // left as it is, for the program to refuse.
+  function unpackKeys() {
+    var pieces = query.replace(/^\?/, '').split('&');
+    var packed = pieces.findIndex(function (piece) { return piece.indexOf('packed-keys=') === 0; });
+    if (packed < 0 || typeof DecompressionStream === 'undefined') return;
+    addRunDependency('packed-keys');
+    inflate(pieces[packed].substring('packed-keys='.length)).then(function (script) {
+      pieces[packed] = 'keys=' + encodeScript(script);
+      query = '?' + pieces.join('&');
+    }, function () {}).then(function () { removeRunDependency('packed-keys'); });
+  }
+
+  function base64url(bytes) {
+    var text = '';
+    for (var i = 0; i < bytes.length; i += 0x8000) {
+      text += String.fromCharCode.apply(null, bytes.subarray(i, i + 0x8000));
+    }
+    return btoa(text).replace(/\+/g, '-').replace(/\//g, '_').replace(/=+$/, '');
+  }
+
+  function inflate(data) {
+    var text = atob(decodeURIComponent(data).replace(/-/g, '+').replace(/_/g, '/'));
+    var bytes = new Uint8Array(text.length);
+    for (var i = 0; i < text.length; i++) bytes[i] = text.charCodeAt(i);
+    var stream = new Blob([bytes]).stream().pipeThrough(new DecompressionStream('deflate-raw'));
+    return new Response(stream).text();
+  }
+
+  function deflate(text) {
+    var stream = new Blob([text]).stream().pipeThrough(new CompressionStream('deflate-raw'));
+    return new Response(stream).arrayBuffer().then(function (buffer) { return base64url(new Uint8Array(buffer)); });
+  }
+
+  // A key script in an address: entries separated by commas, ':' and ',' left readable.
+  function encodeScript(script) {
+    var entries = script.split(/\r?\n/).filter(function (line) { return line !== ''; }).join(',');
+    return encodeURIComponent(entries).replace(/%3A/gi, ':').replace(/%2C/gi, ',');
+  }
+
+  // --- The picture ---------------------------------------------------------------------------
+
+  // Puts the rectangle x, y, w, h of the program's picture at `pointer` on the canvas. The
+  // picture is read where it lies in the program's memory (a view that is made anew when the
+  // memory grows).
+  function showPicture(pointer, x, y, w, h) {
+    if (!image || image.data.buffer !== HEAPU8.buffer || image.data.byteOffset !== pointer) {
+      image = new ImageData(new Uint8ClampedArray(HEAPU8.buffer, pointer, width * height * 4), width, height);
+    }
     context.putImageData(image, 0, 0, x, y, w, h);
-    if (lit && BoxelPage.pictureShownAt === null) BoxelPage.pictureShownAt = performance.now();
     BoxelPage.pictures++;
   }
+
+  function lit() {
+    if (BoxelPage.pictureShownAt === null) BoxelPage.pictureShownAt = performance.now();
+  }
+
+  // --- Time ----------------------------------------------------------------------------------
 
   // The program sleeps until a key comes or the time is up; a negative time waits for a key.
   function sleep(milliseconds, resolve) {
@@ -41,6 +137,78 @@ var BoxelPage = (function () {
     wake = done;
     if (milliseconds >= 0) timer = setTimeout(done, milliseconds);
   }
+
+  // A headless run gives the browser a turn: its progress is shown, and the run goes on at
+  // once after the browser has handled what waits (a message, which browsers do not hold back
+  // as they do nested timers).
+  var turn = null, turnDone = null, resumedAt = null;
+  function yieldHeadless(seconds, passes, resolve) {
+    BoxelPage.headlessSeconds = seconds;
+    BoxelPage.headlessPasses = passes;
+    $('progress-time').textContent = seconds.toFixed(1);
+    if (frameLimit >= 0) {
+      $('progress-frames').textContent = '; frame ' + passes + ' of ' + frameLimit;
+      $('progress-bar').value = frameLimit > 0 ? passes / frameLimit : 1;
+    }
+    var now = performance.now();
+    if (resumedAt !== null) BoxelPage.longestStretch = Math.max(BoxelPage.longestStretch, now - resumedAt);
+    if (!turn) {
+      turn = new MessageChannel();
+      turn.port1.onmessage = function () {
+        var done = turnDone;
+        turnDone = null;
+        resumedAt = performance.now();
+        done();
+      };
+    }
+    turnDone = resolve;
+    turn.port2.postMessage(0);
+  }
+
+  function runStarts(isHeadless, frames) {
+    headless = isHeadless;
+    frameLimit = frames;
+    if (headless) {
+      $('progress').hidden = false;
+      $('progress-bar').hidden = frames < 0;
+    } else {
+      $('share').hidden = false;
+    }
+  }
+
+  function stop() {
+    if (!running || stopping) return;
+    stopping = true;
+    _boxel_stop();
+    if (wake) wake();
+  }
+
+  // The program waits for a key (the title, a pause) or draws: the screen is kept awake while
+  // it draws.
+  function awaitsKey(waiting) {
+    keepAwake(running && !waiting);
+  }
+
+  function keepAwake(wanted) {
+    wantAwake = wanted;
+    BoxelPage.awake = wanted;
+    if (!wanted) {
+      if (wakeLock) wakeLock.release().catch(function () {});
+      wakeLock = null;
+      return;
+    }
+    if (wakeLock || !navigator.wakeLock || document.visibilityState !== 'visible') return;
+    navigator.wakeLock.request('screen').then(function (lock) {
+      if (!wantAwake || wakeLock) {
+        lock.release().catch(function () {});
+        return;
+      }
+      wakeLock = lock;
+      lock.addEventListener('release', function () { if (wakeLock === lock) wakeLock = null; });
+    }, function () {});
+  }
+
+  // --- Keys and taps -------------------------------------------------------------------------
 
   // The layout's unshifted character on the key when it is printable ASCII, else 0 (the
   // program then takes the US character at the key's position).
@@ -57,13 +225,41 @@ var BoxelPage = (function () {
   }
 
   function toggleFullScreen() {
-    if (document.fullscreenElement) document.exitFullscreen();
-    else if (document.documentElement.requestFullscreen) document.documentElement.requestFullscreen();
+    if (document.fullscreenElement) document.exitFullscreen().catch(function () {});
+    else if (document.documentElement.requestFullscreen) document.documentElement.requestFullscreen().catch(function () {});
+  }
+
+  // Gives the program the key at `code` (a KeyboardEvent code name), `character` being the
+  // layout's unshifted character there (0 when unknown); modifiers as in boxel_key_down.
+  function keyToProgram(code, character, modifiers) {
+    stringToUTF8(code, _boxel_key_code_buffer(), 32);
+    var taken = _boxel_key_down(character, modifiers);
+    if (wake) wake();
+    return taken;
+  }
+
+  // A key of the bar or a tap: the key as the keyboard gives it, without modifiers.
+  function enterKey(code, character) {
+    startSound();
+    keyToProgram(code, character ? character.charCodeAt(0) : 0, 0);
+  }
+
+  function tapped(event) {
+    if (!running || headless || event.button !== 0) return;
+    event.preventDefault();
+    enterKey(tapKey.code, tapKey.character);
   }
 
   function keyDown(event) {
     if (!running) return;
     var code = event.code || '';
+    if (headless) {
+      if (code === 'Escape') {
+        event.preventDefault();
+        stop();
+      }
+      return;
+    }
     if (event.altKey && !event.ctrlKey && !event.shiftKey && !event.metaKey &&
         (code === 'Enter' || code === 'NumpadEnter')) {
       event.preventDefault();
@@ -71,19 +267,19 @@ var BoxelPage = (function () {
       return;
     }
     startSound();
-    stringToUTF8(code, _boxel_key_code_buffer(), 32);
     var modifiers = (event.shiftKey ? 1 : 0) | (event.ctrlKey ? 2 : 0) | (event.altKey ? 4 : 0) |
         (event.getModifierState('CapsLock') ? 8 : 0) | (event.getModifierState('NumLock') ? 16 : 0) |
         (event.metaKey ? 32 : 0);
     // Combinations with Ctrl or the system key stay the browser's too (closing, reloading).
-    if (_boxel_key_down(layoutCharacter(event), modifiers) && !event.ctrlKey && !event.metaKey) {
+    if (keyToProgram(code, layoutCharacter(event), modifiers) && !event.ctrlKey && !event.metaKey) {
       event.preventDefault();
     }
-    if (wake) wake();
   }
 
-  // Sound starts at once where the browser allows it, else on the first key (browsers let a
-  // page start sound only after the user has done something on it).
+  // --- Sound ---------------------------------------------------------------------------------
+
+  // Sound starts at once where the browser allows it, else on the first key or tap (browsers
+  // let a page start sound only after the user has done something on it).
   function wantSound(wanted) {
     soundWanted = wanted;
     if (wanted) {
@@ -127,31 +323,99 @@ var BoxelPage = (function () {
     audio.resume().catch(function () {});
   }
 
+  // --- Sharing -------------------------------------------------------------------------------
+
+  function takeString(pointer) {
+    if (!pointer) return null;
+    var text = UTF8ToString(pointer);
+    _free(pointer);
+    return text;
+  }
+
+  // The link that replays the session so far: its time of day, frame rate and keys (packed
+  // when that makes the link shorter).
+  function shareLink() {
+    var parameters = takeString(_boxel_share_query(running ? 0 : 1));
+    var script = takeString(_boxel_share_keys());
+    if (parameters === null || script === null) return Promise.resolve(null);
+    var base = window.location.origin + window.location.pathname + '?' + parameters;
+    var plain = script === '' ? '' : '&keys=' + encodeScript(script);
+    if (script === '' || typeof CompressionStream === 'undefined') return Promise.resolve(base + plain);
+    return deflate(script).then(function (packed) {
+      return base + (packed.length + 7 < plain.length ? '&packed-keys=' + packed : plain);
+    });
+  }
+
+  function share() {
+    shareLink().then(function (link) {
+      $('share-box').hidden = false;
+      if (link === null) {
+        $('share-link').value = '';
+        $('share-note').textContent = 'This session has more keys than a link can hold.';
+        return;
+      }
+      $('share-link').value = link;
+      $('share-open').href = link;
+      $('share-note').textContent = link.length + ' characters';
+      $('share-link').select();
+      copyLink(link);
+    });
+  }
+
+  function copyLink(link) {
+    if (!link || !navigator.clipboard) return;
+    navigator.clipboard.writeText(link).then(function () {
+      $('share-note').textContent = 'Copied (' + link.length + ' characters)';
+    }, function () {});
+  }
+
+  // --- The end -------------------------------------------------------------------------------
+
   function offerScreenshot(pointer, length) {
     var bytes = HEAPU8.subarray(pointer, pointer + length);
     var text = '';
     for (var i = 0; i < bytes.length; i += 0x8000) {
       text += String.fromCharCode.apply(null, bytes.subarray(i, i + 0x8000));
     }
-    var link = document.getElementById('screenshot');
+    var link = $('screenshot');
     link.href = 'data:image/png;base64,' + btoa(text);
     link.hidden = false;
   }
 
-  function tell(title, message) {
-    document.title = title;
-    var line = document.getElementById('message');
-    if (message) {
-      line.textContent = message;
-      line.hidden = false;
-    }
+  function parameters(help) { parameterHelp = help; }
+
+  // The panel over the picture: what is wrong, the parameters the page takes, and the way back
+  // to the page without parameters.
+  function showError(heading, message) {
+    $('progress').hidden = true;
+    $('error-title').textContent = heading;
+    $('error-text').textContent = message;
+    var list = $('error-parameters');
+    list.textContent = '';
+    parameterHelp.split('\n').forEach(function (line) {
+      if (!line) return;
+      var split = line.indexOf('  ');
+      var term = document.createElement('dt'), detail = document.createElement('dd');
+      term.textContent = line.substring(0, split);
+      detail.textContent = line.substring(split + 2);
+      list.appendChild(term);
+      list.appendChild(detail);
+    });
+    $('error').hidden = false;
   }
 
   function finished(status) {
     running = false;
+    keepAwake(false);
     wantSound(false);
-    if (status === 0) tell('boxel: done');
-    else tell('boxel: error: ' + (lastError || 'exit status ' + status), lastError);
+    $('progress').hidden = true;
+    if (status === 0) {
+      document.title = stopping ? 'boxel: stopped' : 'boxel: done';
+      return;
+    }
+    var what = lastError || 'exit status ' + status;
+    document.title = 'boxel: error: ' + what;
+    showError(status === 2 ? 'Boxel cannot run with this address' : 'Boxel stopped with an error', what);
   }
 
   function reportError(text) {
@@ -161,16 +425,21 @@ var BoxelPage = (function () {
 
   function aborted(what) {
     running = false;
-    tell('boxel: error: ' + what, String(what));
+    keepAwake(false);
+    document.title = 'boxel: error: ' + what;
+    showError('Boxel stopped with an error', String(what));
   }
 
   return {
-    setUp: setUp, showPicture: showPicture, sleep: sleep,
+    setUp: setUp, query: function () { return query; }, showPicture: showPicture, lit: lit,
+    sleep: sleep, yieldHeadless: yieldHeadless, runStarts: runStarts, awaitsKey: awaitsKey,
     wantSound: wantSound, offerScreenshot: offerScreenshot, finished: finished,
-    reportError: reportError, aborted: aborted,
-    // Read by tests and benchmarks. soundLog collects every sample played when a test has set
+    reportError: reportError, aborted: aborted, parameters: parameters, shareLink: shareLink,
+    // Read by tests and benchmarks (longestStretch: the longest a headless run has held the
+    // page's thread between turns, in milliseconds). soundLog collects every sample played when a test has set
     // the global boxelSoundLog to an array before the page loaded.
-    pictureShownAt: null, pictures: 0, soundCallbacks: 0, soundHeard: 0,
+    pictureShownAt: null, pictures: 0, soundCallbacks: 0, soundHeard: 0, awake: false,
+    headlessSeconds: 0, headlessPasses: 0, longestStretch: 0,
     soundLog: typeof boxelSoundLog !== 'undefined' ? boxelSoundLog : null
   };
 })();

@@ -1,26 +1,58 @@
 #include "host/web/page_parameters.h"
 
+#include <array>
 #include <cctype>
 #include <optional>
+#include <span>
+
+#include "app/usage_text.h"
+#include "base/printable.h"
 
 namespace boxel {
 namespace {
 
-enum class Kind { Switch, Option, Tail };
+// Switch and Option are the command line's, described by its --help; Tail and Packed are the
+// page's own, described here.
+enum class Kind { Switch, Option, Tail, Packed };
 
 struct PageParameter {
-  const char* name;
+  std::string_view name;
   Kind kind;
+  std::string_view form = {};         // the page's own: the value's form
+  std::string_view description = {};  // the page's own: what it does
 };
 
-constexpr PageParameter kParameters[] = {
-    {"headless", Kind::Switch}, {"fps", Kind::Switch},         {"mute", Kind::Switch},
-    {"time-of-day", Kind::Option}, {"keys", Kind::Option},     {"frames", Kind::Option},
-    {"frame-rate", Kind::Option},  {"tail", Kind::Tail},
+// The page's parameters: the command line's options marked for the page, named without their
+// dashes, the command tail, and the keys packed by Share.
+constexpr std::size_t kMostParameters = 32;
+struct PageParameters {
+  std::array<PageParameter, kMostParameters> list{};
+  std::size_t count = 0;
 };
+
+const PageParameters& pageParameters() {
+  static const PageParameters parameters = [] {
+    PageParameters made;
+    for (const OptionInfo& option : commandLineOptions()) {
+      if (!option.onPage) continue;
+      made.list.at(made.count++) = {option.name.substr(2), option.takesValue ? Kind::Option : Kind::Switch};
+    }
+    made.list.at(made.count++) = {"tail", Kind::Tail, "TEXT",
+                                  "the command tail: /P (either case) shows the palette test pattern after the title"};
+    // Unpacked by the page before the program reads its address: one that reaches the program
+    // could not be unpacked.
+    made.list.at(made.count++) = {
+        "packed-keys", Kind::Packed, "DATA",
+        "the keys as Share packs a long script: deflated, then base64url-encoded; the page reads it as keys"};
+    return made;
+  }();
+  return parameters;
+}
+
+std::span<const PageParameter> parameterList() { return {pageParameters().list.data(), pageParameters().count}; }
 
 const PageParameter* findParameter(std::string_view name) {
-  for (const PageParameter& parameter : kParameters) {
+  for (const PageParameter& parameter : parameterList()) {
     if (name == parameter.name) return &parameter;
   }
   return nullptr;
@@ -53,8 +85,8 @@ std::string decoded(std::string_view text) {
 
 // The parser's messages name options with their dashes; the page's parameters have none.
 std::string withoutDashes(std::string message) {
-  for (const PageParameter& parameter : kParameters) {
-    const std::string option = std::string("--") + parameter.name;
+  for (const PageParameter& parameter : parameterList()) {
+    const std::string option = "--" + std::string(parameter.name);
     for (std::size_t at = message.find(option); at != std::string::npos; at = message.find(option, at)) {
       const std::size_t end = at + option.size();
       // Only whole names: --frames is not the start of --frame-rate.
@@ -83,16 +115,22 @@ std::variant<std::vector<std::string>, UsageError> pageCommandLine(std::string_v
         equals == std::string_view::npos ? std::nullopt : std::optional<std::string>(decoded(piece.substr(equals + 1)));
     const PageParameter* parameter = findParameter(name);
     if (parameter == nullptr) {
-      std::string known;
-      for (const PageParameter& p : kParameters) known += std::string(known.empty() ? "" : ", ") + p.name;
-      std::string shown;
-      for (char c : name.substr(0, 40)) shown += (c >= 0x20 && c < 0x7F) ? c : '?';
-      return UsageError{"unknown parameter '" + shown + "' (the page takes " + known + ")"};
+      std::string message = "unknown parameter " + quotedPrintable(name, 40) + " (the page takes ";
+      for (const PageParameter& p : parameterList()) {
+        if (&p != parameterList().data()) message += ", ";
+        message += p.name;
+      }
+      message += ')';
+      return UsageError{message};
     }
+    // A NUL would end the value early where the command line's words are read: refused, as
+    // the command line itself can hold none.
+    if (value && value->find('\0') != std::string::npos)
+      return UsageError{std::string(parameter->name) + ": the value holds a NUL character (%00)"};
     switch (parameter->kind) {
       case Kind::Switch:
         if (value && !value->empty()) return UsageError{std::string(parameter->name) + " takes no value"};
-        arguments.push_back(std::string("--") + parameter->name);
+        arguments.push_back("--" + std::string(parameter->name));
         break;
       case Kind::Option:
         // A page has no files and no standard input to read a script from.
@@ -100,11 +138,14 @@ std::variant<std::vector<std::string>, UsageError> pageCommandLine(std::string_v
           return UsageError{"keys: the page takes the script itself, not @FILE"};
         // "--name=value" keeps a value that begins with dashes a value; a missing value is
         // an empty one, which the parser judges as the command line's would be.
-        arguments.push_back(std::string("--") + parameter->name + "=" + value.value_or(""));
+        arguments.push_back("--" + std::string(parameter->name) + "=" + value.value_or(""));
         break;
       case Kind::Tail:
         tails.push_back(value.value_or(""));
         break;
+      case Kind::Packed:
+        return UsageError{std::string(parameter->name) + ": " + quotedPrintable(value.value_or("")) +
+                          " is not a key script packed by the page (deflated, base64url)"};
     }
   }
   if (!tails.empty()) {
@@ -125,4 +166,75 @@ std::variant<Options, UsageError> pageOptions(std::string_view query) {
   return parsed;
 }
 
+std::string percentEncoded(std::string_view value) {
+  constexpr char kHex[] = "0123456789ABCDEF";
+  std::string out;
+  for (const char c : value) {
+    const auto byte = static_cast<unsigned char>(c);
+    if (std::isalnum(byte) || std::string_view("-._~:,/").find(c) != std::string_view::npos) {
+      out += c;
+    } else {
+      out += '%';
+      out += kHex[byte >> 4];
+      out += kHex[byte & 0x0F];
+    }
+  }
+  return out;
+}
+
+namespace {
+
+// The option's entry in the --help text: its value's form (the word after the name, if any)
+// and its description, the continuation lines joined with single blanks. Empty when absent.
+struct HelpEntry {
+  std::string form;
+  std::string description;
+};
+
+HelpEntry helpEntry(std::string_view name) {
+  constexpr std::size_t kDescriptionColumn = 28;
+  const std::string_view text = usageText();
+  const std::string head = std::string("  --") + std::string(name);
+  HelpEntry entry;
+  std::size_t at = 0;
+  while (at < text.size()) {
+    std::size_t end = text.find('\n', at);
+    if (end == std::string_view::npos) end = text.size();
+    const std::string_view line = text.substr(at, end - at);
+    at = end + 1;
+    if (entry.description.empty()) {
+      if (!line.starts_with(head) || line.size() <= kDescriptionColumn) continue;
+      const char after = line[head.size()];
+      if (after != ' ' && after != ',') continue;
+      const std::string_view form = line.substr(head.size(), kDescriptionColumn - head.size());
+      const std::size_t first = form.find_first_not_of(' ');
+      if (after == ' ' && first != std::string_view::npos)
+        entry.form = std::string(form.substr(first, form.find(' ', first) - first));
+      entry.description = std::string(line.substr(kDescriptionColumn));
+    } else if (line.size() > kDescriptionColumn &&
+               line.substr(0, kDescriptionColumn).find_first_not_of(' ') == std::string_view::npos) {
+      entry.description += ' ';
+      entry.description += line.substr(kDescriptionColumn);
+    } else {
+      break;
+    }
+  }
+  return entry;
+}
+
+}  // namespace
+
+std::string pageParameterHelp() {
+  std::string help;
+  for (const PageParameter& parameter : parameterList()) {
+    HelpEntry entry{std::string(parameter.form), std::string(parameter.description)};
+    if (parameter.kind == Kind::Switch || parameter.kind == Kind::Option) entry = helpEntry(parameter.name);
+    help += std::string(parameter.name);
+    if (!entry.form.empty()) help += "=" + entry.form;
+    help += "  " + entry.description + "\n";
+  }
+  return help;
+}
+
 }  // namespace boxel
+

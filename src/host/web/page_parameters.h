@@ -22,4 +22,12 @@ std::variant<std::vector<std::string>, UsageError> pageCommandLine(std::string_v
 // (parameter names without dashes).
 std::variant<Options, UsageError> pageOptions(std::string_view query);
 
+// The value as it goes into an address: every byte but letters, digits and "-._~:,/" as %XX
+// (the characters left as they are mean nothing special in a query's value).
+std::string percentEncoded(std::string_view value);
+
+// The parameters the page takes, one a line: the name, its value's form after '=', two blanks,
+// and what it does. The options' descriptions are those of --help, so that both say the same.
+std::string pageParameterHelp();
+
 }  // namespace boxel

@@ -16,9 +16,12 @@ constexpr double kFrameRatePeriodMs = 1000;
 // The key code name of the key the page is about to report, written by the page.
 char keyCodeBuffer[32];
 
-EM_JS(void, pageShowPicture, (const std::uint32_t* pixels, int lit, int x, int y, int width, int height), {
-  BoxelPage.showPicture(pixels, lit, x, y, width, height);
+// Puts the rectangle x, y, w, h of the RGBA picture at `pixels` on the canvas.
+EM_JS(void, pageShowPicture, (const std::uint32_t* pixels, int x, int y, int width, int height), {
+  BoxelPage.showPicture(pixels, x, y, width, height);
 });
+// The first picture with a pixel that is not black is on the canvas.
+EM_JS(void, pageLit, (), { BoxelPage.lit(); });
 EM_ASYNC_JS(void, pageSleep, (int milliseconds), {
   await new Promise(function(resolve) { BoxelPage.sleep(milliseconds, resolve); });
 });
@@ -27,7 +30,8 @@ EM_ASYNC_JS(void, pageSleep, (int milliseconds), {
 }  // namespace
 
 WebDisplay::WebDisplay(bool headless, bool showFps)
-    : headless_(headless), showFps_(showFps), pixels_(kScreenWidth * kScreenHeight), shown_(pixels_.size()) {
+    : headless_(headless), showFps_(showFps), pixels_(kScreenWidth * kScreenHeight) {
+  overlayArea_ = overlayBox(kWholeScreen);
   activeDisplay = this;
 }
 
@@ -44,55 +48,68 @@ void WebDisplay::present(const Screen& screen) {
   if (headless_) return;
   if (screen.mode != ScreenMode::Graphics) return;
   const bool fpsStale = showFps_ && !fpsShown_;
-  if (shownGeneration_ == screen.generation && !fpsStale) return;
+  if (shownGeneration_ == screen.generation && damage_.empty() && !fpsStale) return;
   if (showFps_ && shownGeneration_ != screen.generation) countFrame();
   show(screen, showFps_);
 }
 
-// The same measure as the desktop's --fps: pictures presented per second, over a second.
+// The same measures as the desktop's --fps: frames of the drawing and pictures presented per
+// second, over a second.
 void WebDisplay::countFrame() {
   const double now = emscripten_get_now();
-  if (rateStart_ < 0) rateStart_ = now;
+  if (rateStart_ < 0) {
+    rateStart_ = now;
+    framesBegun_ = 0;
+  }
   ++framesCounted_;
   const double elapsed = now - rateStart_;
   if (elapsed < kFrameRatePeriodMs) return;
-  formatFramesPerSecond(framesCounted_ * 1000.0 / elapsed, fpsText_);
+  formatFrameRates(framesBegun_ * 1000.0 / elapsed, framesCounted_ * 1000.0 / elapsed, fpsText_);
   fpsShown_ = false;
-  framesCounted_ = 0;
+  framesCounted_ = framesBegun_ = 0;
   rateStart_ = now;
 }
 
+// Only what changed since the last present, and the fps text's box: the canvas then holds
+// exactly the screen, as presents left it.
 void WebDisplay::showFinal(const Screen& screen) { show(screen, false); }
 
 void WebDisplay::show(const Screen& screen, bool withFps) {
+  // A change made without the console's record (none is expected) is taken for a change of all.
+  if (!holdsPicture_ || (shownGeneration_ != screen.generation && damage_.empty())) damage_.addWhole();
+  if (overlayShown_ && !withFps) damage_.add(overlayArea_);
+  damage_.reduceTo(kMostRects);
   // The shared look-up gives 0xAARRGGBB; the canvas takes the bytes R, G, B, A in memory.
   buildPaletteLookup(screen.palette, lookup_);
   for (std::uint32_t& colour : lookup_)
     colour = (colour & 0xFF00FF00u) | ((colour >> 16) & 0xFFu) | ((colour & 0xFFu) << 16);
-  convertPixels(screen, lookup_, pixels_.data(), kScreenWidth);
-  if (withFps && fpsText_[0] != '\0') {
-    drawOverlay(pixels_.data(), kScreenWidth, PixelRect{0, 0, kScreenWidth, kScreenHeight}, fpsText_);
+  bool overlayHit = false;
+  for (const PixelRect& rect : damage_.rects()) {
+    convertPixels(screen, lookup_, pixels_.data(), kScreenWidth, rect);
+    if (!litShown_) {
+      for (int y = rect.y; y < rect.bottom() && !litShown_; ++y)
+        for (int x = rect.x; x < rect.right() && !litShown_; ++x)
+          litShown_ = (pixels_[static_cast<std::size_t>(y * kScreenWidth + x)] & 0x00FFFFFFu) != 0;
+    }
+    pageShowPicture(pixels_.data(), rect.x, rect.y, rect.width, rect.height);
+    overlayHit = overlayHit || (rect.x < overlayArea_.right() && overlayArea_.x < rect.right() &&
+                                rect.y < overlayArea_.bottom() && overlayArea_.y < rect.bottom());
+  }
+  damage_.clear();
+  holdsPicture_ = true;
+  shownGeneration_ = screen.generation;
+  overlayShown_ = overlayShown_ && !overlayHit && withFps;
+  // The fps text is drawn over the picture when it changed or the picture was drawn over it.
+  if (withFps && fpsText_[0] != '\0' && (!overlayShown_ || !fpsShown_)) {
+    drawOverlay(pixels_.data(), kScreenWidth, kWholeScreen, fpsText_);
+    pageShowPicture(pixels_.data(), overlayArea_.x, overlayArea_.y, overlayArea_.width, overlayArea_.height);
+    overlayShown_ = true;
     fpsShown_ = true;
   }
-  // Only the rows and columns that changed go to the canvas.
-  int top = kScreenHeight, bottom = -1, left = kScreenWidth, right = -1;
-  std::uint32_t any = 0;
-  for (int y = 0; y < kScreenHeight; ++y) {
-    const std::uint32_t* now = &pixels_[static_cast<std::size_t>(y * kScreenWidth)];
-    const std::uint32_t* before = &shown_[static_cast<std::size_t>(y * kScreenWidth)];
-    for (int x = 0; x < kScreenWidth; ++x) {
-      any |= now[x];
-      if (now[x] == before[x]) continue;
-      top = std::min(top, y);
-      bottom = y;
-      left = std::min(left, x);
-      right = std::max(right, x);
-    }
+  if (litShown_ && !litReported_) {
+    litReported_ = true;
+    pageLit();
   }
-  shownGeneration_ = screen.generation;
-  if (bottom < 0) return;
-  shown_ = pixels_;
-  pageShowPicture(pixels_.data(), (any & 0x00FFFFFFu) != 0 ? 1 : 0, left, top, right - left + 1, bottom - top + 1);
 }
 
 void WebDisplay::pumpEvents(KeyQueue& keys) {

@@ -4,14 +4,16 @@
 //
 // A real run presents each refresh and sleeps through the browser (the program's stack is
 // unwound while the page runs, and wound back when the sleep ends, or early when a key comes).
-// A headless run shows nothing until it ends; the host then shows its final screen. When a
-// run ends, the page keeps showing its last picture.
+// Each present converts and sends only the rectangles the console recorded as changed. A
+// headless run shows nothing until it ends; the host then shows its final screen. When a run
+// ends, the page keeps showing its last picture.
 
 #include <cstdint>
 #include <optional>
 #include <vector>
 
 #include "base/key_queue.h"
+#include "console/damage.h"
 #include "console/display.h"
 #include "console/screen.h"
 #include "host/picture/overlay_text.h"
@@ -31,10 +33,11 @@ class WebDisplay final : public Display {
   void present(const Screen& screen) override;
   void pumpEvents(KeyQueue& keys) override;
   void waitEvents(int timeoutMs) override;
-  double refreshRate() const override { return 60.0; }
+  double refreshRate() const override { return kAssumedRefreshRate; }
   bool closeRequested() const override { return false; }
-  // Changes are found by comparing the converted picture with the one shown.
-  Damage* damageRecord() override { return nullptr; }
+  void frameBegins() override { ++framesBegun_; }
+  // A headless run shows nothing while it runs: nothing to record for it.
+  Damage* damageRecord() override { return headless_ ? nullptr : &damage_; }
 
   // Shows this screen whatever the run's mode, without the fps overlay: the final screen.
   void showFinal(const Screen& screen);
@@ -43,20 +46,30 @@ class WebDisplay final : public Display {
   bool keyTyped(const KeyPosition* position, char layoutCharacter, KeyModifiers modifiers);
 
  private:
+  // Sends the changed parts of the screen to the canvas, with the fps text over them or not.
   void show(const Screen& screen, bool withFps);
   // Counts a picture presented; once a second the rate becomes the text shown over it.
   void countFrame();
 
+  // More rectangles than this are joined before they go to the canvas, one call each.
+  static constexpr int kMostRects = 8;
+
   bool headless_;
   bool showFps_;
+  Damage damage_;  // what changed on the screen since the last present
   std::optional<std::uint64_t> shownGeneration_;
+  bool holdsPicture_ = false;  // the canvas shows a picture of this run
+  bool overlayShown_ = false;  // the fps text is on the canvas
+  bool litShown_ = false;      // a picture with a pixel not black has been shown
+  bool litReported_ = false;   // and the page was told so
+  PixelRect overlayArea_;      // the screen pixels under the fps text's box
   char fpsText_[kOverlayColumns + 1] = {};  // empty until the first second is measured
   bool fpsShown_ = true;
   double rateStart_ = -1;
   int framesCounted_ = 0;
+  int framesBegun_ = 0;  // frames of the drawing begun since rateStart_
   PaletteLookup lookup_{};
-  std::vector<std::uint32_t> pixels_;  // RGBA bytes as the canvas takes them
-  std::vector<std::uint32_t> shown_;   // what the canvas shows now
+  std::vector<std::uint32_t> pixels_;  // RGBA bytes as the canvas takes them: what it shows
   KeyQueue typed_;                     // keys typed since the last pump
 };
 

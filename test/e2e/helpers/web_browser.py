@@ -12,7 +12,16 @@ Serves SITE_DIR on 127.0.0.1 (python's http.server, on a free port) and checks:
   sample for sample as the headless run's WAV recording holds them;
 - headless pages for several parameter sets (times of day, key scripts with every command,
   the /p tail, another frame rate) offer the same PNG bytes as BOXEL --headless --screenshot;
-- bad parameters end with "boxel: error: " and the command line's own message.
+- bad parameters end with "boxel: error: " and the command line's own message, in a panel
+  over the picture that lists the parameters and links to the page without them;
+- on a touch screen (emulated through the DevTools protocol, at 390 x 844 and 844 x 390) the
+  key bar is shown and never overlaps the picture; a tap starts the drawing and the sound, the
+  bar's Enter pauses, the next tap resumes, Esc ends; the session turned into a link (Share)
+  holds the keys the keyboard would have typed and replays, headless and in real time, to the
+  screenshot of the desktop's --keys @FILE replay; a long script travels packed and replays;
+- a headless run without an end keeps the page answering, shows how far it got, and Stop (or
+  Escape) ends it with its screenshot;
+- after one visit the page loads with its server gone (the service worker's copy).
 Prints one line per check and "N passed, N failed" at the end; exits 1 on any failure.
 """
 
@@ -285,7 +294,6 @@ try:
         [("time-of-day", "23:59:59.99"), ("keys", "0:x"), ("frames", "60"), ("tail", "/p")],
         [("time-of-day", "06:00:00.50"), ("keys", "0:Enter,1:Space,2:x,3:H"), ("frames", "400"), ("frame-rate", "35"),
          ("tail", "/P")],
-        [("time-of-day", "12:00:00.00")],
     ]
     for parameters in cases:
         shown = " ".join(command_line(parameters))
@@ -300,12 +308,31 @@ try:
         final = canvas()
         check(final[1] > 0, "the page shows the final screen: " + shown)
 
-    # --- Bad parameters: the command line's own messages ----------------------------------------
+    # --- A run that ends on the title: the page's maker's block names the page ----------------
+    # Text rows 17 and 18 (pixel rows 128 to 143) are the build's name and where its keys are;
+    # everything else is the desktop's title, colour for colour.
+    browser.get(page_url([("headless", None), ("time-of-day", "12:00:00.00")]))
+    wait_for(ended, 30)
+    expected, error = native_screenshot("title", ["--time-of-day", "12:00:00.00"])
+    got = screenshot_bytes()
+    if check(got is not None and expected is not None, "a headless page ending on the title offers it", error):
+        page_rows, desktop_rows = png_colours(got), png_colours(expected)
+        maker = range(128 * 320, 144 * 320)
+        outside = [i for i in range(320 * 200) if i not in maker and page_rows[i] != desktop_rows[i]]
+        inside = sum(1 for i in maker if page_rows[i] != desktop_rows[i])
+        check(not outside and inside > 0, "the page's title is the desktop's but for its maker's two lines",
+              "%d pixels differ outside them, %d inside" % (len(outside), inside))
+
+    # --- Bad parameters: the command line's own messages, in a panel over the picture ----------
+    known = "(the page takes frame-rate, fps, mute, headless, time-of-day, keys, frames, tail, packed-keys)"
     errors = [
         ("headless&frames=x", "boxel: error: frames: 'x' is not a whole number"),
         ("headless&time-of-day=24:00:00.00", None),
-        ("window", "boxel: error: unknown parameter 'window' (the page takes headless, fps, mute, "
-                   "time-of-day, keys, frames, frame-rate, tail)"),
+        ("window", "boxel: error: unknown parameter 'window' " + known),
+        # A NUL is refused, not a place where the script ends (the rest was dropped).
+        ("headless&keys=0:x%00,zzz:bad", "boxel: error: keys: the value holds a NUL character (%00)"),
+        # A name is shown as given.
+        ("%D0%BF%D1%83%D1%81%D0%BA", "boxel: error: unknown parameter '\u043f\u0443\u0441\u043a' " + known),
     ]
     for query, title in errors:
         browser.get(base + "?" + query)
@@ -314,9 +341,211 @@ try:
             result = subprocess.run([BOXEL, "--headless", "--time-of-day", "24:00:00.00"], capture_output=True, text=True)
             title = "boxel: error: " + result.stderr.strip().removeprefix("boxel: ").replace("--time-of-day", "time-of-day")
         check(browser.title == title, "?%s ends with its error" % query, "title %r, expected %r" % (browser.title, title))
+        panel = browser.execute_script("""
+            var panel = document.getElementById('error');
+            return panel.hidden ? null : [document.getElementById('error-text').textContent,
+                Array.from(panel.querySelectorAll('dt')).map(function (t) { return t.textContent; }),
+                document.getElementById('error-home').href];""")
+        check(panel is not None and panel[0] == title.removeprefix("boxel: error: ") and
+              panel[1] == ["frame-rate=N", "fps", "mute", "headless", "time-of-day=HH:MM:SS.CC", "keys=SCRIPT",
+                           "frames=N", "tail=TEXT", "packed-keys=DATA"] and panel[2] == base,
+              "?%s shows the panel: the error, the parameters, the page without them" % query, repr(panel))
+    browser.find_element(By.ID, "error-home").click()
+    check(wait_for(lambda: page_value("BoxelPage.pictureShownAt") is not None, 15) and not ended(),
+          "the panel's link opens the page without parameters", browser.title)
+
+    # --- A headless run without an end answers, shows its progress, and stops ------------------
+    for query, how in [("?headless&keys=0:x", "Stop"), ("?headless&keys=1:Esc&frames=100000000", "Escape")]:
+        browser.get(base + query)
+        reached = []
+        browser.set_script_timeout(5)
+        for _ in range(5):  # each answer is a turn of the page while the run goes on
+            time.sleep(0.2)
+            try:
+                reached.append(page_value("BoxelPage.headlessSeconds"))
+            except Exception as error:  # the page did not answer
+                reached.append(type(error).__name__)
+                break
+        check(all(isinstance(r, (int, float)) for r in reached) and not ended() and reached == sorted(reached) and
+              reached[0] < reached[-1] and
+              browser.find_element(By.ID, "progress").is_displayed(),
+              "%s: the page answers while the run goes on, showing the Boxel time reached" % query, repr(reached))
+        if "frames" in query:
+            check(browser.execute_script("return document.getElementById('progress-bar').hidden") is False,
+                  "%s: a bar shows the frames done" % query)
+        if how == "Stop":
+            browser.find_element(By.ID, "stop").click()
+        else:
+            type_key(Keys.ESCAPE)
+        got = wait_for(lambda: ended() and screenshot_bytes(), 10)
+        check(browser.title == "boxel: stopped" and got and got.startswith(b"\x89PNG") and
+              not browser.find_element(By.ID, "progress").is_displayed(),
+              "%s: %s ends the run and offers its screenshot" % (query, how), browser.title)
+        if got:
+            shown, saved = canvas_colours(), png_colours(got)
+            check(shown == saved, "%s: the canvas shows the screenshot's screen" % query)
 finally:
     browser.quit()
-    server.shutdown()
 
+
+
+def rect_of(selector):
+    return browser.execute_script(
+        "var r = document.querySelector(arguments[0]).getBoundingClientRect();"
+        "return [r.left, r.top, r.right, r.bottom];", selector)
+
+
+def overlap(a, b):
+    return a[0] < b[2] and b[0] < a[2] and a[1] < b[3] and b[1] < a[3]
+
+
+def tap(selector):
+    """A finger's tap at the middle of the element."""
+    r = rect_of(selector)
+    point = {"x": (r[0] + r[2]) / 2, "y": (r[1] + r[3]) / 2}
+    browser.execute_cdp_cmd("Input.dispatchTouchEvent", {"type": "touchStart", "touchPoints": [point]})
+    browser.execute_cdp_cmd("Input.dispatchTouchEvent", {"type": "touchEnd", "touchPoints": []})
+
+
+def phone(width, height):
+    browser.execute_cdp_cmd("Emulation.setDeviceMetricsOverride",
+                            {"width": width, "height": height, "deviceScaleFactor": 1, "mobile": True})
+    browser.execute_cdp_cmd("Emulation.setTouchEmulationEnabled", {"enabled": True, "maxTouchPoints": 5})
+
+
+def share_link():
+    browser.find_element(By.ID, "share").click()
+    link = wait_for(lambda: browser.execute_script(
+        "var box = document.getElementById('share-box'); "
+        "return box.hidden ? null : document.getElementById('share-link').value;"), 5)
+    browser.execute_script("document.getElementById('share-box').hidden = true;")
+    return link
+
+
+def link_parts(link):
+    """The parameters of a link as a dict, the key script unpacked, with line ends."""
+    from urllib.parse import parse_qsl, urlsplit
+    parts = dict(parse_qsl(urlsplit(link).query, keep_blank_values=True))
+    if "packed-keys" in parts:
+        data = parts.pop("packed-keys")
+        raw = base64.urlsafe_b64decode(data + "=" * (-len(data) % 4))
+        parts["keys"] = zlib.decompress(raw, -15).decode()
+        parts["packed"] = True
+    parts["keys"] = "\n".join(entry for entry in parts.get("keys", "").replace(",", "\n").split("\n") if entry)
+    return parts
+
+
+def native_replay(name, parts):
+    """The desktop's headless replay of a shared link's session, by --keys @FILE."""
+    script = os.path.join(WORK, name + ".keys")
+    with open(script, "w") as f:
+        f.write(parts["keys"] + "\n")
+    arguments = ["--time-of-day", parts["time-of-day"], "--frame-rate", parts["frame-rate"], "--keys", "@" + script]
+    if "frames" in parts:
+        arguments += ["--frames", parts["frames"]]
+    return native_screenshot(name, arguments)
+
+
+browser = start_browser("touch", autoplay=False)
+try:
+    # --- A touch screen: the bar beside or below the picture, never over it --------------------
+    for width, height in [(844, 390), (390, 844)]:
+        phone(width, height)
+        browser.get(base)
+        wait_for(lambda: page_value("BoxelPage.pictureShownAt") is not None, 15)
+        shown = browser.execute_script("return !document.getElementById('bar').hidden")
+        picture, bar, controls = rect_of("#screen"), rect_of("#bar"), rect_of("#controls")
+        check(shown and not overlap(picture, bar) and not overlap(picture, controls) and
+              bar[2] <= width and bar[3] <= height and picture[2] - picture[0] >= width * 0.6 - 1,
+              "at %dx%d the key bar is shown and does not cover the picture" % (width, height),
+              "picture %s, bar %s, controls %s" % (picture, bar, controls))
+        browser.save_screenshot(os.path.join(WORK, "phone-%dx%d.png" % (width, height)))
+
+    # --- Taps and the bar's keys, then the session as a link ------------------------------------
+    title_canvas = canvas()
+    check(page_value("BoxelPage.soundCallbacks") == 0 and not page_value("BoxelPage.awake"),
+          "on the title: no sound yet, the screen may sleep")
+    tap("#screen")
+    check(wait_for(lambda: canvas() != title_canvas, 10), "a tap starts the drawing")
+    check(wait_for(lambda: page_value("BoxelPage.soundCallbacks") > 0, 5), "the first tap starts the sound")
+    check(wait_for(lambda: page_value("BoxelPage.awake"), 5), "the screen is kept awake while drawing")
+    time.sleep(0.3)
+    tap("#bar [data-code=Enter]")
+    time.sleep(0.3)
+    paused = canvas()
+    time.sleep(0.6)
+    check(canvas() == paused and not page_value("BoxelPage.awake"), "the bar's Enter pauses (and lets the screen sleep)")
+    tap("#screen")
+    check(wait_for(lambda: canvas() != paused, 5), "the next tap resumes")
+    for code in ["KeyS", "KeyF", "KeyH", "KeyT", "Space"]:
+        time.sleep(0.3)
+        tap("#bar [data-code=%s]" % code)
+    check(wait_for(lambda: (page_value("BoxelPage.soundHeard") or 0) > 0, 5), "the bar's keys sound their tones")
+    time.sleep(0.3)
+    running_link = share_link()
+    tap("#bar [data-code=Escape]")
+    check(wait_for(ended, 5) and browser.title == "boxel: done" and not page_value("BoxelPage.awake"),
+          "the bar's Esc ends the run", browser.title)
+    ended_link = share_link()
+    parts = link_parts(ended_link or "")
+    typed = [entry.split(":", 1)[1] for entry in parts["keys"].split("\n") if entry]
+    check(typed == ["x", "Enter", "x", "s", "f", "h", "t", "Space", "Esc"] and "frames" not in parts,
+          "the link holds the keys the keyboard would have typed, taps as x", repr(ended_link))
+    running_parts = link_parts(running_link or "")
+    check(running_parts.get("frames", "").isdigit() and parts["keys"].startswith(running_parts["keys"]),
+          "a link taken while drawing holds the keys so far and the frames begun", repr(running_link))
+
+    expected, error = native_replay("shared", parts)
+    browser.get(ended_link + "&headless")
+    check(wait_for(ended, 30) and expected is not None and screenshot_bytes() == expected,
+          "the link replayed headless gives the desktop's --keys @FILE screenshot", error or browser.title)
+    browser.get(ended_link + "&mute")
+    check(wait_for(ended, 60) and browser.title == "boxel: done" and screenshot_bytes() == expected,
+          "the link replays in real time to the same screen", browser.title)
+    expected, error = native_replay("shared-running", running_parts)
+    browser.get(running_link + "&headless")
+    check(wait_for(ended, 30) and expected is not None and screenshot_bytes() == expected,
+          "the link taken while drawing replays headless to the desktop's screenshot", error or browser.title)
+
+    # --- A long script travels packed ---------------------------------------------------------
+    long_script = ",".join(["0:x"] + ["%.2f:%s" % (0.5 + i * 0.01, "sfhtq"[i % 5]) for i in range(200)])
+    browser.get(page_url([("mute", None), ("time-of-day", "10:20:30.40"), ("keys", long_script)]))
+    wait_for(lambda: page_value("BoxelPage.pictureShownAt") is not None, 15)
+    time.sleep(3.5)
+    packed_link = share_link() or ""
+    packed_parts = link_parts(packed_link)
+    check(packed_parts.get("packed") and len(packed_link) < len(long_script),
+          "Share packs a long script (deflate, base64url)", "%d characters" % len(packed_link))
+    expected, error = native_replay("packed", packed_parts)
+    browser.get(packed_link + "&headless")
+    check(wait_for(ended, 30) and expected is not None and screenshot_bytes() == expected,
+          "the packed link replays headless to the desktop's screenshot", error or browser.title)
+finally:
+    browser.quit()
+
+# --- Offline: after one visit the page loads with its server gone -----------------------------
+offline_server = http.server.ThreadingHTTPServer(("127.0.0.1", 0), functools.partial(QuietHandler, directory=SITE))
+threading.Thread(target=offline_server.serve_forever, daemon=True).start()
+offline_base = "http://127.0.0.1:%d/index.html" % offline_server.server_address[1]
+browser = start_browser("offline", autoplay=False)
+try:
+    browser.get(offline_base)
+    kept_files = """
+        var done = arguments[arguments.length - 1];
+        if (!window.caches) return done(0);
+        caches.keys().then(function (names) {
+          return Promise.all(names.map(function (name) { return caches.open(name).then(function (c) { return c.keys(); }); }));
+        }).then(function (lists) { done([].concat.apply([], lists).length); }, function () { done(0); });"""
+    kept = wait_for(lambda: browser.execute_async_script(kept_files) >= 8, 20)
+    check(kept, "the service worker keeps the site's files")
+    offline_server.shutdown()
+    offline_server.server_close()
+    browser.get(offline_base + "?mute")
+    check(wait_for(lambda: page_value("BoxelPage.pictureShownAt") is not None, 15) and not ended(),
+          "with the server gone, the page loads and shows the title", browser.title)
+finally:
+    browser.quit()
+
+server.shutdown()
 print("%d passed, %d failed" % (passed, failed))
 sys.exit(1 if failed else 0)

@@ -1,18 +1,14 @@
-#include "timing/clock_tone_engine.h"
-
-#include <mutex>
+#include "timing/tone_engine.h"
 
 namespace boxel {
 
-ClockToneEngine::ClockToneEngine(ToneQueue& queue, RunClock& clock, Timeline& timeline,
-                                 GeneratorListener* listener, QueueFollower* follower)
+ToneEngine::ToneEngine(ToneQueue& queue, RunClock& clock, Timeline& timeline, GeneratorListener* listener,
+                       QueueFollower* follower)
     : queue_(queue), clock_(clock), timeline_(timeline), listener_(listener), follower_(follower) {}
 
-void ClockToneEngine::catchUp() {
-  std::lock_guard hold(queue_.lock);
-  while (queue_.running.load(std::memory_order_relaxed)) {
-    const std::uint64_t step = queue_.steps.load(std::memory_order_relaxed) + 1;
-    const Clocks at = stepClock(step);
+void ToneEngine::catchUp() {
+  while (queue_.running) {
+    const Clocks at = stepClock(queue_.steps + 1);
     if (at > clock_.now) break;
     const StepOutcome outcome = engineStep(queue_);
     if (outcome.kind == StepOutcome::kContinue) continue;
@@ -22,21 +18,21 @@ void ClockToneEngine::catchUp() {
   }
 }
 
-void ClockToneEngine::started() {
+void ToneEngine::started() {
   start_ = clock_.now;
   if (follower_ != nullptr) follower_->started(clock_.now);
 }
 
-void ClockToneEngine::appended(ToneEntry entry) {
+void ToneEngine::appended(ToneEntry entry) {
   if (follower_ != nullptr) follower_->appended(clock_.now, entry);
 }
 
-void ClockToneEngine::awaitStep(std::uint64_t step) {
-  if (queue_.running.load(std::memory_order_relaxed)) timeline_.passUntil(stepClock(step));
+void ToneEngine::awaitStep(std::uint64_t step) {
+  if (queue_.running) timeline_.passUntil(stepClock(step));
   catchUp();
 }
 
-void ClockToneEngine::stopped() {
+void ToneEngine::stopped() {
   if (follower_ != nullptr) follower_->cleared(clock_.now);
   if (!sounding_) return;
   sounding_ = false;

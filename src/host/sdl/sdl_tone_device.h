@@ -1,54 +1,50 @@
 #pragma once
-// The sound device: SDL's audio callback plays a copy of the program's tone engine (a
-// ToneMirror fed by the program's queue changes) a fixed latency behind the program clock.
-// The callback maps real time to the program clock through the run's RealPace: the sample it
-// hands over first is the one of paced time minus the latency. While nothing sounds it keeps
-// to that mapping exactly (holding or skipping silence); while a tone sounds it plays on
-// unbroken and only corrects a drift beyond kLargestDrift.
+// The sound device: SDL's audio callback plays a copy of the program's tone engine (a ToneFeed
+// fed by the program's queue changes) a fixed latency behind the program clock, which it reads
+// from the run's RealPace.
 
-#include <atomic>
 #include <cstdint>
 #include <memory>
 #include <string>
 
 #include "host/realtime/real_pace.h"
 #include "host/sdl/sdl_module.h"
+#include "timing/tone_feed.h"
 #include "timing/tone_mirror.h"
 
 namespace boxel {
 
-class SdlToneEngine final : public ToneDevice {
+class SdlToneDevice final : public ToneDevice {
  public:
   // 5.3 ms: the callback's share of the latency.
   static constexpr int kBufferSamples = 256;
   // How far behind the paced time the callback plays, beyond one buffer: the program's thread
   // hands a change over this long before the device needs it.
   static constexpr Clocks kMargin = kClocksPerSecond / 1000;
+  static constexpr Clocks kLatency = kBufferSamples * kClocksPerSecond / kSampleRate + kMargin;
   static constexpr Clocks kLargestDrift = kClocksPerSecond / 50;
 
   // Opens the default output device (48000 Hz, mono, 16-bit) and starts it. Returns nullptr,
   // with the reason in *why, when no device can be opened.
-  static std::unique_ptr<SdlToneEngine> open(ToneCommandRing& commands, const RealPace& pace, std::string* why);
-  ~SdlToneEngine() override;
-  SdlToneEngine(const SdlToneEngine&) = delete;
-  SdlToneEngine& operator=(const SdlToneEngine&) = delete;
+  static std::unique_ptr<SdlToneDevice> open(ToneCommandRing& commands, const RealPace& pace, std::string* why);
+  ~SdlToneDevice() override;
+  SdlToneDevice(const SdlToneDevice&) = delete;
+  SdlToneDevice& operator=(const SdlToneDevice&) = delete;
 
   // Stops the callback and closes the device.
   void close() override;
-  Clocks latency() const override { return latency_; }
 
   // The callback's work: fills `out` with the next `count` samples.
   void render(std::int16_t* out, int count);
 
  private:
-  SdlToneEngine(ToneCommandRing& commands, const RealPace& pace);
+  SdlToneDevice(ToneCommandRing& commands, const RealPace& pace);
 
   const RealPace& pace_;
   std::uint32_t device_ = 0;
   bool subsystemOpen_ = false;
-  Clocks latency_ = 0;
   // Owned by the audio thread.
-  ToneMirror mirror_;
+  ToneFeed feed_;
 };
 
 }  // namespace boxel

@@ -1,0 +1,264 @@
+// The texts a user reads about Boxel say the same things: --help, the README and the manual
+// page name the same options, keys and exit statuses; the manual's FILES names every file
+// Boxel reads or writes; its date and version are the title screen's year and version, and
+// the newest release's of the AppStream metadata; the README's GIF example makes the frames it
+// says.
+
+#include <gif_lib.h>
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <iterator>
+#include <regex>
+#include <set>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "app/title_texts.h"
+#include "app/usage_text.h"
+#include "binary_run.h"
+
+namespace boxel {
+namespace {
+
+using Names = std::set<std::string>;
+
+std::string sourceFile(const std::string& path) {
+  std::ifstream in(std::string(BOXEL_SOURCE_DIR) + "/" + path, std::ios::binary);
+  EXPECT_TRUE(in.good()) << path;
+  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+std::vector<std::string> linesOf(const std::string& text) {
+  std::vector<std::string> lines;
+  std::istringstream in(text);
+  for (std::string line; std::getline(in, line);) lines.push_back(line);
+  return lines;
+}
+
+// Every match of the first group of `pattern` in `text`.
+Names allOf(const std::string& text, const std::string& pattern) {
+  Names found;
+  const std::regex re(pattern);
+  for (auto it = std::sregex_iterator(text.begin(), text.end(), re); it != std::sregex_iterator(); ++it)
+    found.insert((*it)[1]);
+  return found;
+}
+
+// ---------------------------------------------------------------------------------------------
+// The manual page, read as text: roff's "\-" is a dash.
+
+std::vector<std::string> manLines() {
+  std::string text = sourceFile("data/boxel.6");
+  text = std::regex_replace(text, std::regex(R"(\\-)"), "-");
+  return linesOf(text);
+}
+
+// The lines of section `name` (from ".SH NAME" to the next ".SH").
+std::vector<std::string> manSection(const std::string& name) {
+  std::vector<std::string> section;
+  bool inside = false;
+  for (const std::string& line : manLines()) {
+    if (line.starts_with(".SH ")) {
+      inside = line == ".SH " + name;
+      continue;
+    }
+    if (inside) section.push_back(line);
+  }
+  EXPECT_FALSE(section.empty()) << name;
+  return section;
+}
+
+// The heads of a section's tagged paragraphs: the line after each ".TP", its font macro left out.
+std::vector<std::string> manTags(const std::string& name) {
+  const std::vector<std::string> section = manSection(name);
+  std::vector<std::string> tags;
+  for (std::size_t i = 0; i + 1 < section.size(); ++i) {
+    if (section[i] != ".TP") continue;
+    std::string tag = section[i + 1];
+    if (tag.starts_with(".")) tag = tag.substr(std::min(tag.find(' '), tag.size()) + 1);
+    tags.push_back(tag);
+  }
+  return tags;
+}
+
+std::string joined(const std::vector<std::string>& lines) {
+  std::string text;
+  for (const std::string& line : lines) text += line + "\n";
+  return text;
+}
+
+// ---------------------------------------------------------------------------------------------
+// The README, by its tables and sections.
+
+std::string readme() { return sourceFile("README.md"); }
+
+// The first cells of the table rows of the README section headed `heading`.
+std::vector<std::string> readmeFirstCells(const std::string& heading) {
+  std::vector<std::string> cells;
+  bool inside = false;
+  for (const std::string& line : linesOf(readme())) {
+    if (line.starts_with("## ")) inside = line == "## " + heading;
+    if (!inside || !line.starts_with("| ") || line.starts_with("|---")) continue;
+    cells.push_back(line.substr(2, line.find(" |", 1) - 2));
+  }
+  EXPECT_FALSE(cells.empty()) << heading;
+  return cells;
+}
+
+// ---------------------------------------------------------------------------------------------
+// --help
+
+// The option lines of --help begin with two blanks and the option.
+Names helpOptions() {
+  Names options;
+  for (const std::string& line : linesOf(usageText())) {
+    if (line.starts_with("  -")) options.merge(allOf(line.substr(0, line.find("  ", 2)), R"((--?[a-z][a-z-]*))"));
+  }
+  return options;
+}
+
+// The key lines after "Keys while drawing:", up to the first line that is none.
+Names helpKeys() {
+  Names keys;
+  const std::vector<std::string> lines = linesOf(usageText());
+  auto line = std::find(lines.begin(), lines.end(), "Keys while drawing:");
+  EXPECT_NE(line, lines.end());
+  for (++line; line != lines.end() && line->starts_with("  "); ++line)
+    keys.insert(line->substr(2, line->find(' ', 2) - 2));
+  return keys;
+}
+
+// The exit statuses a text gives after "Exit status": "0 after ..., 1 when ..., 2 for ...".
+Names exitStatuses(const std::string& text) {
+  const std::size_t from = text.find("Exit status:");
+  EXPECT_NE(from, std::string::npos);
+  const std::string paragraph = text.substr(from, text.find("\n\n", from) - from);
+  return allOf(paragraph, R"(\b([0-9]+) (?:after|when|for)\b)");
+}
+
+// ---------------------------------------------------------------------------------------------
+
+TEST(Documentation, TheManualsDateAndVersionAreTheTitlesYearAndVersion) {
+  const std::vector<std::string> lines = manLines();
+  ASSERT_FALSE(lines.empty());
+  std::smatch head;
+  ASSERT_TRUE(std::regex_match(lines[0], head,
+                               std::regex(R"re(\.TH BOXEL 6 "(([0-9]{4})-[0-9]{2}-[0-9]{2})" "boxel ([^"]*)" .*)re")))
+      << lines[0];
+  const std::string date = head[1], year = head[2], version = head[3];
+  EXPECT_EQ(version, BOXEL_VERSION);
+
+  // The title screen's rights line carries the year, its build line the version.
+  const Names titleYears = allOf(std::string(title::kNotice[3]), R"(\b([0-9]{4})\b)");
+  EXPECT_EQ(titleYears, Names{year}) << title::kNotice[3];
+  EXPECT_NE(title::kNotice[4].find(BOXEL_VERSION), std::string_view::npos);
+
+  // The newest release the software centres are told of is this version, of that date.
+  const std::string metainfo = sourceFile("data/io.github.boxel.Boxel.metainfo.xml");
+  std::smatch release;
+  ASSERT_TRUE(std::regex_search(metainfo, release, std::regex(R"re(<release version="([^"]*)" date="([^"]*)")re")));
+  EXPECT_EQ(release[1], BOXEL_VERSION);
+  EXPECT_EQ(release[2], date);
+}
+
+TEST(Documentation, HelpReadmeAndManualNameTheSameOptions) {
+  const Names help = helpOptions();
+  Names readmeOptions;
+  for (const std::string& cell : readmeFirstCells("Options")) readmeOptions.merge(allOf(cell, R"(`(--?[a-z][a-z-]*))"));
+  Names man;
+  for (const std::string& tag : manTags("OPTIONS")) man.merge(allOf(tag, R"((--?[a-z][a-z-]*))"));
+  EXPECT_TRUE(help.contains("--window") && help.contains("-h")) << "the option lines of --help were not found";
+  EXPECT_EQ(readmeOptions, help) << "the README's Options table";
+  EXPECT_EQ(man, help) << "the manual's OPTIONS";
+}
+
+TEST(Documentation, HelpReadmeAndManualNameTheSameKeys) {
+  const Names help = helpKeys();
+  Names readmeKeys;
+  for (const std::string& cell : readmeFirstCells("Keys")) {
+    if (cell != "key" && cell != "any key") readmeKeys.insert(cell);
+  }
+  Names man;
+  for (const std::string& tag : manTags("KEYS")) {
+    if (tag != "any key") man.insert(tag);
+  }
+  EXPECT_TRUE(help.contains("Alt+Enter")) << "--help lists the window's own key";
+  EXPECT_EQ(readmeKeys, help) << "the README's Keys table";
+  EXPECT_EQ(man, help) << "the manual's KEYS";
+}
+
+TEST(Documentation, HelpReadmeAndManualGiveTheSameExitStatuses) {
+  const Names help = exitStatuses(usageText());
+  EXPECT_EQ(help, (Names{"0", "1", "2", "5"}));
+  EXPECT_EQ(exitStatuses(readme()), help) << "the README";
+  Names man;
+  for (const std::string& tag : manTags("EXIT STATUS")) man.insert(tag);
+  EXPECT_EQ(man, help) << "the manual's EXIT STATUS";
+}
+
+TEST(Documentation, TheManualsFilesNameEveryFileBoxelReadsOrWritesAndWhatIsInstalled) {
+  // The options that name a file, as --help gives them: "--wav FILE", "--keys @FILE".
+  const Names fileOptions = allOf(usageText(), R"(\n  (--[a-z][a-z-]*) @?FILE\b)");
+  EXPECT_TRUE(fileOptions.contains("--record-keys") && fileOptions.contains("--keys")) << "found in --help";
+  const std::vector<std::string> files = manSection("FILES");
+  const std::string text = joined(files);
+  for (const std::string& option : fileOptions) {
+    EXPECT_TRUE(std::regex_search(text, std::regex(option + R"((?![a-z-]))"))) << option << " is missing from FILES";
+  }
+  // Each installed file the manual names is in the README's table of the package's files.
+  const std::string installed = readme();
+  for (const std::string& tag : manTags("FILES")) {
+    const std::string name = tag.substr(tag.rfind('/') + 1);
+    EXPECT_NE(installed.find("/" + name + "`"), std::string::npos) << tag << " is not in the README's installed files";
+  }
+}
+
+// The frames of a GIF file, or -1 when it cannot be read.
+int gifFrames(const std::string& path) {
+  int error = 0;
+  GifFileType* gif = DGifOpenFileName(path.c_str(), &error);
+  if (gif == nullptr) return -1;
+  const int frames = DGifSlurp(gif) == GIF_OK ? gif->ImageCount : -1;
+  DGifCloseFile(gif, &error);
+  return frames;
+}
+
+// "2 408": a count as the README writes it, thousands set apart by a blank.
+std::string grouped(int count) {
+  const std::string digits = std::to_string(count);
+  std::string text;
+  for (std::size_t i = 0; i < digits.size(); ++i) {
+    if (i > 0 && (digits.size() - i) % 3 == 0) text += ' ';
+    text += digits[i];
+  }
+  return text;
+}
+
+// The README's example of a minute's GIF, run as written, makes as many frames as it says, and
+// with --gif-every 4 as many as it says then.
+TEST(Documentation, TheReadmesGifExampleHasTheFramesItSays) {
+  const std::string text = readme();
+  std::smatch example;
+  ASSERT_TRUE(
+      std::regex_search(text, example, std::regex(R"(\n    build/boxel (--headless [^\n]*--gif boxel\.gif[^\n]*)\n)")));
+  testing::ScratchDirectory scratch;
+  std::vector<std::string> args;
+  std::istringstream words(example[1]);
+  for (std::string word; words >> word;) args.push_back(word == "boxel.gif" ? (scratch / "boxel.gif").string() : word);
+
+  ASSERT_EQ(testing::runBoxelBinary(args, scratch.path()).status, 0) << example[1];
+  const int every = gifFrames((scratch / "boxel.gif").string());
+  EXPECT_NE(text.find("That minute is " + grouped(every) + " frames"), std::string::npos) << every << " frames";
+
+  args.insert(args.end(), {"--gif-every", "4"});
+  ASSERT_EQ(testing::runBoxelBinary(args, scratch.path()).status, 0);
+  const int everyFourth = gifFrames((scratch / "boxel.gif").string());
+  EXPECT_NE(text.find("`--gif-every 4` keeps every fourth frame of\nthe drawing, " + grouped(everyFourth) + " frames"),
+            std::string::npos)
+      << everyFourth << " frames";
+}
+
+}  // namespace
+}  // namespace boxel
