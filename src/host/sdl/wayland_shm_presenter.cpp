@@ -259,7 +259,7 @@ void WaylandShmPresenter::draw(const Screen* screen, const Damage& changed) {
     if (changed.whole()) {
       pending_.addWhole();
     } else {
-      for (const DamageRect& rect : changed.rects()) pending_.add(rect);
+      for (const PixelRect& rect : changed.rects()) pending_.add(rect);
     }
     behind_ = behind_ || !pending_.empty() || overlayChanged_;
   }
@@ -294,18 +294,18 @@ void WaylandShmPresenter::send(Slot& slot, const Screen* screen) {
     if (!slot.current || pending_.whole()) {
       work_.addWhole();
     } else {
-      for (const DamageRect& rect : pending_.rects()) work_.add(rect);
+      for (const PixelRect& rect : pending_.rects()) work_.add(rect);
     }
     work_.reduceTo(kMostRects);
     buildPaletteLookup(screen->palette, lookup_);
-    for (const DamageRect& rect : work_.rects()) scaler_.scaleRect(*screen, lookup_, origin, width_, rect);
+    for (const PixelRect& rect : work_.rects()) scaler_.scaleRect(*screen, lookup_, origin, width_, rect);
     if (overlayLength_ > 0) drawOverlay(slot.pixels, width_, picture_, overlay());
     for (Slot& other : slots_) {
       if (&other == &slot) continue;
       if (pending_.whole()) {
         other.stale.addWhole();
       } else {
-        for (const DamageRect& rect : pending_.rects()) other.stale.add(rect);
+        for (const PixelRect& rect : pending_.rects()) other.stale.add(rect);
       }
     }
     slot.stale.clear();
@@ -318,7 +318,7 @@ void WaylandShmPresenter::send(Slot& slot, const Screen* screen) {
   if (whole) {
     damageOutput({0, 0, width_, height_});
   } else {
-    for (const DamageRect& rect : pending_.rects()) {
+    for (const PixelRect& rect : pending_.rects()) {
       const PixelRect done = scaler_.outputOf(rect);
       damageOutput({picture_.x + done.x, picture_.y + done.y, done.width, done.height});
     }
