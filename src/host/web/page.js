@@ -438,10 +438,10 @@ var BoxelPage = (function () {
     wantSound: wantSound, offerScreenshot: offerScreenshot, finished: finished,
     reportError: reportError, aborted: aborted, parameters: parameters, shareLink: shareLink,
     // Read by tests and benchmarks (longestStretch: the longest a headless run has held the
-    // page's thread between turns, in milliseconds). soundLog collects every sample played when a test has set
+    // page's thread between turns, in milliseconds; runClocks: the program clock at the end). soundLog collects every sample played when a test has set
     // the global boxelSoundLog to an array before the page loaded.
     pictureShownAt: null, pictures: 0, soundCallbacks: 0, soundHeard: 0, awake: false,
-    headlessSeconds: 0, headlessPasses: 0, longestStretch: 0,
+    headlessSeconds: 0, headlessPasses: 0, longestStretch: 0, runClocks: null,
     soundLog: typeof boxelSoundLog !== 'undefined' ? boxelSoundLog : null
   };
 })();
