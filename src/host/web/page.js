@@ -82,7 +82,10 @@ var BoxelPage = (function () {
     var packed = pieces.findIndex(function (piece) { return piece.indexOf('packed-keys=') === 0; });
     if (packed < 0 || typeof DecompressionStream === 'undefined') return;
     addRunDependency('packed-keys');
-    inflate(pieces[packed].substring('packed-keys='.length)).then(function (script) {
+    // Bad base64 or a browser without raw deflate throws at once; the promise then fails too.
+    new Promise(function (resolve) {
+      resolve(inflate(pieces[packed].substring('packed-keys='.length)));
+    }).then(function (script) {
       pieces[packed] = 'keys=' + encodeScript(script);
       query = '?' + pieces.join('&');
     }, function () {}).then(function () { removeRunDependency('packed-keys'); });
@@ -343,9 +346,9 @@ var BoxelPage = (function () {
     var base = window.location.origin + window.location.pathname + '?' + parameters;
     var plain = script === '' ? '' : '&keys=' + encodeScript(script);
     if (script === '' || typeof CompressionStream === 'undefined') return Promise.resolve(base + plain);
-    return deflate(script).then(function (packed) {
+    return new Promise(function (resolve) { resolve(deflate(script)); }).then(function (packed) {
       return base + (packed.length + 7 < plain.length ? '&packed-keys=' + packed : plain);
-    });
+    }, function () { return base + plain; });
   }
 
   function share() {

@@ -341,6 +341,9 @@ try:
         ("window", "boxel: error: unknown parameter 'window' " + known),
         # A NUL is refused, not a place where the script ends (the rest was dropped).
         ("headless&keys=0:x%00,zzz:bad", "boxel: error: keys: the value holds a NUL character (%00)"),
+        # Packed keys that do not unpack reach the program as they are, which refuses them.
+        ("headless&packed-keys=zz", "boxel: error: packed-keys: 'zz' is not a key script packed by the page "
+                                    "(deflated, base64url)"),
         # A name is shown as given.
         ("%D0%BF%D1%83%D1%81%D0%BA", "boxel: error: unknown parameter '\u043f\u0443\u0441\u043a' " + known),
     ]
