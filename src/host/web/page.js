@@ -82,7 +82,10 @@ var BoxelPage = (function () {
     var packed = pieces.findIndex(function (piece) { return piece.indexOf('packed-keys=') === 0; });
     if (packed < 0 || typeof DecompressionStream === 'undefined') return;
     addRunDependency('packed-keys');
-    inflate(pieces[packed].substring('packed-keys='.length)).then(function (script) {
+    // Bad base64 or a browser without raw deflate throws at once; the promise then fails too.
+    new Promise(function (resolve) {
+      resolve(inflate(pieces[packed].substring('packed-keys='.length)));
+    }).then(function (script) {
       pieces[packed] = 'keys=' + encodeScript(script);
       query = '?' + pieces.join('&');
     }, function () {}).then(function () { removeRunDependency('packed-keys'); });
@@ -343,9 +346,9 @@ var BoxelPage = (function () {
     var base = window.location.origin + window.location.pathname + '?' + parameters;
     var plain = script === '' ? '' : '&keys=' + encodeScript(script);
     if (script === '' || typeof CompressionStream === 'undefined') return Promise.resolve(base + plain);
-    return deflate(script).then(function (packed) {
+    return new Promise(function (resolve) { resolve(deflate(script)); }).then(function (packed) {
       return base + (packed.length + 7 < plain.length ? '&packed-keys=' + packed : plain);
-    });
+    }, function () { return base + plain; });
   }
 
   function share() {
@@ -438,10 +441,10 @@ var BoxelPage = (function () {
     wantSound: wantSound, offerScreenshot: offerScreenshot, finished: finished,
     reportError: reportError, aborted: aborted, parameters: parameters, shareLink: shareLink,
     // Read by tests and benchmarks (longestStretch: the longest a headless run has held the
-    // page's thread between turns, in milliseconds). soundLog collects every sample played when a test has set
+    // page's thread between turns, in milliseconds; runClocks: the program clock at the end). soundLog collects every sample played when a test has set
     // the global boxelSoundLog to an array before the page loaded.
     pictureShownAt: null, pictures: 0, soundCallbacks: 0, soundHeard: 0, awake: false,
-    headlessSeconds: 0, headlessPasses: 0, longestStretch: 0,
+    headlessSeconds: 0, headlessPasses: 0, longestStretch: 0, runClocks: null,
     soundLog: typeof boxelSoundLog !== 'undefined' ? boxelSoundLog : null
   };
 })();

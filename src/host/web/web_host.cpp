@@ -53,6 +53,8 @@ EM_ASYNC_JS(void, pageYield, (double seconds, double passes), {
 });
 // The program waits for a key (title, pause) or goes on drawing.
 EM_JS(void, pageAwaitsKey, (int waiting), { BoxelPage.awaitsKey(waiting !== 0); });
+// The program clock the run ended at (a whole number of clocks, exact in a double).
+EM_JS(void, pageRunEnded, (double clocks), { BoxelPage.runClocks = clocks; });
 // clang-format on
 
 // The page asked the run to stop (its Stop button, or Escape on a headless page).
@@ -78,6 +80,8 @@ class PageTimeline final : public Timeline {
     lastYield_ = emscripten_get_now();
     lookSoon();
   }
+
+  ~PageTimeline() override { pageRunEnded(static_cast<double>(clock_.now)); }
 
   void attend() override {
     endIfStopped();
