@@ -12,6 +12,7 @@
 #   - a recording that fills its disk ends a run that would otherwise draw for ever;
 #   - a stop signal writes every output, the screenshot included, and a run killed outright
 #     leaves no temporary file.
+# The full disk is a 64 KB tmpfs mounted here, so the test needs root (as CI has it).
 #
 # Usage: bash faults_limits.sh path/to/boxel
 set -u
