@@ -25,6 +25,7 @@ program_packages=(
   libpng-dev zlib1g-dev                # screenshots; the font build step reads a gzip file
   libgif-dev                           # animated GIF recordings (--gif)
   console-setup-linux                  # the 8x8 console font baked into the binary
+  libwayland-dev                       # the window's picture in shared memory for a Wayland compositor
   libdecor-0-plugin-1-cairo            # title bars and borders for windows on Wayland
 )
 
