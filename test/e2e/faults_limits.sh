@@ -12,6 +12,7 @@
 #   - a recording that fills its disk ends a run that would otherwise draw for ever;
 #   - a stop signal writes every output, the screenshot included, and a run killed outright
 #     leaves no temporary file.
+# The full disk is a 64 KB tmpfs mounted here, so the test needs root (as CI has it).
 #
 # Usage: bash faults_limits.sh path/to/boxel
 set -u
@@ -24,12 +25,19 @@ need_tools timeout python3 yes
 out="$work/out"
 mkdir -p "$out"
 
+# AddressSanitizer reserves terabytes of address space for itself and cannot start under a
+# limit on it; its own allocator then ends the process where memory runs out instead of
+# throwing. A sanitized binary runs without the limit (what it reads is bounded all the same),
+# and the one check that needs memory to run out is left to the plain build.
+address_limit=2000000
+[[ -n ${ASAN_OPTIONS:-} ]] && address_limit=unlimited
+
 # run_limited SECONDS ARGUMENT...: runs Boxel with at most 2 GB of address space and a time
 # limit; sets status and err (standard error, on one line).
 run_limited() {
   local seconds=$1
   shift
-  (ulimit -v 2000000 && exec timeout -s KILL "$seconds" "$BOXEL" "$@") >"$work/stdout" 2>"$work/stderr"
+  (ulimit -v "$address_limit" && exec timeout -s KILL "$seconds" "$BOXEL" "$@") >"$work/stdout" 2>"$work/stderr"
   status=$?
   err=$(tr '\n' '|' <"$work/stderr")
 }
@@ -38,7 +46,7 @@ run_limited() {
 run_limited 30 --headless --frames 1 --keys @/dev/zero </dev/null
 [[ $status == 2 ]] || fail "--keys @/dev/zero: status $status, expected 2: $err"
 [[ $err == "boxel: --keys '@/dev/zero': "*"MiB"*"|" ]] || fail "--keys @/dev/zero: unexpected message: $err"
-status=$( (yes 0:x | (ulimit -v 2000000 && exec timeout -s KILL 30 "$BOXEL" --headless --frames 1 --keys @- \
+status=$( (yes 0:x | (ulimit -v "$address_limit" && exec timeout -s KILL 30 "$BOXEL" --headless --frames 1 --keys @- \
   2>"$work/stderr" >/dev/null); echo "${PIPESTATUS[1]}") | tail -n 1)
 err=$(tr '\n' '|' <"$work/stderr")
 [[ $status == 2 && $err == "boxel: --keys '@-': "*"MiB"*"|" ]] ||
@@ -46,13 +54,15 @@ err=$(tr '\n' '|' <"$work/stderr")
 
 # A key file just within the limit, with too little memory for its 8 million keys: Boxel's own
 # fatal error, not an abort.
-python3 -c "import sys; sys.stdout.write('0:x\n' * (8 * 1024 * 1024 - 1))" >"$work/many.keys"
-(ulimit -v 120000 && exec timeout -s KILL 30 "$BOXEL" --headless --frames 1 --keys "@$work/many.keys") \
-  </dev/null >/dev/null 2>"$work/stderr"
-status=$?
-[[ $status == 5 && $(cat "$work/stderr") == "boxel: out of memory" ]] ||
-  fail "a key file in too little memory: status $status, expected 5: $(tr '\n' '|' <"$work/stderr")"
-rm -f "$work/many.keys"
+if [[ $address_limit != unlimited ]]; then
+  python3 -c "import sys; sys.stdout.write('0:x\n' * (8 * 1024 * 1024 - 1))" >"$work/many.keys"
+  (ulimit -v 120000 && exec timeout -s KILL 30 "$BOXEL" --headless --frames 1 --keys "@$work/many.keys") \
+    </dev/null >/dev/null 2>"$work/stderr"
+  status=$?
+  [[ $status == 5 && $(cat "$work/stderr") == "boxel: out of memory" ]] ||
+    fail "a key file in too little memory: status $status, expected 5: $(tr '\n' '|' <"$work/stderr")"
+  rm -f "$work/many.keys"
+fi
 
 # Two outputs on one file.
 touch "$out/linked"
