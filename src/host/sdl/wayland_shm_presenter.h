@@ -69,12 +69,14 @@ class WaylandShmPresenter final : public Presenter {
   Slot* freeSlot();
   void send(Slot& slot, const Screen* screen);
   void damageOutput(const PixelRect& rect);
+  void copyFromLastSent(Slot& slot, const PixelRect& part);
   static void released(void* data, wl_buffer* buffer);
   static void frameDone(void* data, wl_callback* callback, std::uint32_t time);
 
   SDL_Window* window_;
   std::unique_ptr<Parts> parts_;
   std::array<Slot, kBuffers> slots_{};
+  Slot* lastSent_ = nullptr;  // the buffer of the picture sent last
   void* mapping_ = nullptr;  // both buffers' pixels, one shared-memory file
   std::size_t mappingBytes_ = 0;
   int width_ = 0;
