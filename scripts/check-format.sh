@@ -12,6 +12,16 @@ cd "$top"
 folders=(src test bench fuzz tools)
 mapfile -t files < <(find "${folders[@]}" -name '*.cpp' -o -name '*.h' | sort)
 
+# JavaScript inside EM_JS and EM_ASYNC_JS is not C++: clang-format would change it (!== into
+# != =), so it must stand between "// clang-format off" and "// clang-format on".
+unguarded=$(awk '$0 == "// clang-format off" { off = 1 } $0 == "// clang-format on" { off = 0 }
+  /^EM_(ASYNC_)?JS\(/ && !off { print FILENAME ":" FNR }' "${files[@]}")
+if [[ -n $unguarded ]]; then
+  echo "check-format: JavaScript outside \"// clang-format off\" ... \"// clang-format on\":" >&2
+  echo "$unguarded" | sed 's/^/  /' >&2
+  exit 1
+fi
+
 unformatted=()
 for file in "${files[@]}"; do
   clang-format --dry-run --Werror "$file" >/dev/null 2>&1 || unformatted+=("$file")

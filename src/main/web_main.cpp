@@ -16,6 +16,8 @@
 
 namespace {
 
+// The page's script inside EM_JS is JavaScript, which the C++ formatter would break.
+// clang-format off
 EM_JS(char*, pageQuery, (), {
   var query = BoxelPage.query();
   var size = lengthBytesUTF8(query) + 1;
@@ -28,6 +30,7 @@ EM_JS(void, pageParameters, (const char* help), { BoxelPage.parameters(UTF8ToStr
 // headless: the run has no real time; frames: its frame limit, or -1 for none.
 EM_JS(void, pageRunStarts, (int headless, double frames), { BoxelPage.runStarts(headless !== 0, frames); });
 EM_JS(void, pageFinished, (int status), { BoxelPage.finished(status); });
+// clang-format on
 
 // The screenshot link's download name.
 constexpr char kScreenshotName[] = "boxel.png";

@@ -1,13 +1,14 @@
 #!/usr/bin/env bash
 # Inputs and outputs pushed past their limits, each with a bounded answer:
 #   - a key file that never ends (/dev/zero, an endless standard input) is a usage error
-#     naming it, read no further than its limit, even with little memory to spare;
+#     naming it, read no further than its limit, even with little memory to spare; memory
+#     running out is Boxel's own fatal error;
 #   - two outputs on one file (the same name, two spellings, a hard link) are a usage error
 #     naming both options; /dev/null takes any number;
 #   - --help and --version into a full device fail with a message;
 #   - a pause that moves a recorded run's clock by days: beyond what a WAV file can hold it
 #     ends at once with the message, within it the file is complete; silence streamed into a
-#     pipe stops at SIGTERM;
+#     pipe stops at SIGTERM, as does a headless run slowed down by a large GIF;
 #   - a recording that fills its disk ends a run that would otherwise draw for ever;
 #   - a stop signal writes every output, the screenshot included, and a run killed outright
 #     leaves no temporary file.
@@ -42,6 +43,16 @@ status=$( (yes 0:x | (ulimit -v 2000000 && exec timeout -s KILL 30 "$BOXEL" --he
 err=$(tr '\n' '|' <"$work/stderr")
 [[ $status == 2 && $err == "boxel: --keys '@-': "*"MiB"*"|" ]] ||
   fail "--keys @- fed for ever: status $status, expected 2 with the limit: $err"
+
+# A key file just within the limit, with too little memory for its 8 million keys: Boxel's own
+# fatal error, not an abort.
+python3 -c "import sys; sys.stdout.write('0:x\n' * (8 * 1024 * 1024 - 1))" >"$work/many.keys"
+(ulimit -v 120000 && exec timeout -s KILL 30 "$BOXEL" --headless --frames 1 --keys "@$work/many.keys") \
+  </dev/null >/dev/null 2>"$work/stderr"
+status=$?
+[[ $status == 5 && $(cat "$work/stderr") == "boxel: out of memory" ]] ||
+  fail "a key file in too little memory: status $status, expected 5: $(tr '\n' '|' <"$work/stderr")"
+rm -f "$work/many.keys"
 
 # Two outputs on one file.
 touch "$out/linked"
@@ -100,20 +111,38 @@ with open(sys.argv[1], "rb") as f:
 PY
 rm -f "$work/long/x.wav"
 
-# Silence streamed into a pipe has no size limit, but a stop signal still ends it at once.
-"$BOXEL" --headless --keys 0:x,1:Enter,100000000:s --frames 300 --wav /dev/stdout 2>"$work/stderr" | cat >/dev/null &
+# Silence streamed into a pipe has no size limit, but a stop signal still ends it at once, and
+# the process ends by the signal.
+mkfifo "$work/pipe"
+cat "$work/pipe" >/dev/null &
+reader=$!
+"$BOXEL" --headless --keys 0:x,1:Enter,100000000:s --frames 300 --wav "$work/pipe" 2>"$work/stderr" &
+pid=$!
 sleep 1
-pid=$(pgrep -P $$ -x boxel | head -n 1)
-if [[ -z $pid ]]; then
+if ! kill -TERM "$pid" 2>/dev/null; then
   fail "silence into a pipe: the run was over before the signal"
-else
-  kill -TERM "$pid"
-  if ! ended_within "$pid" 20; then
-    fail "silence into a pipe: still running 2 s after SIGTERM"
-    kill -KILL "$pid"
-  fi
+elif ! ended_within "$pid" 20; then
+  fail "silence into a pipe: still running 2 s after SIGTERM"
+  kill -KILL "$pid"
 fi
-wait
+wait "$pid"
+status=$?
+[[ $status == 143 ]] || fail "silence into a pipe: status $status after SIGTERM: $(tr '\n' '|' <"$work/stderr")"
+wait "$reader"
+
+# A headless run slowed down by its outputs (a large GIF) still looks for stop signals often.
+"$BOXEL" --headless --keys 0:x --gif "$work/big.gif" --gif-size 4096x3072 </dev/null >/dev/null 2>"$work/stderr" &
+pid=$!
+sleep 1.5
+kill -TERM "$pid"
+if ! ended_within "$pid" 30; then
+  fail "a large GIF: still running 3 s after SIGTERM"
+  kill -KILL "$pid"
+fi
+wait "$pid"
+status=$?
+[[ $status == 143 ]] || fail "a large GIF: status $status after SIGTERM: $(tr '\n' '|' <"$work/stderr")"
+rm -f "$work/big.gif"
 
 # A recording that fills its disk ends the run at once, though the run has no end of its own.
 if mount -t tmpfs -o size=64k tmpfs "$work/long" 2>/dev/null; then

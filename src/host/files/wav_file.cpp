@@ -22,7 +22,7 @@ constexpr std::size_t kHeaderBytes = 44;
 // The RIFF size fields are 32-bit: the data must leave room for the rest of the header.
 constexpr std::uint64_t kMostDataBytes = 0xFFFFFFFFull - (kHeaderBytes - 8);
 // How much silence goes out to a target that cannot skip it in one write.
-constexpr std::size_t kSilenceBlockBytes = 64 * 1024;
+constexpr std::size_t kSilenceBlockBytes = std::size_t{64} * 1024;
 // Both size fields of a stream whose length is not known while it is written.
 constexpr std::uint32_t kOpenEnded = 0xFFFFFFFF;
 

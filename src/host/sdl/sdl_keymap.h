@@ -1,5 +1,5 @@
 #pragma once
-// SDL key events as PC keys, through the shared key table (host/pc_keymap.h): a key pressed on
+// SDL key events as PC keys, through the shared key table (host/keys/pc_keymap.h): a key pressed on
 // the host keyboard becomes the key a PC keyboard would have delivered:
 // a character code, an extended key's scan code, or the break key. The characters follow
 // the US layout; letters follow the host layout's own letter on the key.

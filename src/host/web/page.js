@@ -38,7 +38,11 @@ var BoxelPage = (function () {
     Array.prototype.forEach.call(bar.querySelectorAll('button'), function (button) {
       button.addEventListener('pointerdown', function (event) {
         event.preventDefault();
-        if (!running || headless) return;
+        if (!running) return;
+        if (headless) {
+          if (button.dataset.code === 'Escape') stop();  // as the keyboard's Esc
+          return;
+        }
         enterKey(button.dataset.code, button.dataset['char'] || '');
       });
     });
@@ -51,6 +55,10 @@ var BoxelPage = (function () {
     $('share-copy').addEventListener('click', function () { copyLink($('share-link').value); });
     $('stop').addEventListener('click', stop);
     $('error-home').href = window.location.pathname;
+    // A clicked button gives the keyboard back, so that Space and Enter reach the program.
+    document.addEventListener('click', function (event) {
+      if (event.target instanceof HTMLButtonElement) event.target.blur();
+    });
     document.addEventListener('visibilitychange', function () { if (wantAwake) keepAwake(true); });
     if ('serviceWorker' in navigator && /^https?:$/.test(window.location.protocol)) {
       navigator.serviceWorker.register('sw.js').catch(function () {});
@@ -138,11 +146,14 @@ var BoxelPage = (function () {
     if (milliseconds >= 0) timer = setTimeout(done, milliseconds);
   }
 
-  // A headless run gives the browser a turn: its progress is shown, and the run goes on at
-  // once after the browser has handled what waits (a message, which browsers do not hold back
-  // as they do nested timers).
-  var turn = null, turnDone = null, resumedAt = null;
+  // A headless run gives the browser a turn: its progress is shown, and the run goes on after
+  // the browser has handled what waits. A timer, not a message: browsers hold a timer set
+  // from timer to timer a few milliseconds, and in that pause they draw the page and answer
+  // scripts, which a run resumed by messages kept waiting for about a tenth of a second.
+  var resumedAt = null;
   function yieldHeadless(seconds, passes, resolve) {
+    var now = performance.now();
+    if (resumedAt !== null) BoxelPage.longestStretch = Math.max(BoxelPage.longestStretch, now - resumedAt);
     BoxelPage.headlessSeconds = seconds;
     BoxelPage.headlessPasses = passes;
     $('progress-time').textContent = seconds.toFixed(1);
@@ -150,19 +161,10 @@ var BoxelPage = (function () {
       $('progress-frames').textContent = '; frame ' + passes + ' of ' + frameLimit;
       $('progress-bar').value = frameLimit > 0 ? passes / frameLimit : 1;
     }
-    var now = performance.now();
-    if (resumedAt !== null) BoxelPage.longestStretch = Math.max(BoxelPage.longestStretch, now - resumedAt);
-    if (!turn) {
-      turn = new MessageChannel();
-      turn.port1.onmessage = function () {
-        var done = turnDone;
-        turnDone = null;
-        resumedAt = performance.now();
-        done();
-      };
-    }
-    turnDone = resolve;
-    turn.port2.postMessage(0);
+    setTimeout(function () {
+      resumedAt = performance.now();
+      resolve();
+    }, 0);
   }
 
   function runStarts(isHeadless, frames) {
