@@ -25,13 +25,13 @@ struct WaylandShmPresenter::Parts {
   wl_compositor* compositor = nullptr;
   wl_subcompositor* subcompositor = nullptr;
   wl_shm* shm = nullptr;
-  wl_surface* surface = nullptr;        // the picture's
+  wl_surface* surface = nullptr;  // the picture's
   wl_subsurface* subsurface = nullptr;
-  wl_buffer* backing = nullptr;         // SDL's surface's black buffer
+  wl_buffer* backing = nullptr;  // SDL's surface's black buffer
   int backingWidth = 0, backingHeight = 0;
-  bool backingSent = false;             // attached since it was made
-  wl_callback* frame = nullptr;         // the frame callback awaited, if any
-  bool damageInBuffer = false;          // the compositor takes damage in buffer pixels
+  bool backingSent = false;      // attached since it was made
+  wl_callback* frame = nullptr;  // the frame callback awaited, if any
+  bool damageInBuffer = false;   // the compositor takes damage in buffer pixels
 
   ~Parts() {
     if (frame != nullptr) wl_callback_destroy(frame);
@@ -125,7 +125,8 @@ std::unique_ptr<WaylandShmPresenter> WaylandShmPresenter::create(SDL_Window* win
 }
 
 WaylandShmPresenter::WaylandShmPresenter(SDL_Window* window, std::unique_ptr<Parts> parts)
-    : window_(window), parts_(std::move(parts)) {
+    : window_(window),
+      parts_(std::move(parts)) {
   // Room for the largest picture the display can show, so that resizing allocates nothing more.
   SDL_DisplayMode desktop;
   const int display = std::max(SDL_GetWindowDisplayIndex(window_), 0);
