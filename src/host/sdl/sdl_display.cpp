@@ -28,11 +28,14 @@ namespace {
 
 // The message names the video driver that tried, and SDL's reason.
 [[noreturn]] void failToOpen(const char* what) {
-  const char* reason = SDL_GetError();
+  // Taken first: asking for the driver sets an error of its own when none is at work.
+  const std::string reason = SDL_GetError();
+  // The driver at work, or before one started, those that were tried.
   const char* driver = SDL_GetCurrentVideoDriver();
+  if (driver == nullptr) driver = SDL_GetHint(SDL_HINT_VIDEODRIVER);
   std::string detail = what;
-  if (driver != nullptr) detail += std::string(" on ") + driver;
-  if (reason != nullptr && *reason != '\0') detail += std::string(" (") + reason + ")";
+  if (driver != nullptr && *driver != '\0') detail += std::string(" with the video driver ") + driver;
+  if (!reason.empty()) detail += " (" + reason + ")";
   illegalFunctionCall("enterGraphicsMode", detail);
 }
 

@@ -25,13 +25,13 @@ struct WaylandShmPresenter::Parts {
   wl_compositor* compositor = nullptr;
   wl_subcompositor* subcompositor = nullptr;
   wl_shm* shm = nullptr;
-  wl_surface* surface = nullptr;        // the picture's
+  wl_surface* surface = nullptr;  // the picture's
   wl_subsurface* subsurface = nullptr;
-  wl_buffer* backing = nullptr;         // SDL's surface's black buffer
+  wl_buffer* backing = nullptr;  // SDL's surface's black buffer
   int backingWidth = 0, backingHeight = 0;
-  bool backingSent = false;             // attached since it was made
-  wl_callback* frame = nullptr;         // the frame callback awaited, if any
-  bool damageInBuffer = false;          // the compositor takes damage in buffer pixels
+  bool backingSent = false;      // attached since it was made
+  wl_callback* frame = nullptr;  // the frame callback awaited, if any
+  bool damageInBuffer = false;   // the compositor takes damage in buffer pixels
 
   ~Parts() {
     if (frame != nullptr) wl_callback_destroy(frame);
@@ -125,7 +125,8 @@ std::unique_ptr<WaylandShmPresenter> WaylandShmPresenter::create(SDL_Window* win
 }
 
 WaylandShmPresenter::WaylandShmPresenter(SDL_Window* window, std::unique_ptr<Parts> parts)
-    : window_(window), parts_(std::move(parts)) {
+    : window_(window),
+      parts_(std::move(parts)) {
   // Room for the largest picture the display can show, so that resizing allocates nothing more.
   SDL_DisplayMode desktop;
   const int display = std::max(SDL_GetWindowDisplayIndex(window_), 0);
@@ -140,6 +141,7 @@ void WaylandShmPresenter::dropBuffers() {
     slot = Slot{};
   }
   if (mapping_ != nullptr) munmap(mapping_, mappingBytes_);
+  lastSent_ = nullptr;
   mapping_ = nullptr;
   mappingBytes_ = 0;
   width_ = height_ = 0;
@@ -267,6 +269,16 @@ void WaylandShmPresenter::draw(const Screen* screen, const Damage& changed) {
   if (Slot* slot = freeSlot()) send(*slot, screen);
 }
 
+// Copies the picture's rectangle `part` (picture coordinates) from the buffer sent last.
+void WaylandShmPresenter::copyFromLastSent(Slot& slot, const PixelRect& part) {
+  const std::ptrdiff_t first = static_cast<std::ptrdiff_t>(picture_.y + part.y) * width_ + picture_.x + part.x;
+  const std::size_t bytes = static_cast<std::size_t>(part.width) * 4;
+  for (int row = 0; row < part.height; ++row) {
+    const std::ptrdiff_t at = first + static_cast<std::ptrdiff_t>(row) * width_;
+    std::memcpy(slot.pixels + at, lastSent_->pixels + at, bytes);
+  }
+}
+
 void WaylandShmPresenter::damageOutput(const PixelRect& rect) {
   if (rect.width <= 0 || rect.height <= 0) return;
   if (parts_->damageInBuffer) {
@@ -289,14 +301,24 @@ void WaylandShmPresenter::send(Slot& slot, const Screen* screen) {
   } else {
     std::uint32_t* origin = slot.pixels + static_cast<std::ptrdiff_t>(picture_.y) * width_ + picture_.x;
     pending_.reduceTo(kMostRects);
-    // This buffer was last drawn some presents ago: it needs what changed since then too.
-    work_ = slot.stale;
-    if (!slot.current || pending_.whole()) {
-      work_.addWhole();
+    // This buffer was last drawn some presents ago. What changed up to the last picture sent is
+    // copied from that picture's buffer, which the compositor may be reading but which nothing
+    // writes now; only what changed since is scaled.
+    const bool copyStale = slot.current && !pending_.whole() && lastSent_ != nullptr && lastSent_ != &slot &&
+                           lastSent_->current && !slot.stale.empty();
+    if (copyStale) {
+      slot.stale.reduceTo(kMostRects);
+      for (const PixelRect& rect : slot.stale.rects()) copyFromLastSent(slot, scaler_.outputOf(rect));
+      work_ = pending_;
     } else {
-      for (const PixelRect& rect : pending_.rects()) work_.add(rect);
+      work_ = slot.stale;
+      if (!slot.current || pending_.whole()) {
+        work_.addWhole();
+      } else {
+        for (const PixelRect& rect : pending_.rects()) work_.add(rect);
+      }
+      work_.reduceTo(kMostRects);
     }
-    work_.reduceTo(kMostRects);
     buildPaletteLookup(screen->palette, lookup_);
     for (const PixelRect& rect : work_.rects()) scaler_.scaleRect(*screen, lookup_, origin, width_, rect);
     if (overlayLength_ > 0) drawOverlay(slot.pixels, width_, picture_, overlay());
@@ -346,6 +368,7 @@ void WaylandShmPresenter::send(Slot& slot, const Screen* screen) {
   windowChanged_ = false;
   wl_display_flush(parts_->display);
   slot.held = true;
+  lastSent_ = &slot;
   waitingForFrame_ = true;
   pending_.clear();
   behind_ = sendWhole_ = overlayChanged_ = false;

@@ -1,8 +1,8 @@
 #pragma once
 // Presents on the processor straight to a Wayland compositor: the picture is scaled into
 // Boxel's own shared-memory buffers (wl_shm), which are attached in turn to a surface of
-// Boxel's own laid over SDL's window surface. SDL's Wayland driver offers no pixel buffer of its own, and drawing through OpenGL
-// on the processor would cost many times as much.
+// Boxel's own laid over SDL's window surface. SDL's Wayland driver offers no pixel buffer of its own, and drawing
+// through OpenGL on the processor would cost many times as much.
 //
 // Two buffers: one is drawn into while the compositor may still read the other, and a buffer
 // the compositor holds (until its wl_buffer.release) is never drawn into. A picture is sent
@@ -57,9 +57,9 @@ class WaylandShmPresenter final : public Presenter {
   struct Slot {
     void* buffer = nullptr;  // the wl_buffer
     std::uint32_t* pixels = nullptr;
-    bool held = false;        // the compositor holds it: not to be drawn into
-    bool current = false;     // holds the picture of the last screen drawn (not a blank one)
-    Damage stale;             // screen parts changed since it was drawn
+    bool held = false;     // the compositor holds it: not to be drawn into
+    bool current = false;  // holds the picture of the last screen drawn (not a blank one)
+    Damage stale;          // screen parts changed since it was drawn
   };
 
   WaylandShmPresenter(SDL_Window* window, std::unique_ptr<Parts> parts);
@@ -69,13 +69,15 @@ class WaylandShmPresenter final : public Presenter {
   Slot* freeSlot();
   void send(Slot& slot, const Screen* screen);
   void damageOutput(const PixelRect& rect);
+  void copyFromLastSent(Slot& slot, const PixelRect& part);
   static void released(void* data, wl_buffer* buffer);
   static void frameDone(void* data, wl_callback* callback, std::uint32_t time);
 
   SDL_Window* window_;
   std::unique_ptr<Parts> parts_;
   std::array<Slot, kBuffers> slots_{};
-  void* mapping_ = nullptr;  // both buffers' pixels, one shared-memory file
+  Slot* lastSent_ = nullptr;  // the buffer of the picture sent last
+  void* mapping_ = nullptr;   // both buffers' pixels, one shared-memory file
   std::size_t mappingBytes_ = 0;
   int width_ = 0;
   int height_ = 0;
@@ -83,12 +85,12 @@ class WaylandShmPresenter final : public Presenter {
   PixelRect picture_;
   SharpScaler scaler_;
   PaletteLookup lookup_{};
-  Damage pending_;          // changes of the screen since the picture last sent
-  Damage work_;             // what one buffer needs scaled: its stale parts and pending_
-  bool blankPending_ = false;  // the screen to send is the blank text screen
-  bool sentBlank_ = true;      // the picture sent last was the blank screen (or none yet)
-  bool sendWhole_ = true;      // damage the whole buffer at the next send
-  bool behind_ = false;        // holds a change that the compositor has not been sent
+  Damage pending_;                // changes of the screen since the picture last sent
+  Damage work_;                   // what one buffer needs scaled: its stale parts and pending_
+  bool blankPending_ = false;     // the screen to send is the blank text screen
+  bool sentBlank_ = true;         // the picture sent last was the blank screen (or none yet)
+  bool sendWhole_ = true;         // damage the whole buffer at the next send
+  bool behind_ = false;           // holds a change that the compositor has not been sent
   bool waitingForFrame_ = false;  // a picture was sent and the compositor has not asked for the next
   bool windowChanged_ = true;     // SDL's surface has state to commit (the decorations' among it)
 };
