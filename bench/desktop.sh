@@ -1,14 +1,17 @@
 #!/usr/bin/env bash
 # Desktop CPU benchmark: Boxel beside three small X screensavers (qix, boxfit and deco from
 # Debian's xscreensaver-data and xscreensaver-data-extra), each run alone on a private Xvfb,
-# in a window and on the whole screen. Each round runs every selected case once, in an order
+# in a window and on the whole screen; and Boxel on a Wayland compositor (Weston, drawn by its
+# X11 backend on a private Xvfb), natively and through the compositor's X server (XWayland). Each round runs every selected case once, in an order
 # that rotates from round to round so that drift of the machine's load touches every case
 # alike. A case starts its own X server (and openbox for Boxel's full screen), starts the
 # program, lets it warm up, and then reads the CPU time of the program and of its X server
 # from /proc/PID/stat over the round.
 #
-# Prints min / median / max of the program's and of its X server's CPU (% of one core) for
-# each case, and the median of the per-round ratios Boxel / peer at the same screen size.
+# Prints min / median / max of the program's and of its display server's CPU (% of one core)
+# for each case (on Wayland: the compositor, with XWayland added when Boxel draws through it;
+# and, apart, the Xvfb that stands for the compositor's screen), and the median of the
+# per-round ratios Boxel / peer at the same screen size.
 # Installs the Debian packages it needs (as root or through sudo). Not a test: ctest does not
 # run it. See bench/README.md.
 set -euo pipefail
@@ -25,8 +28,9 @@ usage: bench/desktop.sh [OPTION...]
   --seconds S      measured length of each case in a round, seconds (default 20)
   --warmup S       time from starting a program to the start of its measurement (default 3)
   --only LIST      run only these cases: comma-separated program names (boxel, qix, boxfit,
-                   deco), modes (window, full, root) or program:mode (boxel:root); a case
-                   runs when any entry names it (default: all nine cases)
+                   deco), modes (window, full, root, wl-window, wl-full, xwl-window, xwl-full)
+                   or program:mode (boxel:root); a case runs when any entry names it
+                   (default: all thirteen cases)
   --boxel PATH     the Boxel binary (default: build/boxel of this checkout)
   --tsv FILE       also write the summary as tab-separated values to FILE
   --raw FILE       also write every round's measurements as tab-separated values to FILE
@@ -34,7 +38,9 @@ usage: bench/desktop.sh [OPTION...]
 
 Cases: window mode on a 1280x1024x24 screen (Boxel --window --scale 2, the peers -window
 -geometry 640x480); full screen and root window on a 1920x1080x24 screen (Boxel full screen
-under openbox, Boxel --root, the peers -root). Boxel is muted; in window and full screen it
+under openbox, Boxel --root, the peers -root). On Wayland (wl-*: only WAYLAND_DISPLAY set;
+xwl-*: only DISPLAY, XWayland's): Weston with the pixman renderer on an Xvfb of the same
+screen, Boxel --window --scale 2 and full screen. Boxel is muted; in window and full screen it
 is given the key x at start so that it draws instead of waiting on its title screen.
 EOF
 }
@@ -75,10 +81,11 @@ done
 all_cases=(
   boxel:window qix:window boxfit:window deco:window
   boxel:full boxel:root qix:root boxfit:root deco:root
+  boxel:wl-window boxel:xwl-window boxel:wl-full boxel:xwl-full
 )
 screen_of() {
   case ${1#*:} in
-    window) echo 1280x1024x24 ;;
+    window | wl-window | xwl-window) echo 1280x1024x24 ;;
     *) echo 1920x1080x24 ;;
   esac
 }
@@ -108,10 +115,12 @@ fi
 # --- What the selected cases need ---------------------------------------------------------
 
 packages=(xvfb)
-uses_boxel=0 uses_peers=0 uses_wm=0
+uses_boxel=0 uses_peers=0 uses_wm=0 uses_weston=0 uses_xwayland=0
 for case in "${cases[@]}"; do
   case $case in
     boxel:full) uses_boxel=1 uses_wm=1 ;;
+    boxel:wl-*) uses_boxel=1 uses_weston=1 ;;
+    boxel:xwl-*) uses_boxel=1 uses_weston=1 uses_xwayland=1 ;;
     boxel:*) uses_boxel=1 ;;
     *) uses_peers=1 ;;
   esac
@@ -119,6 +128,8 @@ done
 # deco is in xscreensaver-data, qix and boxfit in xscreensaver-data-extra.
 ((uses_peers)) && packages+=(xscreensaver-data xscreensaver-data-extra)
 ((uses_wm)) && packages+=(openbox x11-utils) # x11-utils: xprop, to see the window manager up
+((uses_weston)) && packages+=(weston libdecor-0-plugin-1-cairo)
+((uses_xwayland)) && packages+=(xwayland)
 
 if ((uses_boxel)); then
   [[ -x $boxel ]] || die "no Boxel binary at $boxel (build it: cmake -S . -B build && cmake --build build -j4, or give --boxel PATH)"
@@ -193,6 +204,45 @@ start_xvfb() {
   display=":$(head -n 1 "$work/displayfd")"
 }
 
+# Starts Weston (pixman renderer, X11 backend filling the screen of $display, the Xvfb just
+# started) with a socket of its own and, for $2 = xwayland, its X server; sets weston_pid,
+# weston_socket and, with XWayland, xwayland_display.
+start_weston() {
+  local screen=$1 with=$2 tenths size=${1%x*}
+  mkdir -p "$work/runtime"
+  chmod 700 "$work/runtime"
+  weston_socket=boxel-bench-$$-$RANDOM
+  local extra=()
+  [[ $with == xwayland ]] && extra=(--xwayland)
+  DISPLAY=$display XDG_RUNTIME_DIR=$work/runtime weston --backend=x11-backend.so --use-pixman \
+    --socket="$weston_socket" --width="${size%x*}" --height="${size#*x}" --idle-time=0 "${extra[@]}" \
+    >"$work/weston.log" 2>&1 &
+  weston_pid=$!
+  started+=("$weston_pid")
+  for ((tenths = 0; tenths < 100; tenths++)); do
+    [[ -S $work/runtime/$weston_socket ]] && break
+    sleep 0.1
+  done
+  [[ -S $work/runtime/$weston_socket ]] || die "weston did not start: $(tail -n 5 "$work/weston.log")"
+  xwayland_display=
+  if [[ $with == xwayland ]]; then
+    for ((tenths = 0; tenths < 100; tenths++)); do
+      xwayland_display=$(sed -n 's/.*xserver listening on display \(:[0-9]*\).*/\1/p' "$work/weston.log" | head -n 1)
+      [[ -n $xwayland_display ]] && break
+      sleep 0.1
+    done
+    [[ -n $xwayland_display ]] || die "weston started no XWayland: $(tail -n 5 "$work/weston.log")"
+  fi
+  pause 1
+}
+
+# The CPU ticks of Weston's XWayland server, 0 when it has none (yet).
+xwayland_ticks() {
+  local pid
+  pid=$(pgrep -P "$weston_pid" -x Xwayland | head -n 1)
+  [[ -n $pid ]] && cpu_ticks "$pid" || echo 0
+}
+
 # Starts openbox on $display and waits until it has announced itself on the root window.
 start_openbox() {
   local tenths
@@ -210,7 +260,8 @@ command_of() {
   local program=${1%:*} mode=${1#*:}
   case $program:$mode in
     boxel:window) echo "$boxel" --window --scale 2 --mute --keys 0:x ;;
-    boxel:full) echo "$boxel" --mute --keys 0:x ;;
+    boxel:full | boxel:wl-full | boxel:xwl-full) echo "$boxel" --mute --keys 0:x ;;
+    boxel:wl-window | boxel:xwl-window) echo "$boxel" --window --scale 2 --mute --keys 0:x ;;
     boxel:root) echo "$boxel" --root --mute ;;
     *:window) echo "$hacks/$program" -window -geometry 640x480 ;;
     *:root) echo "$hacks/$program" -root ;;
@@ -234,7 +285,7 @@ now_us() {
 
 ticks_per_second=$(getconf CLK_TCK)
 samples=$work/samples.tsv
-printf 'round\tcase\tscreen\twall_s\tprogram_pct\txserver_pct\n' >"$samples"
+printf 'round\tcase\tscreen\twall_s\tprogram_pct\txserver_pct\thost_pct\n' >"$samples"
 failed=0
 
 # Runs case $1 in round $2 and appends its line to $samples.
@@ -245,18 +296,46 @@ run_case() {
   [[ $case == boxel:full ]] && start_openbox
   read -r -a command <<<"$(command_of "$case")"
   # env replaces itself with the program, so $! is the program's own process.
-  env -u XSCREENSAVER_WINDOW -u WAYLAND_DISPLAY -u SDL_VIDEODRIVER DISPLAY="$display" \
-    "${command[@]}" </dev/null >"$work/program.log" 2>&1 &
+  weston_pid=
+  case $case in
+    boxel:wl-*)
+      start_weston "$screen" native
+      env -u XSCREENSAVER_WINDOW -u DISPLAY -u SDL_VIDEODRIVER XDG_RUNTIME_DIR="$work/runtime" \
+        WAYLAND_DISPLAY="$weston_socket" "${command[@]}" </dev/null >"$work/program.log" 2>&1 &
+      ;;
+    boxel:xwl-*)
+      start_weston "$screen" xwayland
+      env -u XSCREENSAVER_WINDOW -u WAYLAND_DISPLAY -u SDL_VIDEODRIVER XDG_RUNTIME_DIR="$work/runtime" \
+        DISPLAY="$xwayland_display" "${command[@]}" </dev/null >"$work/program.log" 2>&1 &
+      ;;
+    *)
+      env -u XSCREENSAVER_WINDOW -u WAYLAND_DISPLAY -u SDL_VIDEODRIVER DISPLAY="$display" \
+        "${command[@]}" </dev/null >"$work/program.log" 2>&1 &
+      ;;
+  esac
   program_pid=$!
   started+=("$program_pid")
   pause "$warmup"
 
-  local p0 x0 t0 p1 x1 t1
-  if p0=$(cpu_ticks "$program_pid") && x0=$(cpu_ticks "$xvfb_pid"); then
+  # The display server: the X server, or on Wayland the compositor (and its XWayland); the
+  # host: the X server under the compositor, none for X cases.
+  server_ticks() {
+    if [[ -n $weston_pid ]]; then
+      echo $(($(cpu_ticks "$weston_pid") + $(xwayland_ticks)))
+    else
+      cpu_ticks "$xvfb_pid"
+    fi
+  }
+  host_ticks() {
+    if [[ -n $weston_pid ]]; then cpu_ticks "$xvfb_pid"; else echo 0; fi
+  }
+  local p0 x0 h0 t0 p1 x1 h1 t1
+  if p0=$(cpu_ticks "$program_pid") && x0=$(server_ticks) && h0=$(host_ticks); then
     t0=$(now_us)
     pause "$seconds"
     p1=$(cpu_ticks "$program_pid" || true)
-    x1=$(cpu_ticks "$xvfb_pid" || true)
+    x1=$(server_ticks || true)
+    h1=$(host_ticks || true)
     t1=$(now_us)
   fi
   if [[ -z ${p1:-} || -z ${x1:-} ]] || ! kill -0 "$program_pid" 2>/dev/null; then
@@ -265,9 +344,9 @@ run_case() {
     failed=$((failed + 1))
   else
     awk -v r="$round" -v c="$case" -v s="$screen" -v hz="$ticks_per_second" \
-      -v p="$((p1 - p0))" -v x="$((x1 - x0))" -v us="$((t1 - t0))" 'BEGIN {
+      -v p="$((p1 - p0))" -v x="$((x1 - x0))" -v h="$((h1 - h0))" -v us="$((t1 - t0))" 'BEGIN {
         wall = us / 1e6
-        printf "%d\t%s\t%s\t%.3f\t%.3f\t%.3f\n", r, c, s, wall, p / hz / wall * 100, x / hz / wall * 100
+        printf "%d\t%s\t%s\t%.3f\t%.3f\t%.3f\t%.3f\n", r, c, s, wall, p / hz / wall * 100, x / hz / wall * 100, h / hz / wall * 100
       }' >>"$samples"
   fi
   stop_all
@@ -281,8 +360,8 @@ for ((round = 1; round <= rounds; round++)); do
     run_case "$case" "$round"
     line=$(tail -n 1 "$samples")
     if [[ $line == "$round	$case	"* ]]; then
-      IFS=$'\t' read -r _ _ _ _ cpu xcpu <<<"$line"
-      echo "round $round/$rounds  $case  program $cpu %  X server $xcpu %" >&2
+      IFS=$'\t' read -r _ _ _ _ cpu xcpu hcpu <<<"$line"
+      echo "round $round/$rounds  $case  program $cpu %  display server $xcpu %  host $hcpu %" >&2
     fi
   done
 done
@@ -300,7 +379,7 @@ stats() {
   }'
 }
 
-# Column $2 (5: program, 6: X server) of every round of case $1.
+# Column $2 (5: program, 6: display server, 7: the compositor's host) of every round of case $1.
 column_of() {
   awk -F '\t' -v c="$1" -v k="$2" 'NR > 1 && $2 == c { print $k }' "$samples"
 }
@@ -318,6 +397,10 @@ label_of() {
     boxel:window) echo "boxel --window --scale 2 (640x480)" ;;
     boxel:full) echo "boxel full screen (openbox)" ;;
     boxel:root) echo "boxel --root" ;;
+    boxel:wl-window) echo "boxel --window --scale 2, Wayland" ;;
+    boxel:wl-full) echo "boxel full screen, Wayland" ;;
+    boxel:xwl-window) echo "boxel --window --scale 2, XWayland" ;;
+    boxel:xwl-full) echo "boxel full screen, XWayland" ;;
     *:window) echo "${1%:*} -window -geometry 640x480" ;;
     *:root) echo "${1%:*} -root" ;;
   esac
@@ -327,15 +410,16 @@ summary=$work/summary.tsv
 printf 'kind\tcase\tpeer\tscreen\tmeasure\tmin\tmedian\tmax\trounds\n' >"$summary"
 echo
 echo "CPU, % of one core: $rounds rounds of $seconds s after $warmup s warm-up"
-printf '%-38s %-14s %22s   %22s\n' "" "" "program" "its X server"
-printf '%-38s %-14s %6s %7s %7s   %6s %7s %7s\n' case screen min median max min median max
+printf '%-38s %-14s %22s   %22s   %22s\n' "" "" "program" "display server" "compositor's host"
+printf '%-38s %-14s %6s %7s %7s   %6s %7s %7s   %6s %7s %7s\n' case screen min median max min median max min median max
 for case in "${cases[@]}"; do
   screen=$(screen_of "$case")
   n=$(column_of "$case" 5 | wc -l)
   read -r pmin pmed pmax < <(column_of "$case" 5 | stats)
   read -r xmin xmed xmax < <(column_of "$case" 6 | stats)
-  printf '%-38s %-14s %6s %7s %7s   %6s %7s %7s\n' "$(label_of "$case")" "$screen" \
-    "$pmin" "$pmed" "$pmax" "$xmin" "$xmed" "$xmax"
+  read -r hmin hmed hmax < <(column_of "$case" 7 | stats)
+  printf '%-38s %-14s %6s %7s %7s   %6s %7s %7s   %6s %7s %7s\n' "$(label_of "$case")" "$screen" \
+    "$pmin" "$pmed" "$pmax" "$xmin" "$xmed" "$xmax" "$hmin" "$hmed" "$hmax"
   printf 'cpu\t%s\t\t%s\tprogram\t%s\t%s\t%s\t%s\n' "$case" "$screen" "$pmin" "$pmed" "$pmax" "$n" >>"$summary"
   printf 'cpu\t%s\t\t%s\txserver\t%s\t%s\t%s\t%s\n' "$case" "$screen" "$xmin" "$xmed" "$xmax" "$n" >>"$summary"
 done
@@ -344,7 +428,7 @@ done
 # against root.
 pairs=()
 for case in "${cases[@]}"; do
-  [[ $case == boxel:* ]] || continue
+  [[ $case == boxel:* && $case != boxel:*wl-* ]] || continue
   want=root
   [[ $case == boxel:window ]] && want=window
   for peer in "${cases[@]}"; do

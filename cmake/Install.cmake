@@ -102,6 +102,8 @@ set(CPACK_DEBIAN_COMPRESSION_TYPE xz)
 # them: so SDL and Xlib, which only the module links, are in Depends too.
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 set(CPACK_DEBIAN_PACKAGE_SUGGESTS xscreensaver)
+# Title bars and borders for windows on Wayland compositors that draw none (as Weston).
+set(CPACK_DEBIAN_PACKAGE_RECOMMENDS libdecor-0-plugin-1-cairo)
 set(CPACK_STRIP_FILES ON)
 set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION ON)
 set(CPACK_INSTALL_DEFAULT_DIRECTORY_PERMISSIONS

@@ -25,6 +25,7 @@ program_packages=(
   libpng-dev zlib1g-dev                # screenshots; the font build step reads a gzip file
   libgif-dev                           # animated GIF recordings (--gif)
   console-setup-linux                  # the 8x8 console font baked into the binary
+  libwayland-dev                       # the window's picture in shared memory for a Wayland compositor
   libdecor-0-plugin-1-cairo            # title bars and borders for windows on Wayland
 )
 
@@ -61,11 +62,13 @@ packages=(
 )
 
 # The benchmark scripts: besides an X server, python and xprop (also the tests'), a window
-# manager for full screen, the screensavers Boxel is measured beside, and strace.
+# manager for full screen, the screensavers Boxel is measured beside, a compositor's X server,
+# and strace.
 bench_packages=(
   xvfb x11-utils python3               # a private X server; xprop; the scripts' figures
   openbox                              # full screen under a window manager (bench/desktop.sh)
   xscreensaver-data xscreensaver-data-extra  # the screensavers measured beside Boxel
+  xwayland                             # Boxel through the compositor's X server (bench/desktop.sh)
   strace                               # the tone latency benchmark times the device's buffers
 )
 

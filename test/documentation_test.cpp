@@ -1,8 +1,10 @@
 // The texts a user reads about Boxel say the same things: --help, the README and the manual
 // page name the same options, keys and exit statuses; the manual's FILES names every file
 // Boxel reads or writes; its date and version are the title screen's year and version, and
-// the newest release's of the AppStream metadata.
+// the newest release's of the AppStream metadata; the README's GIF example makes the frames it
+// says.
 
+#include <gif_lib.h>
 #include <gtest/gtest.h>
 
 #include <fstream>
@@ -15,6 +17,7 @@
 
 #include "app/title_texts.h"
 #include "app/usage_text.h"
+#include "binary_run.h"
 
 namespace boxel {
 namespace {
@@ -122,7 +125,8 @@ Names helpKeys() {
   const std::vector<std::string> lines = linesOf(usageText());
   auto line = std::find(lines.begin(), lines.end(), "Keys while drawing:");
   EXPECT_NE(line, lines.end());
-  for (++line; line != lines.end() && line->starts_with("  "); ++line) keys.insert(line->substr(2, line->find(' ', 2) - 2));
+  for (++line; line != lines.end() && line->starts_with("  "); ++line)
+    keys.insert(line->substr(2, line->find(' ', 2) - 2));
   return keys;
 }
 
@@ -140,7 +144,8 @@ TEST(Documentation, TheManualsDateAndVersionAreTheTitlesYearAndVersion) {
   const std::vector<std::string> lines = manLines();
   ASSERT_FALSE(lines.empty());
   std::smatch head;
-  ASSERT_TRUE(std::regex_match(lines[0], head, std::regex(R"re(\.TH BOXEL 6 "(([0-9]{4})-[0-9]{2}-[0-9]{2})" "boxel ([^"]*)" .*)re")))
+  ASSERT_TRUE(std::regex_match(lines[0], head,
+                               std::regex(R"re(\.TH BOXEL 6 "(([0-9]{4})-[0-9]{2}-[0-9]{2})" "boxel ([^"]*)" .*)re")))
       << lines[0];
   const std::string date = head[1], year = head[2], version = head[3];
   EXPECT_EQ(version, BOXEL_VERSION);
@@ -208,6 +213,51 @@ TEST(Documentation, TheManualsFilesNameEveryFileBoxelReadsOrWritesAndWhatIsInsta
     const std::string name = tag.substr(tag.rfind('/') + 1);
     EXPECT_NE(installed.find("/" + name + "`"), std::string::npos) << tag << " is not in the README's installed files";
   }
+}
+
+// The frames of a GIF file, or -1 when it cannot be read.
+int gifFrames(const std::string& path) {
+  int error = 0;
+  GifFileType* gif = DGifOpenFileName(path.c_str(), &error);
+  if (gif == nullptr) return -1;
+  const int frames = DGifSlurp(gif) == GIF_OK ? gif->ImageCount : -1;
+  DGifCloseFile(gif, &error);
+  return frames;
+}
+
+// "2 408": a count as the README writes it, thousands set apart by a blank.
+std::string grouped(int count) {
+  const std::string digits = std::to_string(count);
+  std::string text;
+  for (std::size_t i = 0; i < digits.size(); ++i) {
+    if (i > 0 && (digits.size() - i) % 3 == 0) text += ' ';
+    text += digits[i];
+  }
+  return text;
+}
+
+// The README's example of a minute's GIF, run as written, makes as many frames as it says, and
+// with --gif-every 4 as many as it says then.
+TEST(Documentation, TheReadmesGifExampleHasTheFramesItSays) {
+  const std::string text = readme();
+  std::smatch example;
+  ASSERT_TRUE(
+      std::regex_search(text, example, std::regex(R"(\n    build/boxel (--headless [^\n]*--gif boxel\.gif[^\n]*)\n)")));
+  testing::ScratchDirectory scratch;
+  std::vector<std::string> args;
+  std::istringstream words(example[1]);
+  for (std::string word; words >> word;) args.push_back(word == "boxel.gif" ? (scratch / "boxel.gif").string() : word);
+
+  ASSERT_EQ(testing::runBoxelBinary(args, scratch.path()).status, 0) << example[1];
+  const int every = gifFrames((scratch / "boxel.gif").string());
+  EXPECT_NE(text.find("That minute is " + grouped(every) + " frames"), std::string::npos) << every << " frames";
+
+  args.insert(args.end(), {"--gif-every", "4"});
+  ASSERT_EQ(testing::runBoxelBinary(args, scratch.path()).status, 0);
+  const int everyFourth = gifFrames((scratch / "boxel.gif").string());
+  EXPECT_NE(text.find("`--gif-every 4` keeps every fourth frame of\nthe drawing, " + grouped(everyFourth) + " frames"),
+            std::string::npos)
+      << everyFourth << " frames";
 }
 
 }  // namespace

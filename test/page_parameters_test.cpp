@@ -35,15 +35,19 @@ TEST(PageParameters, BecomeTheCommandLine) {
       {"?frames", {"--frames="}},
       {"?keys=--x", {"--keys=--x"}},
       {"?tail=50%", {"--", "50%"}},
-      {"?window", {"error: unknown parameter 'window' (the page takes frame-rate, fps, mute, headless, time-of-day, "
-                   "keys, frames, tail, packed-keys)"}},
-      {"?Headless", {"error: unknown parameter 'Headless' (the page takes frame-rate, fps, mute, headless, "
-                     "time-of-day, keys, frames, tail, packed-keys)"}},
+      {"?window",
+       {"error: unknown parameter 'window' (the page takes frame-rate, fps, mute, headless, time-of-day, "
+        "keys, frames, tail, packed-keys)"}},
+      {"?Headless",
+       {"error: unknown parameter 'Headless' (the page takes frame-rate, fps, mute, headless, "
+        "time-of-day, keys, frames, tail, packed-keys)"}},
       // A name is shown as given, control bytes escaped.
-      {"?%D0%BF%D1%83%D1%81%D0%BA", {"error: unknown parameter '\u043f\u0443\u0441\u043a' (the page takes frame-rate, "
-                                     "fps, mute, headless, time-of-day, keys, frames, tail, packed-keys)"}},
-      {"?a%0Ab", {"error: unknown parameter 'a\\x0ab' (the page takes frame-rate, fps, mute, headless, "
-                  "time-of-day, keys, frames, tail, packed-keys)"}},
+      {"?%D0%BF%D1%83%D1%81%D0%BA",
+       {"error: unknown parameter '\u043f\u0443\u0441\u043a' (the page takes frame-rate, "
+        "fps, mute, headless, time-of-day, keys, frames, tail, packed-keys)"}},
+      {"?a%0Ab",
+       {"error: unknown parameter 'a\\x0ab' (the page takes frame-rate, fps, mute, headless, "
+        "time-of-day, keys, frames, tail, packed-keys)"}},
       // A NUL is refused, never a place where the value ends.
       {"?keys=0:x%00,zzz:bad", {"error: keys: the value holds a NUL character (%00)"}},
       {"?tail=%00", {"error: tail: the value holds a NUL character (%00)"}},

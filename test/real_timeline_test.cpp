@@ -66,9 +66,9 @@ class TestDisplay final : public NullDisplay {
 
   std::vector<std::pair<std::uint64_t, Key>> typed;  // real moments, in order
   std::vector<std::uint64_t> presents;               // real moments
-  std::uint64_t stallFor = 0;  // set: the next sleep lasts this much longer
-  std::uint64_t resumed = 0;   // when that stall ended
-  const RealPace* pace = nullptr;  // set: how far it holds the sound back at the end of a sleep
+  std::uint64_t stallFor = 0;                        // set: the next sleep lasts this much longer
+  std::uint64_t resumed = 0;                         // when that stall ended
+  const RealPace* pace = nullptr;                    // set: how far it holds the sound back at the end of a sleep
   Clocks heldBack = 0;
 
  private:
@@ -78,7 +78,7 @@ class TestDisplay final : public NullDisplay {
 
 struct Found {
   Key key;
-  Clocks clock;       // the program clock of the poll that found it
+  Clocks clock;        // the program clock of the poll that found it
   std::uint64_t real;  // the real moment of that poll
 };
 
@@ -120,7 +120,8 @@ void expectOnePresentPerRefresh(const std::vector<std::uint64_t>& presents, std:
   ASSERT_FALSE(presents.empty());
   std::uint64_t last = from;
   for (std::uint64_t at : presents) {
-    EXPECT_LE(at - last, kRefresh + 2 * kMs) << "a gap of " << (at - last) / kMs << " ms before " << (at - from) / kMs << " ms";
+    EXPECT_LE(at - last, kRefresh + 2 * kMs)
+        << "a gap of " << (at - last) / kMs << " ms before " << (at - from) / kMs << " ms";
     last = at;
   }
   EXPECT_LE(to - last, kRefresh + 2 * kMs);
@@ -166,9 +167,7 @@ TEST_P(Stall, TheRunGoesOnWithinOneRefreshGivingUpTheLag) {
       // that will be given up.
       EXPECT_LE(rig.timeline.pace().followedNow(), stoppedAt + kClocksPerSecond / 10 + kClocksPerSecond / 60);
       break;
-    case StallIn::kSleep:
-      rig.display.stallFor = kStall;
-      break;
+    case StallIn::kSleep: rig.display.stallFor = kStall; break;
     case StallIn::kToneWait:
       rig.display.stallFor = kStall;
       goesOnFrom = rig.clock.now + 20 * kClocksPerToneStep;
@@ -199,16 +198,12 @@ TEST_P(Stall, TheRunGoesOnWithinOneRefreshGivingUpTheLag) {
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(RealTimeline, Stall,
-                         testing::Values(StallIn::kDrawing, StallIn::kSleep, StallIn::kToneWait),
+INSTANTIATE_TEST_SUITE_P(RealTimeline, Stall, testing::Values(StallIn::kDrawing, StallIn::kSleep, StallIn::kToneWait),
                          [](const testing::TestParamInfo<StallIn>& info) {
                            switch (info.param) {
-                             case StallIn::kDrawing:
-                               return "WhileDrawing";
-                             case StallIn::kSleep:
-                               return "WhileAsleep";
-                             case StallIn::kToneWait:
-                               return "InAToneWait";
+                             case StallIn::kDrawing: return "WhileDrawing";
+                             case StallIn::kSleep: return "WhileAsleep";
+                             case StallIn::kToneWait: return "InAToneWait";
                            }
                            return "";
                          });

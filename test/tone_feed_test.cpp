@@ -7,8 +7,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <cstdlib>
 #include <cstdint>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -47,7 +47,9 @@ class HeadlessTimeline final : public Timeline {
 
 class Samples final : public SampleSink {
  public:
-  void write(const std::int16_t* samples, std::size_t count) override { all.insert(all.end(), samples, samples + count); }
+  void write(const std::int16_t* samples, std::size_t count) override {
+    all.insert(all.end(), samples, samples + count);
+  }
   std::vector<std::int16_t> all;
 };
 
@@ -78,9 +80,7 @@ struct Program {
 };
 
 // The program clock at which the device, asking now, is handed sample `index` first.
-Clocks askingFor(std::uint64_t index) {
-  return index * kUnitsPerSample / kUnitsPerClock + kTiming.latency;
-}
+Clocks askingFor(std::uint64_t index) { return index * kUnitsPerSample / kUnitsPerClock + kTiming.latency; }
 
 // The device's side: callbacks of one buffer each, told the program clock they ask at.
 struct Device {
@@ -104,7 +104,8 @@ struct Device {
 ::testing::AssertionResult samePlayed(const std::vector<std::int16_t>& played, std::size_t at,
                                       const std::vector<std::int16_t>& recording, std::uint64_t from,
                                       std::size_t count) {
-  if (at + count > played.size() || from + count > recording.size()) return ::testing::AssertionFailure() << "too short";
+  if (at + count > played.size() || from + count > recording.size())
+    return ::testing::AssertionFailure() << "too short";
   for (std::size_t i = 0; i < count; ++i) {
     if (played[at + i] != recording[from + i]) {
       return ::testing::AssertionFailure() << "sample " << i << " of " << count << " differs: " << played[at + i]
@@ -153,7 +154,8 @@ INSTANTIATE_TEST_SUITE_P(
         // Asked for at the clock of the step that loads the second tone: it waits behind it.
         SameClockCase{"ToneAskedAtALoadStep", {{0, 511}, {0, 1110}, {(kToneSteps + 1) * kStep, 4111}}},
         // Stopped at the step that loads the second tone.
-        SameClockCase{"StopAtALoadStep", {{0, 511}, {0, 1110}, {(kToneSteps + 1) * kStep, 0}, {(kToneSteps + 5) * kStep, 4111}}}),
+        SameClockCase{"StopAtALoadStep",
+                      {{0, 511}, {0, 1110}, {(kToneSteps + 1) * kStep, 0}, {(kToneSteps + 5) * kStep, 4111}}}),
     [](const testing::TestParamInfo<SameClockCase>& info) { return std::string(info.param.name); });
 
 // The first callback skips the silence before it, and from then on the device plays the
@@ -214,16 +216,16 @@ TEST_P(Drift, PutRightOnlyBeyondTheAllowance) {
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    ToneFeed, Drift,
-    testing::Values(DriftCase{"SilenceBehind", false, 1, 1, 0}, DriftCase{"SilenceAhead", false, -1, 0, 1},
-                    DriftCase{"ToneBehindWithinTheDrift", true, 15, 0, 0},
-                    DriftCase{"ToneAheadWithinTheDrift", true, -15, 0, 0},
-                    DriftCase{"ToneAheadBeyondTheDrift", true, -25, 0, 1},
-                    // The lag a program keeps after a stall, on top of the drift.
-                    DriftCase{"ToneBehindByAStallsKeptLag", true, 110, 0, 0},
-                    DriftCase{"ToneBehindBeyondThat", true, 130, 1, 0}),
-    [](const testing::TestParamInfo<DriftCase>& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(ToneFeed, Drift,
+                         testing::Values(DriftCase{"SilenceBehind", false, 1, 1, 0},
+                                         DriftCase{"SilenceAhead", false, -1, 0, 1},
+                                         DriftCase{"ToneBehindWithinTheDrift", true, 15, 0, 0},
+                                         DriftCase{"ToneAheadWithinTheDrift", true, -15, 0, 0},
+                                         DriftCase{"ToneAheadBeyondTheDrift", true, -25, 0, 1},
+                                         // The lag a program keeps after a stall, on top of the drift.
+                                         DriftCase{"ToneBehindByAStallsKeptLag", true, 110, 0, 0},
+                                         DriftCase{"ToneBehindBeyondThat", true, 130, 1, 0}),
+                         [](const testing::TestParamInfo<DriftCase>& info) { return std::string(info.param.name); });
 
 // Where the tones lie: the lengths of the stretches of sound, in order (a stretch ends at the
 // first quarter millisecond without a sample beyond a fifth of the level).

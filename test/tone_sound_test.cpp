@@ -337,5 +337,34 @@ TEST(SoundDevice, PlaysWhatTheProgramClockRecords) {
   fs::remove(wav);
 }
 
+// More changes of the tones than the command ring holds wait for the device (here real time
+// stands still while the program runs 17 s ahead on a clock of its own, as a device that stopped
+// taking them would leave them): the changes that do not fit are lost, and the run says so at
+// its end.
+TEST(SoundDevice, FullCommandRingIsReportedAtTheEnd) {
+  struct StillClock final : MonotonicSource {
+    std::uint64_t nanoseconds() const override { return 0; }
+  } still;
+  setenv("SDL_AUDIODRIVER", "dummy", 1);
+  RealPace pace(still);
+  RunClock clock;
+  HeadlessTimeline timeline(clock);
+  auto tones = makeTones(clock, timeline, &pace, "");
+  // 300 appends and a start: 45 more than the ring holds, less the three at clock 0 that the
+  // device may have taken already; and the clear that ends the run, when there is no room for it.
+  for (int i = 0; i < 300; ++i) tones->playTone(static_cast<std::int16_t>(500 + i), 1);
+  testing::internal::CaptureStderr();
+  tones->finish();
+  const std::string said = testing::internal::GetCapturedStderr();
+  const std::string before = "boxel: the sound device fell behind and missed ";
+  const std::string after = " changes of the tones\n";
+  ASSERT_EQ(said.rfind(before, 0), 0u) << said;
+  ASSERT_GE(said.size(), before.size() + after.size());
+  EXPECT_EQ(said.substr(said.size() - after.size()), after);
+  const int missed = std::stoi(said.substr(before.size()));
+  EXPECT_GE(missed, 42);
+  EXPECT_LE(missed, 46);
+}
+
 }  // namespace
 }  // namespace boxel

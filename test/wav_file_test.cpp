@@ -69,6 +69,9 @@ TEST_F(WavTarget, NewRegularFileHoldsTheSizesAndNothingElseIsLeft) {
   WavFile wav(path);
   record(wav, 100);
   EXPECT_FALSE(fs::exists(path)) << "the target appears only when complete";
+  // The file being written has no name yet (the file system here allows it), so a run killed
+  // outright leaves nothing.
+  EXPECT_TRUE(entries().empty());
   wav.finish();
   const auto bytes = readBytes(path);
   ASSERT_EQ(bytes.size(), 244u);

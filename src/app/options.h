@@ -24,7 +24,7 @@ struct Options {
   bool window = false;
   int scale = 0;  // 0: the largest that fits the display, at least 2
   int frameRate = kDefaultFrameRate;  // frames per second at the starting delay of 128 polls
-  bool showFps = false;               // draw the measured frames per second over the picture
+  bool showFps = false;               // show the drawing's frames and the pictures shown per second
   bool mute = false;
   std::string wavPath;  // empty: no recording
   bool headless = false;

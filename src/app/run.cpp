@@ -250,6 +250,9 @@ int runBoxel(const Options& options, Host& host) {
   if (ending.kind == Ending::Kind::Normal && ending.beforeDrawing && options.headless)
     std::fputs(kNoKeyForTheTitle, stderr);
   if (ending.kind == Ending::Kind::Stopped) reraiseStopSignal(ending.signal);
+  // A stop signal that came while the outputs were being written cut them short there: the
+  // process ends by it all the same.
+  if (ending.kind == Ending::Kind::Normal && stopSignal() != 0) reraiseStopSignal(stopSignal());
   return status;
 }
 

@@ -14,12 +14,14 @@ bool startsWithIgnoringCase(std::string_view text, std::string_view start) {
 }
 
 // The part of a name that was typed as a word: without the dashes of an option.
-std::size_t wordLength(std::string_view name) { return name.size() - std::min(name.find_first_not_of('-'), name.size()); }
+std::size_t wordLength(std::string_view name) {
+  return name.size() - std::min(name.find_first_not_of('-'), name.size());
+}
 
 // Offered names are few: more than this many equally near ones help nobody.
 constexpr std::size_t kMostOffered = 3;
-constexpr std::size_t kShortWord = 4;      // up to this long, one edit is a slip; longer, two
-constexpr std::size_t kLeastPrefix = 3;    // a shortening must keep this many characters
+constexpr std::size_t kShortWord = 4;    // up to this long, one edit is a slip; longer, two
+constexpr std::size_t kLeastPrefix = 3;  // a shortening must keep this many characters
 
 }  // namespace
 

@@ -16,7 +16,7 @@
 
 namespace {
 
-// JavaScript, which clang-format would take for C++.
+// The page's script inside EM_JS is JavaScript, which the C++ formatter would break.
 // clang-format off
 EM_JS(char*, pageQuery, (), {
   var query = BoxelPage.query();

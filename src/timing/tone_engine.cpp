@@ -4,7 +4,11 @@ namespace boxel {
 
 ToneEngine::ToneEngine(ToneQueue& queue, RunClock& clock, Timeline& timeline, GeneratorListener* listener,
                        QueueFollower* follower)
-    : queue_(queue), clock_(clock), timeline_(timeline), listener_(listener), follower_(follower) {}
+    : queue_(queue),
+      clock_(clock),
+      timeline_(timeline),
+      listener_(listener),
+      follower_(follower) {}
 
 void ToneEngine::catchUp() {
   while (queue_.running) {

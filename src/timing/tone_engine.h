@@ -7,8 +7,8 @@
 
 #include <algorithm>
 #include <cstddef>
-#include <iterator>
 #include <cstdint>
+#include <iterator>
 
 #include "base/clock.h"
 #include "base/timeline.h"

@@ -61,9 +61,7 @@ void ToneMirror::applyDue() {
     ring_.pop();
     const std::uint64_t at = std::max(commandAt, earliest);
     switch (command.kind) {
-      case ToneCommand::Kind::Append:
-        appendTone(queue_, command.entry);
-        break;
+      case ToneCommand::Kind::Append: appendTone(queue_, command.entry); break;
       case ToneCommand::Kind::Start:
         startEngine(queue_);
         nextStep_ = at + kUnitsPerStep;

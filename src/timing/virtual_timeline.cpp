@@ -7,8 +7,9 @@
 
 namespace boxel {
 namespace {
-// A headless run looks for a stop signal at least once per this much virtual time.
-constexpr Clocks kSignalCheckInterval = 10 * kClocksPerSecond;
+// A headless run looks for a stop signal at least once per this much virtual time: about a
+// frame, so that a run slowed down by its outputs (a large GIF) still stops within moments.
+constexpr Clocks kSignalCheckInterval = kClocksPerSecond / 100;
 
 void endIfSignalled() {
   if (int signal = stopSignal()) throw RunEnded{signal};

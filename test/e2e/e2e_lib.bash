@@ -88,6 +88,70 @@ start_xvfb() {
   export SDL_AUDIODRIVER=${SDL_AUDIODRIVER:-dummy}
 }
 
+# start_weston SCALE WIDTH HEIGHT: starts Weston, a Wayland compositor, on a private X server
+# of WIDTH x HEIGHT pixels, which its X11 backend fills with its one output at desktop scale
+# SCALE (drawn on the processor); its shell shows a plain background and no panel. Exports
+# WAYLAND_DISPLAY and a private XDG_RUNTIME_DIR and unsets DISPLAY, so that a program started
+# now finds only Wayland; weston_x names the X server (for xwd, and xdotool, whose keys reach
+# the focused Wayland window through Weston's keyboard). A Weston started before is ended.
+weston_pid=
+weston_x=
+start_weston() {
+  local scale=$1 width=$2 height=$3 tenths
+  stop_weston
+  need_tools Xvfb weston xwininfo xwd xdotool python3
+  rm -f "$work/display"
+  Xvfb -displayfd 9 -screen 0 "${width}x${height}x24" -nolisten tcp 9>"$work/display" 2>"$work/xvfb.log" &
+  xvfb_pid=$!
+  for ((tenths = 0; tenths < 100; tenths++)); do
+    [[ -s $work/display ]] && break
+    sleep 0.1
+  done
+  [[ -s $work/display ]] || { echo "FAIL: Xvfb did not start: $(cat "$work/xvfb.log")"; exit 1; }
+  weston_x=":$(head -n 1 "$work/display")"
+  mkdir -p "$work/runtime"
+  chmod 700 "$work/runtime"
+  printf '[core]\nidle-time=0\n[shell]\nbackground-color=0xff203040\npanel-position=none\n' >"$work/weston.ini"
+  local socket=boxel-e2e-$$
+  DISPLAY=$weston_x XDG_RUNTIME_DIR=$work/runtime weston --backend=x11-backend.so --use-pixman \
+    --socket="$socket" --width=$((width / scale)) --height=$((height / scale)) --scale="$scale" \
+    --config="$work/weston.ini" >"$work/weston.log" 2>&1 &
+  weston_pid=$!
+  started_pids+=("$weston_pid")
+  for ((tenths = 0; tenths < 150; tenths++)); do
+    [[ -S $work/runtime/$socket ]] && DISPLAY=$weston_x xwininfo -root -children 2>/dev/null | grep -q Weston && break
+    sleep 0.1
+  done
+  if ! [[ -S $work/runtime/$socket ]]; then
+    echo "FAIL: weston did not start: $(tail -n 5 "$work/weston.log")"
+    exit 1
+  fi
+  # The shell's own client draws the background and tells the shell the output's layout; until
+  # it has, a full-screen window may be given the wrong size. Wait for the background's colour.
+  for ((tenths = 0; tenths < 150; tenths++)); do
+    xwd -silent -display "$weston_x" -root | python3 -c '
+import struct, sys
+data = sys.stdin.buffer.read()
+f = struct.unpack(">25I", data[:100])
+end = f[0] + 12 * f[19] + (f[5] - 1) * f[12] + (f[4] - 1) * 4
+sys.exit(0 if data[end:end + 3] == bytes((0x40, 0x30, 0x20)) else 1)' && break
+    sleep 0.1
+  done
+  ((tenths < 150)) || { echo "FAIL: weston's shell drew no background: $(tail -n 5 "$work/weston.log")"; exit 1; }
+  # Keep Weston's pointer in a corner, out of the pictures.
+  DISPLAY=$weston_x xdotool mousemove 0 0
+  export WAYLAND_DISPLAY=$socket XDG_RUNTIME_DIR=$work/runtime
+  unset DISPLAY SDL_VIDEODRIVER
+  export SDL_AUDIODRIVER=${SDL_AUDIODRIVER:-dummy}
+}
+
+stop_weston() {
+  [[ -n $weston_pid ]] && kill "$weston_pid" 2>/dev/null && wait "$weston_pid" 2>/dev/null
+  [[ -n $xvfb_pid ]] && kill "$xvfb_pid" 2>/dev/null && wait "$xvfb_pid" 2>/dev/null
+  weston_pid= xvfb_pid=
+  return 0
+}
+
 # The id of the visible Boxel window, waiting up to 20 s for it; empty when none appeared.
 boxel_window() {
   timeout 20 xdotool search --sync --onlyvisible --name '^Boxel$' 2>/dev/null | head -n 1

@@ -1,16 +1,18 @@
 #!/usr/bin/env bash
 # Inputs and outputs pushed past their limits, each with a bounded answer:
 #   - a key file that never ends (/dev/zero, an endless standard input) is a usage error
-#     naming it, read no further than its limit, even with little memory to spare;
+#     naming it, read no further than its limit, even with little memory to spare; memory
+#     running out is Boxel's own fatal error;
 #   - two outputs on one file (the same name, two spellings, a hard link) are a usage error
 #     naming both options; /dev/null takes any number;
 #   - --help and --version into a full device fail with a message;
 #   - a pause that moves a recorded run's clock by days: beyond what a WAV file can hold it
 #     ends at once with the message, within it the file is complete; silence streamed into a
-#     pipe stops at SIGTERM;
+#     pipe stops at SIGTERM, as does a headless run slowed down by a large GIF;
 #   - a recording that fills its disk ends a run that would otherwise draw for ever;
 #   - a stop signal writes every output, the screenshot included, and a run killed outright
 #     leaves no temporary file.
+# The full disk is a 64 KB tmpfs mounted here, so the test needs root (as CI has it).
 #
 # Usage: bash faults_limits.sh path/to/boxel
 set -u
@@ -23,18 +25,19 @@ need_tools timeout python3 yes
 out="$work/out"
 mkdir -p "$out"
 
-# The address space Boxel gets here, in KiB: 2 GB. A binary built with AddressSanitizer (its
-# test run sets ASAN_OPTIONS) reserves terabytes of address space for its shadow memory before
-# main, so it runs without that limit; every other check holds it as it is.
-address_space=2000000
-[[ -n ${ASAN_OPTIONS:-} ]] && address_space=unlimited
+# AddressSanitizer reserves terabytes of address space for itself and cannot start under a
+# limit on it; its own allocator then ends the process where memory runs out instead of
+# throwing. A sanitized binary runs without the limit (what it reads is bounded all the same),
+# and the one check that needs memory to run out is left to the plain build.
+address_limit=2000000
+[[ -n ${ASAN_OPTIONS:-} ]] && address_limit=unlimited
 
 # run_limited SECONDS ARGUMENT...: runs Boxel with at most 2 GB of address space and a time
 # limit; sets status and err (standard error, on one line).
 run_limited() {
   local seconds=$1
   shift
-  (ulimit -v "$address_space" && exec timeout -s KILL "$seconds" "$BOXEL" "$@") >"$work/stdout" 2>"$work/stderr"
+  (ulimit -v "$address_limit" && exec timeout -s KILL "$seconds" "$BOXEL" "$@") >"$work/stdout" 2>"$work/stderr"
   status=$?
   err=$(tr '\n' '|' <"$work/stderr")
 }
@@ -43,11 +46,23 @@ run_limited() {
 run_limited 30 --headless --frames 1 --keys @/dev/zero </dev/null
 [[ $status == 2 ]] || fail "--keys @/dev/zero: status $status, expected 2: $err"
 [[ $err == "boxel: --keys '@/dev/zero': "*"MiB"*"|" ]] || fail "--keys @/dev/zero: unexpected message: $err"
-status=$( (yes 0:x | (ulimit -v "$address_space" && exec timeout -s KILL 30 "$BOXEL" --headless --frames 1 --keys @- \
+status=$( (yes 0:x | (ulimit -v "$address_limit" && exec timeout -s KILL 30 "$BOXEL" --headless --frames 1 --keys @- \
   2>"$work/stderr" >/dev/null); echo "${PIPESTATUS[1]}") | tail -n 1)
 err=$(tr '\n' '|' <"$work/stderr")
 [[ $status == 2 && $err == "boxel: --keys '@-': "*"MiB"*"|" ]] ||
   fail "--keys @- fed for ever: status $status, expected 2 with the limit: $err"
+
+# A key file just within the limit, with too little memory for its 8 million keys: Boxel's own
+# fatal error, not an abort.
+if [[ $address_limit != unlimited ]]; then
+  python3 -c "import sys; sys.stdout.write('0:x\n' * (8 * 1024 * 1024 - 1))" >"$work/many.keys"
+  (ulimit -v 120000 && exec timeout -s KILL 30 "$BOXEL" --headless --frames 1 --keys "@$work/many.keys") \
+    </dev/null >/dev/null 2>"$work/stderr"
+  status=$?
+  [[ $status == 5 && $(cat "$work/stderr") == "boxel: out of memory" ]] ||
+    fail "a key file in too little memory: status $status, expected 5: $(tr '\n' '|' <"$work/stderr")"
+  rm -f "$work/many.keys"
+fi
 
 # Two outputs on one file.
 touch "$out/linked"
@@ -106,20 +121,38 @@ with open(sys.argv[1], "rb") as f:
 PY
 rm -f "$work/long/x.wav"
 
-# Silence streamed into a pipe has no size limit, but a stop signal still ends it at once.
-"$BOXEL" --headless --keys 0:x,1:Enter,100000000:s --frames 300 --wav /dev/stdout 2>"$work/stderr" | cat >/dev/null &
+# Silence streamed into a pipe has no size limit, but a stop signal still ends it at once, and
+# the process ends by the signal.
+mkfifo "$work/pipe"
+cat "$work/pipe" >/dev/null &
+reader=$!
+"$BOXEL" --headless --keys 0:x,1:Enter,100000000:s --frames 300 --wav "$work/pipe" 2>"$work/stderr" &
+pid=$!
 sleep 1
-pid=$(pgrep -P $$ -x boxel | head -n 1)
-if [[ -z $pid ]]; then
+if ! kill -TERM "$pid" 2>/dev/null; then
   fail "silence into a pipe: the run was over before the signal"
-else
-  kill -TERM "$pid"
-  if ! ended_within "$pid" 20; then
-    fail "silence into a pipe: still running 2 s after SIGTERM"
-    kill -KILL "$pid"
-  fi
+elif ! ended_within "$pid" 20; then
+  fail "silence into a pipe: still running 2 s after SIGTERM"
+  kill -KILL "$pid"
 fi
-wait
+wait "$pid"
+status=$?
+[[ $status == 143 ]] || fail "silence into a pipe: status $status after SIGTERM: $(tr '\n' '|' <"$work/stderr")"
+wait "$reader"
+
+# A headless run slowed down by its outputs (a large GIF) still looks for stop signals often.
+"$BOXEL" --headless --keys 0:x --gif "$work/big.gif" --gif-size 4096x3072 </dev/null >/dev/null 2>"$work/stderr" &
+pid=$!
+sleep 1.5
+kill -TERM "$pid"
+if ! ended_within "$pid" 30; then
+  fail "a large GIF: still running 3 s after SIGTERM"
+  kill -KILL "$pid"
+fi
+wait "$pid"
+status=$?
+[[ $status == 143 ]] || fail "a large GIF: status $status after SIGTERM: $(tr '\n' '|' <"$work/stderr")"
+rm -f "$work/big.gif"
 
 # A recording that fills its disk ends the run at once, though the run has no end of its own.
 if mount -t tmpfs -o size=64k tmpfs "$work/long" 2>/dev/null; then

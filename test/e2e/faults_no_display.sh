@@ -3,7 +3,8 @@
 # X server listens, each started from a terminal. The run stops with status 5 and the one line
 # "boxel: Illegal function call in enterGraphicsMode: no X or Wayland display (...); --headless
 # runs without one" on standard error, and leaves the terminal's settings exactly as they were
-# (compared with `stty -a`).
+# (compared with `stty -a`). With the video driver named (SDL_VIDEODRIVER) and no display for
+# it, the line names the driver and SDL's reason.
 #
 # Usage: bash faults_no_display.sh path/to/boxel
 set -u
@@ -50,4 +51,18 @@ for entry in "${cases[@]}"; do
   echo "$name (DISPLAY='$display'): status $status, '$first'"
 done
 
-finish "no display ends with status 5, one line and the terminal as it was"
+# A video driver named by the user that finds no display: the message names the driver and
+# gives SDL's reason.
+for driver in wayland x11; do
+  env -u DISPLAY SDL_VIDEODRIVER=$driver WAYLAND_DISPLAY=boxel-none-$$ XDG_RUNTIME_DIR="$work" \
+    "$BOXEL" --window --mute --keys 0:x,1:Esc </dev/null >"$work/$driver.out" 2>"$work/$driver.err"
+  status=$?
+  line=$(head -n 1 "$work/$driver.err")
+  echo "SDL_VIDEODRIVER=$driver: status $status, '$line'"
+  [[ $status == 5 && $(wc -l <"$work/$driver.err") == 1 ]] ||
+    fail "SDL_VIDEODRIVER=$driver: status $status, standard error: $(cat "$work/$driver.err")"
+  [[ $line == "boxel: Illegal function call in enterGraphicsMode: "*"with the video driver $driver ("?*")" ]] ||
+    fail "SDL_VIDEODRIVER=$driver: the message names not the driver and SDL's reason: '$line'"
+done
+
+finish "no display ends with status 5, one line and the terminal as it was; a named driver's failure names it"

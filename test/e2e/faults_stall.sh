@@ -1,10 +1,11 @@
 #!/usr/bin/env bash
-# A stall: a window run with sound, tones sounding every 0.15 s from its key script, is stopped
-# for 3 s (SIGSTOP, as a debugger or a suspended machine stops it) and let go on (SIGCONT).
-# Escape typed 0.5 s later ends it within 0.5 s; the sound device (SDL's disk driver, writing
-# the device's samples to a file) played every tone whole, before the stall and after it, as
-# many as the recording holds; and the recording is exact: the run's recorded keys, replayed
-# headless, give the same WAV byte for byte.
+# A stall: a window run with sound is stopped for 3 s (SIGSTOP, as a debugger or a suspended
+# machine stops it) just after a typed S has started its tone, and let go on (SIGCONT). F typed
+# 0.2 s later plays its tone, and Escape typed 0.5 s after SIGCONT ends the run within 0.5 s.
+# The sound device (SDL's disk driver, writing the device's samples to a file) played every
+# tone whole, the one the stall cut into and those after it included, as many as the recording
+# holds; and the recording is exact: the run's recorded keys, replayed headless, give the same
+# WAV byte for byte.
 #
 # Usage: bash faults_stall.sh path/to/boxel
 set -u
@@ -16,16 +17,20 @@ need_tools python3 xdotool
 export SDL_AUDIODRIVER=disk SDL_DISKAUDIOFILE="$work/device.raw"
 start_xvfb
 
-# S and F in turn (so the drawing's speed stays near its start), 0.15 s apart on the program's
-# clock: tones of 57 ms with silence between them.
-keys=$(python3 -c 'print(",".join(["0:x"] + ["%.2f:%s" % (0.5 + 0.15 * i, "SF"[i % 2]) for i in range(200)]))')
+# A few tones from the key script first, S and F in turn (so the drawing's speed stays near
+# its start): tones of 57 ms with silence between them.
+keys=$(python3 -c 'print(",".join(["0:x"] + ["%.2f:%s" % (0.5 + 0.15 * i, "SF"[i % 2]) for i in range(8)]))')
 
 start_window --window --scale 1 --keys "$keys" --wav "$work/run.wav" --record-keys "$work/keys.txt"
 sleep 2
+xdotool key --window "$window" s
+sleep 0.03  # the tone (57 ms) has begun on the device
 kill -STOP "$pid"
 sleep 3
 kill -CONT "$pid"
-sleep 0.5
+sleep 0.2
+xdotool key --window "$window" f
+sleep 0.3
 xdotool key --window "$window" Escape
 if ended_within "$pid" 5; then
   wait "$pid"

@@ -2,7 +2,8 @@
 # The Debian package, built by scripts/package-deb.sh (which fails when lintian finds an error)
 # into the scratch directory. Checked: its contents (dpkg-deb -c) are exactly the expected
 # files, owned by root, with the expected modes and the daemon's link; its fields, and its
-# dependencies from dpkg-shlibdeps naming SDL and Xlib, which only the module links; `apt-get
+# dependencies from dpkg-shlibdeps naming SDL, Xlib and libwayland-client, which only the module
+# links, and libdecor's plugin among its recommendations; `apt-get
 # install ./boxel_*.deb` installs it; the installed program is the build's version and draws
 # what the given binary draws, headless; run through the daemon's link it loads the installed
 # module; the real screensaver daemon finds and runs the installed Boxel by its bare name
@@ -96,10 +97,14 @@ field() { dpkg-deb -f "$deb" "$1"; }
 [[ $(field Package) == boxel && $(field Version) == "$version" && $(field Architecture) == "$arch" ]] ||
   fail "package fields: $(field Package) $(field Version) $(field Architecture), expected boxel $version $arch"
 depends=$(field Depends)
-for library in 'libsdl2-2\.0-0' 'libx11-6' 'libpng16-16' 'libgif7' 'libc6'; do
+for library in 'libsdl2-2\.0-0' 'libx11-6' 'libwayland-client0' 'libpng16-16' 'libgif7' 'libc6'; do
   grep -qE "(^|, )$library( |,|$)" <<<"$depends" || fail "Depends lacks ${library//\\/}: $depends"
 done
 echo "Depends: $depends"
+# Windows on Wayland compositors that draw no decorations get them from libdecor's plugin.
+recommends=$(field Recommends)
+grep -qE "(^|, )libdecor-0-plugin-1-cairo( |,|$)" <<<"$recommends" ||
+  fail "Recommends lacks libdecor-0-plugin-1-cairo: $recommends"
 
 # --- Install ------------------------------------------------------------------------------------
 # Files of the package that are there before it would be taken over and then removed with it.

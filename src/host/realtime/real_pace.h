@@ -42,8 +42,7 @@ inline const MonotonicSource& steadyClock() {
 
 class RealPace {
  public:
-  explicit RealPace(const MonotonicSource& source = steadyClock())
-      : source_(source), start_(source.nanoseconds()) {}
+  explicit RealPace(const MonotonicSource& source = steadyClock()) : source_(source), start_(source.nanoseconds()) {}
 
   // Clocks of real time since the start.
   Clocks realNow() const {

@@ -26,8 +26,8 @@ int millisecondsFor(Clocks clocks) {
 
 }  // namespace
 
-RealTimeline::RealTimeline(RunClock& clock, KeyQueue& keys, KeyScript& script, Display& display,
-                           const Screen& screen, KeyLog* log, const MonotonicSource& realTime)
+RealTimeline::RealTimeline(RunClock& clock, KeyQueue& keys, KeyScript& script, Display& display, const Screen& screen,
+                           KeyLog* log, const MonotonicSource& realTime)
     : clock_(clock),
       keys_(keys),
       script_(script),

@@ -24,6 +24,10 @@ class Presenter {
   virtual void reset() {}
   // Part of the window was uncovered and must be drawn again at the next draw.
   virtual void exposed() {}
+  // True while the presenter holds a change that the window does not show yet: a presenter
+  // that sends a picture only when the window system asks for one keeps changes until then,
+  // and draw() must be called again (with no new changes, if there are none) to send them.
+  virtual bool behind() const { return false; }
   // Text shown over the picture from the next draw on (empty: none).
   void setOverlay(std::string_view text) {
     const std::size_t length = std::min(text.size(), static_cast<std::size_t>(kOverlayColumns));

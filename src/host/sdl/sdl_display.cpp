@@ -15,18 +15,27 @@
 #include "base/errors.h"
 #include "base/signals.h"
 #include "host/sdl/cpu_presenter.h"
+#include "host/sdl/event_wait.h"
 #include "host/sdl/gpu_presenter.h"
 #include "host/picture/present_layout.h"
 #include "host/sdl/sdl_keymap.h"
+#include "host/sdl/wayland_connection.h"
+#include "host/sdl/wayland_shm_presenter.h"
 #include "host/sdl/x11_window.h"
 
 namespace boxel {
 namespace {
 
+// The message names the video driver that tried, and SDL's reason.
 [[noreturn]] void failToOpen(const char* what) {
-  const char* reason = SDL_GetError();
+  // Taken first: asking for the driver sets an error of its own when none is at work.
+  const std::string reason = SDL_GetError();
+  // The driver at work, or before one started, those that were tried.
+  const char* driver = SDL_GetCurrentVideoDriver();
+  if (driver == nullptr) driver = SDL_GetHint(SDL_HINT_VIDEODRIVER);
   std::string detail = what;
-  if (reason != nullptr && *reason != '\0') detail += std::string(" (") + reason + ")";
+  if (driver != nullptr && *driver != '\0') detail += std::string(" with the video driver ") + driver;
+  if (!reason.empty()) detail += " (" + reason + ")";
   illegalFunctionCall("enterGraphicsMode", detail);
 }
 
@@ -45,8 +54,20 @@ void chooseVideoDrivers(bool adopting) {
   const char* wayland = SDL_getenv("WAYLAND_DISPLAY");
   const bool haveX11 = x11 != nullptr && *x11 != '\0';
   const bool haveWayland = wayland != nullptr && *wayland != '\0';
-  const char* drivers = haveX11 && haveWayland ? "x11,wayland" : haveX11 ? "x11" : haveWayland ? "wayland" : "KMSDRM";
+  // With both, the compositor's own protocol: under its X server (XWayland) every picture takes
+  // one more copy, and at a desktop scale above 1 the compositor enlarges it and blurs it.
+  const char* drivers = haveX11 && haveWayland ? "wayland,x11" : haveX11 ? "x11" : haveWayland ? "wayland" : "KMSDRM";
   SDL_SetHint(SDL_HINT_VIDEODRIVER, drivers);
+}
+
+// Before SDL may connect to a compositor: libwayland's messages are kept off standard error.
+// SDL draws decorations with libdecor where the compositor draws none, but not here: without a
+// plugin to draw them (libdecor would print that it found none, and draw nothing), or for a run
+// that starts full screen, which shows none: a full-screen window made with the decorations of
+// its first, windowed state can end up shifted by their size on Weston.
+void prepareForWayland(bool windowed) {
+  wayland::quietLibraryMessages();
+  if (!windowed || !wayland::decorationPluginInstalled()) SDL_SetHint(SDL_HINT_VIDEO_WAYLAND_ALLOW_LIBDECOR, "0");
 }
 
 // Events that nothing here reads: left out so that every poll stays short.
@@ -109,7 +130,7 @@ void SdlDisplay::enterGraphics() {
       throw;
     }
     readRefreshRate();
-    findX11Connection();
+    findConnection();
   }
   graphics_ = true;
   pictureStale_ = frameStale_ = true;
@@ -119,6 +140,7 @@ void SdlDisplay::startVideo() {
   // Drawing for a screensaver daemon must not keep the display from blanking or locking.
   if (options_.adopting()) SDL_SetHint(SDL_HINT_VIDEO_ALLOW_SCREENSAVER, "1");
   chooseVideoDrivers(options_.adopting());
+  if (!options_.adopting()) prepareForWayland(options_.windowed);
   // A display lost later on (its server killed, the connection closed by another client) ends
   // the run through the program, not inside the X library.
   x11::onConnectionLost(options_.displayLost);
@@ -155,8 +177,10 @@ void SdlDisplay::openWindow() {
                  kWindowUnitWidth * windowScale_, kWindowUnitHeight * windowScale_};
   if (!managed_) SDL_GetDisplayBounds(0, &place);
   // Created hidden and shown once the presenter is ready, so no unpainted window flashes up.
-  const Uint32 flags =
-      SDL_WINDOW_RESIZABLE | SDL_WINDOW_HIDDEN | (fullScreen_ && managed_ ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0);
+  // In device pixels on a scaled desktop (where the driver knows of one: Wayland), so that the
+  // picture is scaled sharply here and never enlarged by the compositor.
+  const Uint32 flags = SDL_WINDOW_RESIZABLE | SDL_WINDOW_HIDDEN | SDL_WINDOW_ALLOW_HIGHDPI |
+                       (fullScreen_ && managed_ ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0);
   window_.reset(SDL_CreateWindow("Boxel", place.x, place.y, place.w, place.h, flags));
   if (window_ == nullptr) failToOpen("the window could not be created");
   SDL_ShowCursor(fullScreen_ ? SDL_DISABLE : SDL_ENABLE);
@@ -248,15 +272,20 @@ void SdlDisplay::choosePresenter() {
       window_.reset();
       openWindow();
     }
-    // The window's own buffer, not one more renderer behind it.
-    SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
-    auto cpu = std::make_unique<CpuPresenter>(window_.get(), x11Connection());
-    if (!cpu->usable()) failToOpen("the window has no pixel buffer");
-    presenter_ = std::move(cpu);
+    // On Wayland, buffers of Boxel's own; elsewhere the window's own buffer, not one more
+    // renderer behind it.
+    presenter_ = WaylandShmPresenter::create(window_.get());
+    if (presenter_ == nullptr) {
+      SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+      auto cpu = std::make_unique<CpuPresenter>(window_.get(), x11Connection());
+      if (!cpu->usable()) failToOpen("the window has no pixel buffer");
+      presenter_ = std::move(cpu);
+    }
   }
   fitDecoratedWindow();
   SDL_ShowWindow(window_.get());
   SDL_RaiseWindow(window_.get());
+  settleOnWayland();
   // With no window manager, nothing gives the keyboard to the new window.
   if (fullScreen_ && !managed_) SDL_SetWindowInputFocus(window_.get());
   refit();
@@ -282,7 +311,7 @@ void SdlDisplay::restore() {
   // Xlib's default handler, which ends the process, back before it closes its connection.
   if (watchedDisplay_ != nullptr) x11::settle(watchedDisplay_);
   watchedDisplay_ = nullptr;
-  x11Display_ = nullptr;
+  x11Display_ = waylandDisplay_ = nullptr;
   if (videoUp_) SDL_QuitSubSystem(SDL_INIT_VIDEO);
   videoUp_ = false;
   if (watched_) x11::stopToleratingErrors();
@@ -295,7 +324,7 @@ void SdlDisplay::present(const Screen& screen) {
   if (presenter_ == nullptr || minimised_ || closeRequested_) return;
   // A change made without the console's record (none is expected) is taken for a change of all.
   if (pictureStale_ || (screen.generation != shownGeneration_ && damage_.empty())) damage_.addWhole();
-  if (damage_.empty() && !frameStale_) return;
+  if (damage_.empty() && !frameStale_ && !presenter_->behind()) return;
   const bool graphics = graphics_ && screen.mode == ScreenMode::Graphics;
   if (options_.showFps && graphics) countFrame();
   presenter_->draw(graphics ? &screen : nullptr, damage_);
@@ -334,6 +363,7 @@ void SdlDisplay::pumpEvents(KeyQueue& keys) {
   if (x11Display_ == nullptr || x11::eventsWaiting(x11Display_, !quiet) || now - lastPump_ >= kHousekeepingMs) {
     SDL_PumpEvents();
     lastPump_ = now;
+    checkConnection();
   }
   SDL_Event event;
   while (SDL_PeepEvents(&event, 1, SDL_GETEVENT, SDL_FIRSTEVENT, SDL_LASTEVENT) > 0) handleEvent(event, keys);
@@ -341,7 +371,37 @@ void SdlDisplay::pumpEvents(KeyQueue& keys) {
   if (watched_ && x11::watchedWindowGone()) closeRequested_ = true;
 }
 
-void SdlDisplay::findX11Connection() { x11Display_ = x11Connection(); }
+void SdlDisplay::findConnection() {
+  x11Display_ = x11Connection();
+  SDL_SysWMinfo info;
+  SDL_VERSION(&info.version);
+  if (SDL_GetWindowWMInfo(window_.get(), &info) == SDL_TRUE && info.subsystem == SDL_SYSWM_WAYLAND)
+    waylandDisplay_ = info.info.wl.display;
+}
+
+// A compositor answers a change to or from full screen (asked for at the window's creation too)
+// with the window's new state, which the decorations (and so the window's outline) follow only
+// once SDL's surface is committed again: it is awaited here, so that the next picture carries it
+// even when the window's size stays the same.
+void SdlDisplay::settleOnWayland() {
+  SDL_SysWMinfo info;
+  SDL_VERSION(&info.version);
+  if (SDL_GetWindowWMInfo(window_.get(), &info) == SDL_TRUE && info.subsystem == SDL_SYSWM_WAYLAND)
+    wayland::settle(info.info.wl.display);
+}
+
+// SDL's Wayland driver turns a lost compositor connection into a request to quit, as if the
+// window had been closed; here it ends the run as a lost X connection does, before that request
+// is read: a fatal error when the compositor is gone, a closed window when it still answers
+// (it cut this client off).
+void SdlDisplay::checkConnection() {
+  if (waylandDisplay_ == nullptr || !wayland::connectionLost(waylandDisplay_)) return;
+  const char* name = SDL_getenv("WAYLAND_DISPLAY");
+  const std::string detail = std::string("the connection to Wayland display ") +
+                             (name != nullptr && *name != '\0' ? name : "wayland-0") + " was lost";
+  if (options_.displayLost != nullptr) options_.displayLost(wayland::compositorAnswers(), detail.c_str());
+  illegalFunctionCall("display", detail);
+}
 
 void* SdlDisplay::x11Connection() const {
   SDL_SysWMinfo info;
@@ -409,6 +469,12 @@ void SdlDisplay::handleWindowEvent(const SDL_Event& event) {
       if (presenter_ != nullptr) presenter_->exposed();
       frameStale_ = true;
       break;
+    case SDL_WINDOWEVENT_FOCUS_GAINED:
+    case SDL_WINDOWEVENT_FOCUS_LOST:
+      // Decorations drawn by the program itself (libdecor on Wayland) change with the focus.
+      if (presenter_ != nullptr) presenter_->exposed();
+      frameStale_ = true;
+      break;
     case SDL_WINDOWEVENT_MOVED:
     case SDL_WINDOWEVENT_DISPLAY_CHANGED:
       readRefreshRate();
@@ -431,6 +497,7 @@ void SdlDisplay::toggleFullScreen() {
     managed_ = x11::windowManagerRunning();
   if (managed_) {
     if (SDL_SetWindowFullscreen(window_.get(), wanted ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0) == 0) fullScreen_ = wanted;
+    settleOnWayland();
   } else {
     fullScreen_ = wanted;
     if (fullScreen_) {
@@ -461,6 +528,13 @@ void SdlDisplay::waitEvents(int timeoutMs) {
   if (x11Display_ != nullptr) {
     if (SDL_HasEvents(SDL_FIRSTEVENT, SDL_LASTEVENT) == SDL_TRUE) return;
     quietSinceWait_ = !x11::waitForEvents(x11Display_, options_.stopWakeFd, timeoutMs);
+    return;
+  }
+  // On Wayland likewise, on the compositor connection. The compositor's request for the next
+  // picture comes this way too, so a picture held back for it is sent at the present after.
+  if (waylandDisplay_ != nullptr) {
+    if (SDL_HasEvents(SDL_FIRSTEVENT, SDL_LASTEVENT) == SDL_TRUE) return;
+    wayland::waitForEvents(waylandDisplay_, options_.stopWakeFd, timeoutMs);
     return;
   }
   // Elsewhere a long wait sleeps in SDL's event wait. A short one simply sleeps: waking SDL's

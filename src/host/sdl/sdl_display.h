@@ -45,7 +45,9 @@ class SdlDisplay final : public Display {
   void toggleFullScreen();
   void refit();
   void readRefreshRate();
-  void findX11Connection();
+  void findConnection();
+  void settleOnWayland();
+  void checkConnection();
   void countFrame();
   void* x11Connection() const;
 
@@ -60,6 +62,7 @@ class SdlDisplay final : public Display {
   unsigned long watchedId_ = 0;  // its X window id
   void* watchedDisplay_ = nullptr;  // SDL's X connection, through which it is drawn
   void* x11Display_ = nullptr;      // SDL's X connection (a Display*), when the window is on X
+  void* waylandDisplay_ = nullptr;  // SDL's compositor connection (a wl_display*), on Wayland
   std::uint32_t lastPump_ = 0;      // SDL_GetTicks() of SDL's last event pump
   bool quietSinceWait_ = false;     // the last wait ran out with nothing to read
   std::uint32_t rateStart_ = 0;     // --fps: SDL_GetTicks() when the count began

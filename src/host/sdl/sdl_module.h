@@ -47,7 +47,7 @@ class ToneDevice {
 };
 
 // Changes whenever the table below or anything it passes changes shape.
-inline constexpr int kSdlModuleInterface = 3;
+inline constexpr int kSdlModuleInterface = 4;
 
 struct SdlModule {
   int interface;        // the kSdlModuleInterface the side was built with

@@ -45,7 +45,8 @@ extern "C" void fillAudio(void* device, Uint8* stream, int bytes) {
 
 // While a tone sounds the device may fall behind by the lag the program keeps after a stall.
 SdlToneDevice::SdlToneDevice(ToneCommandRing& commands, const RealPace& pace)
-    : pace_(pace), feed_(commands, {kLatency, kLargestDrift, kLongestPacedLag + kLargestDrift}) {}
+    : pace_(pace),
+      feed_(commands, {kLatency, kLargestDrift, kLongestPacedLag + kLargestDrift}) {}
 
 std::unique_ptr<SdlToneDevice> SdlToneDevice::open(ToneCommandRing& commands, const RealPace& pace, std::string* why) {
   std::unique_ptr<SdlToneDevice> device(new SdlToneDevice(commands, pace));

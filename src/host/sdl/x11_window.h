@@ -46,15 +46,6 @@ void settle(void* display);
 // Display*), so that the adopted window's changes reach SDL's event queue.
 void selectWindowEvents(void* display, unsigned long window);
 
-// True when events wait on `display` (a Display*): read already, or (when `pollConnection`)
-// on the connection. One poll of the connection at most.
-bool eventsWaiting(void* display, bool pollConnection);
-
-// Sleeps until `display` (a Display*) or `wakeFd` (when not -1) has something to read, or
-// timeoutMs milliseconds have passed (never, for a negative timeout); a signal ends the sleep
-// early. Reads and sends nothing. False when the time ran out with nothing to read.
-bool waitForEvents(void* display, int wakeFd, int timeoutMs);
-
 // True when a window manager runs on the X display that DISPLAY names (asked on a connection
 // of its own, made and closed here): one that announces itself as window managers following
 // the desktop conventions do. False also when the display cannot be opened.

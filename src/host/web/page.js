@@ -38,7 +38,11 @@ var BoxelPage = (function () {
     Array.prototype.forEach.call(bar.querySelectorAll('button'), function (button) {
       button.addEventListener('pointerdown', function (event) {
         event.preventDefault();
-        if (!running || headless) return;
+        if (!running) return;
+        if (headless) {
+          if (button.dataset.code === 'Escape') stop();  // as the keyboard's Esc
+          return;
+        }
         enterKey(button.dataset.code, button.dataset['char'] || '');
       });
     });
@@ -51,6 +55,10 @@ var BoxelPage = (function () {
     $('share-copy').addEventListener('click', function () { copyLink($('share-link').value); });
     $('stop').addEventListener('click', stop);
     $('error-home').href = window.location.pathname;
+    // A clicked button gives the keyboard back, so that Space and Enter reach the program.
+    document.addEventListener('click', function (event) {
+      if (event.target instanceof HTMLButtonElement) event.target.blur();
+    });
     document.addEventListener('visibilitychange', function () { if (wantAwake) keepAwake(true); });
     if ('serviceWorker' in navigator && /^https?:$/.test(window.location.protocol)) {
       navigator.serviceWorker.register('sw.js').catch(function () {});
@@ -74,7 +82,10 @@ var BoxelPage = (function () {
     var packed = pieces.findIndex(function (piece) { return piece.indexOf('packed-keys=') === 0; });
     if (packed < 0 || typeof DecompressionStream === 'undefined') return;
     addRunDependency('packed-keys');
-    inflate(pieces[packed].substring('packed-keys='.length)).then(function (script) {
+    // Bad base64 or a browser without raw deflate throws at once; the promise then fails too.
+    new Promise(function (resolve) {
+      resolve(inflate(pieces[packed].substring('packed-keys='.length)));
+    }).then(function (script) {
       pieces[packed] = 'keys=' + encodeScript(script);
       query = '?' + pieces.join('&');
     }, function () {}).then(function () { removeRunDependency('packed-keys'); });
@@ -138,11 +149,14 @@ var BoxelPage = (function () {
     if (milliseconds >= 0) timer = setTimeout(done, milliseconds);
   }
 
-  // A headless run gives the browser a turn: its progress is shown, and the run goes on at
-  // once after the browser has handled what waits (a message, which browsers do not hold back
-  // as they do nested timers).
-  var turn = null, turnDone = null, resumedAt = null;
+  // A headless run gives the browser a turn: its progress is shown, and the run goes on after
+  // the browser has handled what waits. A timer, not a message: browsers hold a timer set
+  // from timer to timer a few milliseconds, and in that pause they draw the page and answer
+  // scripts, which a run resumed by messages kept waiting for about a tenth of a second.
+  var resumedAt = null;
   function yieldHeadless(seconds, passes, resolve) {
+    var now = performance.now();
+    if (resumedAt !== null) BoxelPage.longestStretch = Math.max(BoxelPage.longestStretch, now - resumedAt);
     BoxelPage.headlessSeconds = seconds;
     BoxelPage.headlessPasses = passes;
     $('progress-time').textContent = seconds.toFixed(1);
@@ -150,19 +164,10 @@ var BoxelPage = (function () {
       $('progress-frames').textContent = '; frame ' + passes + ' of ' + frameLimit;
       $('progress-bar').value = frameLimit > 0 ? passes / frameLimit : 1;
     }
-    var now = performance.now();
-    if (resumedAt !== null) BoxelPage.longestStretch = Math.max(BoxelPage.longestStretch, now - resumedAt);
-    if (!turn) {
-      turn = new MessageChannel();
-      turn.port1.onmessage = function () {
-        var done = turnDone;
-        turnDone = null;
-        resumedAt = performance.now();
-        done();
-      };
-    }
-    turnDone = resolve;
-    turn.port2.postMessage(0);
+    setTimeout(function () {
+      resumedAt = performance.now();
+      resolve();
+    }, 0);
   }
 
   function runStarts(isHeadless, frames) {
@@ -341,9 +346,9 @@ var BoxelPage = (function () {
     var base = window.location.origin + window.location.pathname + '?' + parameters;
     var plain = script === '' ? '' : '&keys=' + encodeScript(script);
     if (script === '' || typeof CompressionStream === 'undefined') return Promise.resolve(base + plain);
-    return deflate(script).then(function (packed) {
+    return new Promise(function (resolve) { resolve(deflate(script)); }).then(function (packed) {
       return base + (packed.length + 7 < plain.length ? '&packed-keys=' + packed : plain);
-    });
+    }, function () { return base + plain; });
   }
 
   function share() {
@@ -436,10 +441,10 @@ var BoxelPage = (function () {
     wantSound: wantSound, offerScreenshot: offerScreenshot, finished: finished,
     reportError: reportError, aborted: aborted, parameters: parameters, shareLink: shareLink,
     // Read by tests and benchmarks (longestStretch: the longest a headless run has held the
-    // page's thread between turns, in milliseconds). soundLog collects every sample played when a test has set
+    // page's thread between turns, in milliseconds; runClocks: the program clock at the end). soundLog collects every sample played when a test has set
     // the global boxelSoundLog to an array before the page loaded.
     pictureShownAt: null, pictures: 0, soundCallbacks: 0, soundHeard: 0, awake: false,
-    headlessSeconds: 0, headlessPasses: 0, longestStretch: 0,
+    headlessSeconds: 0, headlessPasses: 0, longestStretch: 0, runClocks: null,
     soundLog: typeof boxelSoundLog !== 'undefined' ? boxelSoundLog : null
   };
 })();

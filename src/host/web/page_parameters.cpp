@@ -237,4 +237,3 @@ std::string pageParameterHelp() {
 }
 
 }  // namespace boxel
-

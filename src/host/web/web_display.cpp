@@ -16,9 +16,9 @@ constexpr double kFrameRatePeriodMs = 1000;
 // The key code name of the key the page is about to report, written by the page.
 char keyCodeBuffer[32];
 
-// Puts the rectangle x, y, w, h of the RGBA picture at `pixels` on the canvas.
-// JavaScript, which clang-format would take for C++.
+// The page's script inside EM_JS is JavaScript, which the C++ formatter would break.
 // clang-format off
+// Puts the rectangle x, y, w, h of the RGBA picture at `pixels` on the canvas.
 EM_JS(void, pageShowPicture, (const std::uint32_t* pixels, int x, int y, int width, int height), {
   BoxelPage.showPicture(pixels, x, y, width, height);
 });
@@ -29,11 +29,12 @@ EM_ASYNC_JS(void, pageSleep, (int milliseconds), {
 });
 // clang-format on
 
-
 }  // namespace
 
 WebDisplay::WebDisplay(bool headless, bool showFps)
-    : headless_(headless), showFps_(showFps), pixels_(kScreenWidth * kScreenHeight) {
+    : headless_(headless),
+      showFps_(showFps),
+      pixels_(kScreenWidth * kScreenHeight) {
   overlayArea_ = overlayBox(kWholeScreen);
   activeDisplay = this;
 }

@@ -16,8 +16,8 @@
 #include "console/damage.h"
 #include "console/display.h"
 #include "console/screen.h"
-#include "host/picture/overlay_text.h"
 #include "host/keys/pc_keymap.h"
+#include "host/picture/overlay_text.h"
 #include "host/picture/palette_lookup.h"
 
 namespace boxel {
@@ -58,11 +58,11 @@ class WebDisplay final : public Display {
   bool showFps_;
   Damage damage_;  // what changed on the screen since the last present
   std::optional<std::uint64_t> shownGeneration_;
-  bool holdsPicture_ = false;  // the canvas shows a picture of this run
-  bool overlayShown_ = false;  // the fps text is on the canvas
-  bool litShown_ = false;      // a picture with a pixel not black has been shown
-  bool litReported_ = false;   // and the page was told so
-  PixelRect overlayArea_;      // the screen pixels under the fps text's box
+  bool holdsPicture_ = false;               // the canvas shows a picture of this run
+  bool overlayShown_ = false;               // the fps text is on the canvas
+  bool litShown_ = false;                   // a picture with a pixel not black has been shown
+  bool litReported_ = false;                // and the page was told so
+  PixelRect overlayArea_;                   // the screen pixels under the fps text's box
   char fpsText_[kOverlayColumns + 1] = {};  // empty until the first second is measured
   bool fpsShown_ = true;
   double rateStart_ = -1;

@@ -10,9 +10,9 @@
 #include "base/errors.h"
 #include "base/key_script_text.h"
 #include "host/files/png_file.h"
-#include "host/web/page_parameters.h"
 #include "host/realtime/real_timeline.h"
 #include "host/realtime/wall_clock.h"
+#include "host/web/page_parameters.h"
 #include "timing/tone_engine.h"
 #include "timing/tone_feed.h"
 #include "timing/tone_generator.h"
@@ -41,18 +41,20 @@ constexpr FeedTiming kFeedTiming{kLatency, kLargestDrift, kLongestPacedLag + kLa
 WebTones* activeTones = nullptr;
 std::int16_t callbackSamples[kCallbackSamples];
 
-// JavaScript, which clang-format would take for C++.
+// The page's script inside EM_JS is JavaScript, which the C++ formatter would break.
 // clang-format off
 EM_JS(void, pageWantSound, (int wanted), { BoxelPage.wantSound(wanted !== 0); });
 EM_JS(void, pageOfferScreenshot, (const std::uint8_t* bytes, int length), { BoxelPage.offerScreenshot(bytes, length); });
 
-// The page's wait for the browser: a zero-delay turn of its event loop (a message, which
-// browsers do not hold back as they do nested timers), so that the tab stays responsive.
+// A headless run's turn for the browser: the page shows the progress and lets the browser
+// draw and answer before the run goes on, so that the tab stays responsive.
 EM_ASYNC_JS(void, pageYield, (double seconds, double passes), {
   await new Promise(function(resolve) { BoxelPage.yieldHeadless(seconds, passes, resolve); });
 });
 // The program waits for a key (title, pause) or goes on drawing.
 EM_JS(void, pageAwaitsKey, (int waiting), { BoxelPage.awaitsKey(waiting !== 0); });
+// The program clock the run ended at (a whole number of clocks, exact in a double).
+EM_JS(void, pageRunEnded, (double clocks), { BoxelPage.runClocks = clocks; });
 // clang-format on
 
 // The page asked the run to stop (its Stop button, or Escape on a headless page).
@@ -71,10 +73,15 @@ constexpr Clocks kYieldCheck = kClocksPerSecond / 1000;
 class PageTimeline final : public Timeline {
  public:
   PageTimeline(std::unique_ptr<Timeline> inner, RunClock& clock, bool headless, const std::uint64_t& passes)
-      : inner_(std::move(inner)), clock_(clock), headless_(headless), passes_(passes) {
+      : inner_(std::move(inner)),
+        clock_(clock),
+        headless_(headless),
+        passes_(passes) {
     lastYield_ = emscripten_get_now();
     lookSoon();
   }
+
+  ~PageTimeline() override { pageRunEnded(static_cast<double>(clock_.now)); }
 
   void attend() override {
     endIfStopped();
@@ -179,7 +186,9 @@ class WebTones final : public Tones {
 };
 
 WebHost::WebHost(const Options& options)
-    : options_(options), display_(options.headless, options.showFps), timeOfDay_(options.timeOfDay) {
+    : options_(options),
+      display_(options.headless, options.showFps),
+      timeOfDay_(options.timeOfDay) {
   activeHost = this;
   stopAsked = false;
 }
@@ -215,8 +224,8 @@ PassObserver* WebHost::startRecording(const RunClock&, const Screen&) { return &
 std::string WebHost::shareQuery(bool runEnded) const {
   if (!timeOfDay_) return {};
   char time[16];
-  std::snprintf(time, sizeof time, "%02d:%02d:%02d.%02d", timeOfDay_->hours, timeOfDay_->minutes,
-                timeOfDay_->seconds, timeOfDay_->hundredths);
+  std::snprintf(time, sizeof time, "%02d:%02d:%02d.%02d", timeOfDay_->hours, timeOfDay_->minutes, timeOfDay_->seconds,
+                timeOfDay_->hundredths);
   std::string query = std::string("time-of-day=") + time + "&frame-rate=" + std::to_string(options_.frameRate);
   // On the title no frame has begun: the replay waits there as the run does.
   if (!runEnded && passCount_.passes > 0)

@@ -53,8 +53,8 @@ class WebHost final : public Host {
   const Options& options_;
   WebDisplay display_;
   PassCount passCount_;
-  std::optional<TimeOfDay> timeOfDay_;  // the time of day the run was seeded from
-  std::unique_ptr<KeyLog> keyLog_;      // a real run's keys, for sharing
+  std::optional<TimeOfDay> timeOfDay_;          // the time of day the run was seeded from
+  std::unique_ptr<KeyLog> keyLog_;              // a real run's keys, for sharing
   class RealTimeline* realTimeline_ = nullptr;  // the real run's timeline, for the sound's pacing
   std::unique_ptr<class WebTones> tones_;
 };

@@ -11,7 +11,9 @@ Serves SITE_DIR on 127.0.0.1 (python's http.server, on a free port) and checks:
   the screenshot, the canvas holding the screenshot's colours at the end, and its tones played
   sample for sample as the headless run's WAV recording holds them;
 - headless pages for several parameter sets (times of day, key scripts with every command,
-  the /p tail, another frame rate) offer the same PNG bytes as BOXEL --headless --screenshot;
+  the /p tail, another frame rate) offer the same PNG bytes as BOXEL --headless --screenshot
+  and end at the same program clock (the desktop's --wav lasts until its end), however the
+  page's turns for the browser fell;
 - bad parameters end with "boxel: error: " and the command line's own message, in a panel
   over the picture that lists the parameters and links to the page without them;
 - on a touch screen (emulated through the DevTools protocol, at 390 x 844 and 844 x 390) the
@@ -301,10 +303,18 @@ try:
         if not check(wait_for(ended, 30) and browser.title == "boxel: done", "headless page ends: " + shown,
                      browser.title):
             continue
-        expected, error = native_screenshot("case", command_line(parameters))
+        wav = os.path.join(WORK, "case.wav")
+        expected, error = native_screenshot("case", ["--wav", wav] + command_line(parameters))
         got = screenshot_bytes()
         check(expected is not None and got == expected, "the page's screenshot is the desktop's: " + shown,
               error or "%s bytes against %s" % (len(got) if got else None, len(expected)))
+        # The desktop's recording lasts until its run's end: its samples are those before the
+        # end clock. The page's run, which gave the browser turns on the way, ends at the same.
+        clocks = page_value("BoxelPage.runClocks")
+        samples = len(wav_samples(wav)) if expected is not None else -1
+        check(clocks is not None and -(-int(clocks) * 48000 // 1193180) == samples,
+              "the page's run ends at the desktop's clock: " + shown,
+              "page %s clocks, desktop %d samples" % (clocks, samples))
         final = canvas()
         check(final[1] > 0, "the page shows the final screen: " + shown)
 
@@ -331,6 +341,9 @@ try:
         ("window", "boxel: error: unknown parameter 'window' " + known),
         # A NUL is refused, not a place where the script ends (the rest was dropped).
         ("headless&keys=0:x%00,zzz:bad", "boxel: error: keys: the value holds a NUL character (%00)"),
+        # Packed keys that do not unpack reach the program as they are, which refuses them.
+        ("headless&packed-keys=zz", "boxel: error: packed-keys: 'zz' is not a key script packed by the page "
+                                    "(deflated, base64url)"),
         # A name is shown as given.
         ("%D0%BF%D1%83%D1%81%D0%BA", "boxel: error: unknown parameter '\u043f\u0443\u0441\u043a' " + known),
     ]

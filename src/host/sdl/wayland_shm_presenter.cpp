@@ -1,0 +1,377 @@
+#include "host/sdl/wayland_shm_presenter.h"
+
+#include <SDL.h>
+#include <SDL_syswm.h>
+#include <sys/mman.h>
+#include <unistd.h>
+#include <wayland-client.h>
+
+#include <algorithm>
+#include <cstring>
+
+namespace boxel {
+
+// The Wayland objects, all on a queue of Boxel's own, so that the buffers' releases and the
+// frame callbacks are dispatched here and never by SDL's pump.
+//
+// The picture goes on a surface of Boxel's own placed over SDL's window surface (a subsurface,
+// updated on its own): SDL damages its window surface whole after every frame the compositor
+// shows, which would make the compositor paint the whole window again for each picture. SDL's
+// surface gets one black buffer of its size, which the picture covers, so the window is shown.
+struct WaylandShmPresenter::Parts {
+  wl_display* display = nullptr;
+  wl_surface* windowSurface = nullptr;  // SDL's
+  wl_event_queue* queue = nullptr;
+  wl_compositor* compositor = nullptr;
+  wl_subcompositor* subcompositor = nullptr;
+  wl_shm* shm = nullptr;
+  wl_surface* surface = nullptr;  // the picture's
+  wl_subsurface* subsurface = nullptr;
+  wl_buffer* backing = nullptr;  // SDL's surface's black buffer
+  int backingWidth = 0, backingHeight = 0;
+  bool backingSent = false;      // attached since it was made
+  wl_callback* frame = nullptr;  // the frame callback awaited, if any
+  bool damageInBuffer = false;   // the compositor takes damage in buffer pixels
+
+  ~Parts() {
+    if (frame != nullptr) wl_callback_destroy(frame);
+    if (backing != nullptr) wl_buffer_destroy(backing);
+    if (subsurface != nullptr) wl_subsurface_destroy(subsurface);
+    if (surface != nullptr) wl_surface_destroy(surface);
+    if (shm != nullptr) wl_shm_destroy(shm);
+    if (subcompositor != nullptr) wl_subcompositor_destroy(subcompositor);
+    if (compositor != nullptr) wl_compositor_destroy(compositor);
+    if (display != nullptr) wl_display_flush(display);
+    if (queue != nullptr) wl_event_queue_destroy(queue);
+  }
+
+  void dispatch() const { wl_display_dispatch_queue_pending(display, queue); }
+};
+
+namespace {
+
+constexpr std::uint32_t kCompositorVersion = WL_SURFACE_DAMAGE_BUFFER_SINCE_VERSION;
+
+void announced(void* data, wl_registry* registry, std::uint32_t name, const char* interface, std::uint32_t version) {
+  auto* parts = static_cast<WaylandShmPresenter::Parts*>(data);
+  auto bind = [&](const wl_interface& kind, std::uint32_t most) {
+    return wl_registry_bind(registry, name, &kind, std::min(version, most));
+  };
+  if (parts->shm == nullptr && std::strcmp(interface, wl_shm_interface.name) == 0) {
+    parts->shm = static_cast<wl_shm*>(bind(wl_shm_interface, 1));
+  } else if (parts->compositor == nullptr && std::strcmp(interface, wl_compositor_interface.name) == 0) {
+    parts->compositor = static_cast<wl_compositor*>(bind(wl_compositor_interface, kCompositorVersion));
+  } else if (parts->subcompositor == nullptr && std::strcmp(interface, wl_subcompositor_interface.name) == 0) {
+    parts->subcompositor = static_cast<wl_subcompositor*>(bind(wl_subcompositor_interface, 1));
+  }
+}
+
+void withdrawn(void*, wl_registry*, std::uint32_t) {}
+
+constexpr wl_registry_listener kRegistryListener{announced, withdrawn};
+
+// An anonymous shared-memory file of `bytes` bytes, or -1.
+int sharedMemory(std::size_t bytes) {
+  const int fd = memfd_create("boxel-picture", MFD_CLOEXEC);
+  if (fd < 0) return -1;
+  if (ftruncate(fd, static_cast<off_t>(bytes)) != 0) {
+    close(fd);
+    return -1;
+  }
+  return fd;
+}
+
+}  // namespace
+
+std::unique_ptr<WaylandShmPresenter> WaylandShmPresenter::create(SDL_Window* window) {
+  SDL_SysWMinfo info;
+  SDL_VERSION(&info.version);
+  if (SDL_GetWindowWMInfo(window, &info) != SDL_TRUE || info.subsystem != SDL_SYSWM_WAYLAND) return nullptr;
+  auto parts = std::make_unique<Parts>();
+  parts->display = info.info.wl.display;
+  parts->windowSurface = info.info.wl.surface;
+  if (parts->display == nullptr || parts->windowSurface == nullptr) return nullptr;
+  parts->queue = wl_display_create_queue(parts->display);
+  if (parts->queue == nullptr) return nullptr;
+
+  // The compositor's globals, bound through a registry of this queue's own.
+  auto* displayOnQueue = static_cast<wl_display*>(wl_proxy_create_wrapper(parts->display));
+  if (displayOnQueue == nullptr) return nullptr;
+  wl_proxy_set_queue(reinterpret_cast<wl_proxy*>(displayOnQueue), parts->queue);
+  wl_registry* registry = wl_display_get_registry(displayOnQueue);
+  wl_proxy_wrapper_destroy(displayOnQueue);
+  if (registry == nullptr) return nullptr;
+  wl_registry_add_listener(registry, &kRegistryListener, parts.get());
+  wl_display_roundtrip_queue(parts->display, parts->queue);
+  wl_registry_destroy(registry);
+  if (parts->shm == nullptr || parts->compositor == nullptr || parts->subcompositor == nullptr) return nullptr;
+
+  parts->surface = wl_compositor_create_surface(parts->compositor);
+  if (parts->surface == nullptr) return nullptr;
+  parts->subsurface = wl_subcompositor_get_subsurface(parts->subcompositor, parts->surface, parts->windowSurface);
+  if (parts->subsurface == nullptr) return nullptr;
+  wl_subsurface_set_desync(parts->subsurface);
+  // Pointer and keyboard stay with SDL's surface underneath.
+  wl_region* nowhere = wl_compositor_create_region(parts->compositor);
+  wl_surface_set_input_region(parts->surface, nowhere);
+  wl_region_destroy(nowhere);
+  parts->damageInBuffer =
+      wl_proxy_get_version(reinterpret_cast<wl_proxy*>(parts->surface)) >= WL_SURFACE_DAMAGE_BUFFER_SINCE_VERSION;
+
+  std::unique_ptr<WaylandShmPresenter> presenter(new WaylandShmPresenter(window, std::move(parts)));
+  presenter->fit();
+  if (presenter->mapping_ == nullptr) return nullptr;
+  return presenter;
+}
+
+WaylandShmPresenter::WaylandShmPresenter(SDL_Window* window, std::unique_ptr<Parts> parts)
+    : window_(window),
+      parts_(std::move(parts)) {
+  // Room for the largest picture the display can show, so that resizing allocates nothing more.
+  SDL_DisplayMode desktop;
+  const int display = std::max(SDL_GetWindowDisplayIndex(window_), 0);
+  if (SDL_GetDesktopDisplayMode(display, &desktop) == 0) scaler_.reserve(desktop.w, desktop.h);
+}
+
+WaylandShmPresenter::~WaylandShmPresenter() { dropBuffers(); }
+
+void WaylandShmPresenter::dropBuffers() {
+  for (Slot& slot : slots_) {
+    if (slot.buffer != nullptr) wl_buffer_destroy(static_cast<wl_buffer*>(slot.buffer));
+    slot = Slot{};
+  }
+  if (mapping_ != nullptr) munmap(mapping_, mappingBytes_);
+  lastSent_ = nullptr;
+  mapping_ = nullptr;
+  mappingBytes_ = 0;
+  width_ = height_ = 0;
+}
+
+// Both buffers live in one anonymous shared-memory file, handed to the compositor as one pool.
+bool WaylandShmPresenter::makeBuffers(int width, int height) {
+  if (width <= 0 || height <= 0) return false;
+  const std::size_t stride = static_cast<std::size_t>(width) * 4;
+  const std::size_t bytes = stride * static_cast<std::size_t>(height);
+  const std::size_t total = bytes * kBuffers;
+  if (total > static_cast<std::size_t>(INT32_MAX)) return false;
+  const int fd = sharedMemory(total);
+  if (fd < 0) return false;
+  void* mapping = mmap(nullptr, total, PROT_READ | PROT_WRITE, MAP_SHARED, fd, 0);
+  if (mapping == MAP_FAILED) {
+    close(fd);
+    return false;
+  }
+  wl_shm_pool* pool = wl_shm_create_pool(parts_->shm, fd, static_cast<std::int32_t>(total));
+  close(fd);  // the compositor has its own copy of the descriptor once the request is sent
+  mapping_ = mapping;
+  mappingBytes_ = total;
+  for (int i = 0; i < kBuffers; ++i) {
+    Slot& slot = slots_[static_cast<std::size_t>(i)];
+    wl_buffer* buffer = wl_shm_pool_create_buffer(pool, static_cast<std::int32_t>(bytes * i), width, height,
+                                                  static_cast<std::int32_t>(stride), WL_SHM_FORMAT_XRGB8888);
+    static constexpr wl_buffer_listener kBufferListener{released};
+    wl_buffer_add_listener(buffer, &kBufferListener, &slot);
+    slot.buffer = buffer;
+    slot.pixels = reinterpret_cast<std::uint32_t*>(static_cast<char*>(mapping) + bytes * i);
+  }
+  wl_shm_pool_destroy(pool);  // the buffers keep the memory; the pool itself is no longer needed
+  width_ = width;
+  height_ = height;
+  return true;
+}
+
+// SDL's surface shows black where the picture does not cover it (it covers it whole); its
+// buffer matches the size SDL gave the surface, at SDL's own buffer scale. Sent with the next
+// picture, as nothing may be attached before the window is shown.
+void WaylandShmPresenter::makeBacking(int width, int height) {
+  if (parts_->backing != nullptr && width == parts_->backingWidth && height == parts_->backingHeight) return;
+  if (parts_->backing != nullptr) wl_buffer_destroy(parts_->backing);
+  parts_->backing = nullptr;
+  parts_->backingSent = false;
+  const std::size_t bytes = static_cast<std::size_t>(width) * static_cast<std::size_t>(height) * 4;
+  if (width <= 0 || height <= 0 || bytes > static_cast<std::size_t>(INT32_MAX)) return;
+  const int fd = sharedMemory(bytes);  // reads as zeros: black, never written
+  if (fd < 0) return;
+  wl_shm_pool* pool = wl_shm_create_pool(parts_->shm, fd, static_cast<std::int32_t>(bytes));
+  close(fd);
+  parts_->backing = wl_shm_pool_create_buffer(pool, 0, width, height, width * 4, WL_SHM_FORMAT_XRGB8888);
+  wl_shm_pool_destroy(pool);
+  parts_->backingWidth = width;
+  parts_->backingHeight = height;
+}
+
+void WaylandShmPresenter::released(void* data, wl_buffer*) { static_cast<Slot*>(data)->held = false; }
+
+void WaylandShmPresenter::frameDone(void* data, wl_callback* callback, std::uint32_t) {
+  auto* presenter = static_cast<WaylandShmPresenter*>(data);
+  wl_callback_destroy(callback);
+  presenter->parts_->frame = nullptr;
+  presenter->waitingForFrame_ = false;
+}
+
+// The buffers take the window's size in device pixels; a new size makes new buffers (which
+// start black), and everything is sent again. The core protocol scales buffers by whole
+// numbers only: where SDL's window is at a fractional scale (drawn through a viewport), the
+// picture is made at the next whole scale above and the compositor shrinks it a little.
+void WaylandShmPresenter::fit() {
+  int points = 0, pointsHigh = 0, pixels = 0, pixelsHigh = 0;
+  SDL_GetWindowSize(window_, &points, &pointsHigh);
+  SDL_GetWindowSizeInPixels(window_, &pixels, &pixelsHigh);
+  if (points <= 0 || pointsHigh <= 0) return;
+  scale_ = std::max((pixels + points - 1) / points, 1);
+  const int width = points * scale_, height = pointsHigh * scale_;
+  if (width != width_ || height != height_ || mapping_ == nullptr) {
+    dropBuffers();
+    if (!makeBuffers(width, height)) return;
+  }
+  makeBacking(pixels, pixelsHigh);
+  picture_ = pictureRect(width_, height_);
+  scaler_.setSize(picture_.width, picture_.height);
+  for (Slot& slot : slots_) slot.current = false;
+  exposed();
+}
+
+// The compositor keeps what it was sent, but after a change of the window the whole picture is
+// sent again at once, without waiting for a frame the compositor may not ask for until then,
+// and SDL's surface is committed with it.
+void WaylandShmPresenter::exposed() {
+  if (parts_->frame != nullptr) wl_callback_destroy(parts_->frame);
+  parts_->frame = nullptr;
+  waitingForFrame_ = false;
+  sendWhole_ = behind_ = windowChanged_ = true;
+}
+
+WaylandShmPresenter::Slot* WaylandShmPresenter::freeSlot() {
+  for (Slot& slot : slots_)
+    if (slot.buffer != nullptr && !slot.held) return &slot;
+  return nullptr;
+}
+
+void WaylandShmPresenter::draw(const Screen* screen, const Damage& changed) {
+  if (mapping_ == nullptr) return;
+  parts_->dispatch();
+  // Gather what is to be sent, however long it waits.
+  if (screen == nullptr) {
+    behind_ = behind_ || !sentBlank_ || !blankPending_;
+    blankPending_ = true;
+    pending_.clear();
+  } else {
+    if (blankPending_ || sentBlank_) pending_.addWhole();
+    blankPending_ = false;
+    if (changed.whole()) {
+      pending_.addWhole();
+    } else {
+      for (const PixelRect& rect : changed.rects()) pending_.add(rect);
+    }
+    behind_ = behind_ || !pending_.empty() || overlayChanged_;
+  }
+  if (!behind_ || waitingForFrame_) return;
+  if (Slot* slot = freeSlot()) send(*slot, screen);
+}
+
+// Copies the picture's rectangle `part` (picture coordinates) from the buffer sent last.
+void WaylandShmPresenter::copyFromLastSent(Slot& slot, const PixelRect& part) {
+  const std::ptrdiff_t first = static_cast<std::ptrdiff_t>(picture_.y + part.y) * width_ + picture_.x + part.x;
+  const std::size_t bytes = static_cast<std::size_t>(part.width) * 4;
+  for (int row = 0; row < part.height; ++row) {
+    const std::ptrdiff_t at = first + static_cast<std::ptrdiff_t>(row) * width_;
+    std::memcpy(slot.pixels + at, lastSent_->pixels + at, bytes);
+  }
+}
+
+void WaylandShmPresenter::damageOutput(const PixelRect& rect) {
+  if (rect.width <= 0 || rect.height <= 0) return;
+  if (parts_->damageInBuffer) {
+    wl_surface_damage_buffer(parts_->surface, rect.x, rect.y, rect.width, rect.height);
+  } else {
+    // Older compositors take damage in surface units: the rectangle is widened to whole ones.
+    const int scale = scale_;
+    const int x0 = rect.x / scale, y0 = rect.y / scale;
+    const int x1 = (rect.x + rect.width + scale - 1) / scale, y1 = (rect.y + rect.height + scale - 1) / scale;
+    wl_surface_damage(parts_->surface, x0, y0, x1 - x0, y1 - y0);
+  }
+}
+
+void WaylandShmPresenter::send(Slot& slot, const Screen* screen) {
+  const bool whole = sendWhole_ || sentBlank_ || screen == nullptr;
+  if (screen == nullptr) {
+    std::memset(slot.pixels, 0, static_cast<std::size_t>(width_) * static_cast<std::size_t>(height_) * 4);
+    for (Slot& each : slots_) each.current = false;
+    sentBlank_ = true;
+  } else {
+    std::uint32_t* origin = slot.pixels + static_cast<std::ptrdiff_t>(picture_.y) * width_ + picture_.x;
+    pending_.reduceTo(kMostRects);
+    // This buffer was last drawn some presents ago. What changed up to the last picture sent is
+    // copied from that picture's buffer, which the compositor may be reading but which nothing
+    // writes now; only what changed since is scaled.
+    const bool copyStale = slot.current && !pending_.whole() && lastSent_ != nullptr && lastSent_ != &slot &&
+                           lastSent_->current && !slot.stale.empty();
+    if (copyStale) {
+      slot.stale.reduceTo(kMostRects);
+      for (const PixelRect& rect : slot.stale.rects()) copyFromLastSent(slot, scaler_.outputOf(rect));
+      work_ = pending_;
+    } else {
+      work_ = slot.stale;
+      if (!slot.current || pending_.whole()) {
+        work_.addWhole();
+      } else {
+        for (const PixelRect& rect : pending_.rects()) work_.add(rect);
+      }
+      work_.reduceTo(kMostRects);
+    }
+    buildPaletteLookup(screen->palette, lookup_);
+    for (const PixelRect& rect : work_.rects()) scaler_.scaleRect(*screen, lookup_, origin, width_, rect);
+    if (overlayLength_ > 0) drawOverlay(slot.pixels, width_, picture_, overlay());
+    for (Slot& other : slots_) {
+      if (&other == &slot) continue;
+      if (pending_.whole()) {
+        other.stale.addWhole();
+      } else {
+        for (const PixelRect& rect : pending_.rects()) other.stale.add(rect);
+      }
+    }
+    slot.stale.clear();
+    slot.current = true;
+    sentBlank_ = false;
+  }
+  wl_surface_set_buffer_scale(parts_->surface, scale_);
+  wl_surface_attach(parts_->surface, static_cast<wl_buffer*>(slot.buffer), 0, 0);
+  // Only what differs from the picture the compositor shows is damaged.
+  if (whole) {
+    damageOutput({0, 0, width_, height_});
+  } else {
+    for (const PixelRect& rect : pending_.rects()) {
+      const PixelRect done = scaler_.outputOf(rect);
+      damageOutput({picture_.x + done.x, picture_.y + done.y, done.width, done.height});
+    }
+    if (overlayLength_ > 0) damageOutput(overlayBox(picture_));
+  }
+  static constexpr wl_callback_listener kFrameListener{frameDone};
+  parts_->frame = wl_surface_frame(parts_->surface);
+  wl_callback_add_listener(parts_->frame, &kFrameListener, this);
+  if (whole) {
+    // All of it is drawn and opaque: the compositor need not paint what lies beneath.
+    wl_region* all = wl_compositor_create_region(parts_->compositor);
+    wl_region_add(all, 0, 0, width_ / scale_, height_ / scale_);
+    wl_surface_set_opaque_region(parts_->surface, all);
+    wl_region_destroy(all);
+  }
+  wl_surface_commit(parts_->surface);
+  // SDL's surface is committed only when the window changed: its commit also shows the
+  // decorations libdecor drew anew for the change, which wait for it.
+  if (!parts_->backingSent && parts_->backing != nullptr) {
+    wl_surface_attach(parts_->windowSurface, parts_->backing, 0, 0);
+    wl_surface_damage(parts_->windowSurface, 0, 0, INT32_MAX, INT32_MAX);
+    parts_->backingSent = windowChanged_ = true;
+  }
+  if (windowChanged_) wl_surface_commit(parts_->windowSurface);
+  windowChanged_ = false;
+  wl_display_flush(parts_->display);
+  slot.held = true;
+  lastSent_ = &slot;
+  waitingForFrame_ = true;
+  pending_.clear();
+  behind_ = sendWhole_ = overlayChanged_ = false;
+}
+
+}  // namespace boxel

@@ -1,0 +1,94 @@
+#!/usr/bin/env python3
+"""Checks that a capture of a display (xwd output) shows a headless screenshot (an 8-bit
+indexed PNG of 320 x 200) as a W x H picture: the capture's pixel under the centre of every
+screen pixel must have that screen pixel's colour. A compositor that enlarged a smaller
+buffer would blend neighbours at every such centre next to an edge, so the check also tells
+a picture drawn at the display's own resolution from one enlarged afterwards.
+
+  screen_in_capture.py CAPTURE.xwd SCREEN.png W H            find the picture anywhere
+  screen_in_capture.py CAPTURE.xwd SCREEN.png W H X Y        the picture at (X, Y)
+
+Prints "found at X Y" and exits 0, or says what differs and exits 1.
+"""
+import os
+import sys
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+sys.path.insert(0, os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
+from xwd_image import read_xwd  # noqa: E402
+from reference_model import read_png  # noqa: E402
+
+SCREEN_WIDTH, SCREEN_HEIGHT = 320, 200
+
+
+def samples_of(png_path, width, height):
+    """(dx, dy, rgb bytes) for every screen pixel: its centre in a width x height picture."""
+    png_width, png_height, palette, pixels = read_png(png_path)
+    if (png_width, png_height) != (SCREEN_WIDTH, SCREEN_HEIGHT):
+        sys.exit("screen_in_capture: %s is %dx%d" % (png_path, png_width, png_height))
+    samples = []
+    for sy in range(SCREEN_HEIGHT):
+        dy = (2 * sy + 1) * height // (2 * SCREEN_HEIGHT)
+        for sx in range(SCREEN_WIDTH):
+            dx = (2 * sx + 1) * width // (2 * SCREEN_WIDTH)
+            samples.append((dx, dy, bytes(palette[pixels[sy * SCREEN_WIDTH + sx]])))
+    return samples
+
+
+def colour_at(rows, x, y):
+    return rows[y][3 * x:3 * x + 3]
+
+
+def mismatches(rows, samples, x, y):
+    return sum(1 for dx, dy, rgb in samples if colour_at(rows, x + dx, y + dy) != rgb)
+
+
+def find(rows, cap_width, cap_height, samples, width, height):
+    """Every place of the picture's top left corner where the first samples of distinct colours
+    all match; usually one."""
+    distinct, seen = [], set()
+    for sample in samples:
+        if sample[2] not in seen:
+            seen.add(sample[2])
+            distinct.append(sample)
+    dx0, dy0, rgb0 = distinct[0]
+    candidates = []
+    for y in range(cap_height - height + 1):
+        row = rows[y + dy0]
+        at = row.find(rgb0)
+        while at >= 0:
+            if at % 3 == 0:
+                x = at // 3 - dx0
+                if 0 <= x <= cap_width - width:
+                    candidates.append((x, y))
+            at = row.find(rgb0, at + 1)
+    for dx, dy, rgb in distinct[1:16]:
+        candidates = [(x, y) for x, y in candidates if colour_at(rows, x + dx, y + dy) == rgb]
+    return candidates
+
+
+def main():
+    if len(sys.argv) not in (5, 7):
+        sys.exit(__doc__)
+    capture, png_path = sys.argv[1], sys.argv[2]
+    width, height = int(sys.argv[3]), int(sys.argv[4])
+    cap_width, cap_height, rows = read_xwd(open(capture, "rb").read())
+    samples = samples_of(png_path, width, height)
+    if len(sys.argv) == 7:
+        places = [(int(sys.argv[5]), int(sys.argv[6]))]
+    else:
+        places = find(rows, cap_width, cap_height, samples, width, height)
+        if not places:
+            print("no %dx%d picture of the screen anywhere in the %dx%d capture" % (width, height, cap_width, cap_height))
+            sys.exit(1)
+    best = min((mismatches(rows, samples, x, y), x, y) for x, y in places)
+    if best[0] == 0:
+        print("found at %d %d" % best[1:])
+        sys.exit(0)
+    print("%d of %d screen pixels differ at their centres, picture at %d %d" %
+          (best[0], len(samples), best[1], best[2]))
+    sys.exit(1)
+
+
+if __name__ == "__main__":
+    main()
