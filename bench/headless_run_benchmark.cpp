@@ -17,8 +17,8 @@ void runHeadless(benchmark::State& state, const Options& options) {
     HeadlessHost host;
     if (runBoxel(options, host) != kExitNormal) state.SkipWithError("the run did not end normally");
   }
-  state.counters["sim_s_per_cpu_s"] = benchmark::Counter(kRunSeconds * static_cast<double>(state.iterations()),
-                                                        benchmark::Counter::kIsRate);
+  state.counters["sim_s_per_cpu_s"] =
+      benchmark::Counter(kRunSeconds * static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
 }
 
 // Default settings: delay 128, 70 frames per second of Boxel's time, a timed clear every

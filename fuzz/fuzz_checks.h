@@ -11,8 +11,8 @@
 #include <variant>
 #include <vector>
 
-#include "app/command_tail.h"
 #include "app/command_line.h"
+#include "app/command_tail.h"
 #include "base/key_script_text.h"
 
 namespace boxel::fuzz {
@@ -31,7 +31,8 @@ inline std::string checkMessage(const std::string& message) {
     for (std::size_t k = 1; k < length; ++k) {
       if ((static_cast<unsigned char>(message[i + k]) & 0xC0) != 0x80) return "broken UTF-8 in the message: " + message;
     }
-    if (byte == 0xC2 && static_cast<unsigned char>(message[i + 1]) < 0xA0) return "a C1 control in the message: " + message;
+    if (byte == 0xC2 && static_cast<unsigned char>(message[i + 1]) < 0xA0)
+      return "a C1 control in the message: " + message;
     i += length - 1;
   }
   return {};
@@ -93,7 +94,8 @@ inline std::string checkKeyScript(const std::string& script) {
   for (std::size_t i = 0; i < keys.size(); ++i) {
     const auto expected = expectedMoment(entries[i].substr(0, entries[i].find(':')));
     if (expected && *expected != keys[i].moment) {
-      return "key " + std::to_string(i) + " at clock " + std::to_string(keys[i].moment) + ", not at floor(TIME x 1193180)";
+      return "key " + std::to_string(i) + " at clock " + std::to_string(keys[i].moment) +
+             ", not at floor(TIME x 1193180)";
     }
   }
   return checkMomentsInOrder(keys);
@@ -133,7 +135,8 @@ inline std::string checkCommandLine(const std::vector<std::string>& arguments) {
   if (const auto* error = std::get_if<UsageError>(&parsed)) return checkMessage(error->message);
   const Options& options = std::get<Options>(parsed);
   if (options.scale < 0 || options.scale > 10) return "scale out of range: " + std::to_string(options.scale);
-  if (options.frameRate < 1 || options.frameRate > 100000) return "frame rate out of range: " + std::to_string(options.frameRate);
+  if (options.frameRate < 1 || options.frameRate > 100000)
+    return "frame rate out of range: " + std::to_string(options.frameRate);
   if (options.timeOfDay) {
     const TimeOfDay& t = *options.timeOfDay;
     if (t.hours < 0 || t.hours > 23 || t.minutes < 0 || t.minutes > 59 || t.seconds < 0 || t.seconds > 59 ||

@@ -18,9 +18,9 @@ namespace boxel::test {
 
 struct AllocationCounts {
   std::atomic<long> operatorNews{0};
-  std::atomic<long> exceptionObjects{0};     // __cxa_allocate_exception calls
+  std::atomic<long> exceptionObjects{0};  // __cxa_allocate_exception calls
   const std::type_info* watchedType = nullptr;
-  std::atomic<long> watchedThrows{0};        // throws of watchedType
+  std::atomic<long> watchedThrows{0};  // throws of watchedType
 };
 
 inline AllocationCounts& allocationCounts() {
@@ -38,8 +38,9 @@ namespace {
 void* countedNew(std::size_t size, std::size_t alignment = 0) {
   boxel::test::allocationCounts().operatorNews.fetch_add(1, std::memory_order_relaxed);
   if (size == 0) size = 1;
-  void* memory = alignment > alignof(std::max_align_t) ? std::aligned_alloc(alignment, (size + alignment - 1) / alignment * alignment)
-                                                       : std::malloc(size);
+  void* memory = alignment > alignof(std::max_align_t)
+                     ? std::aligned_alloc(alignment, (size + alignment - 1) / alignment * alignment)
+                     : std::malloc(size);
   if (memory == nullptr) throw std::bad_alloc();
   return memory;
 }

@@ -12,8 +12,8 @@ TEST(RoundHalfEven, HalvesGoToTheEvenNeighbour) {
   struct Case {
     double x, rounded;
   };
-  for (const Case& c : {Case{110.5, 110}, Case{97.5, 98}, Case{31.5, 32}, Case{2.5, 2}, Case{-0.5, 0},
-                        Case{-1.5, -2}, Case{0.49999997, 0}, Case{64.5000027, 65}, Case{7.4999998, 7}}) {
+  for (const Case& c : {Case{110.5, 110}, Case{97.5, 98}, Case{31.5, 32}, Case{2.5, 2}, Case{-0.5, 0}, Case{-1.5, -2},
+                        Case{0.49999997, 0}, Case{64.5000027, 65}, Case{7.4999998, 7}}) {
     EXPECT_EQ(roundHalfEven(c.x), c.rounded) << c.x;
   }
 }

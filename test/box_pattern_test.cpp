@@ -69,7 +69,9 @@ TEST(DrawMirroredBoxes, ColourWrapsIn16BitsAnd256DrawsInTheBackground) {
 }
 
 // The generator state from which the next value drawn is firstValue / 2^24.
-void drawNextFrom(test::ProgramRig& rig, std::uint32_t firstValue) { rig.random.setState(test::stateBefore(firstValue)); }
+void drawNextFrom(test::ProgramRig& rig, std::uint32_t firstValue) {
+  rig.random.setState(test::stateBefore(firstValue));
+}
 
 // Worked examples. Values are written as generator states, the value being the state / 2^24;
 // each case gives the first value drawn, the fields it must produce and the state of the last
@@ -106,7 +108,7 @@ TEST(NewBoxes, FourValuesInTheOrderX1X2Y1Y2ThenTheDrawing) {
     EXPECT_EQ(b.y1, c.y1);
     EXPECT_EQ(b.y2, c.y2);
     EXPECT_EQ(rig->random.state(), c.lastValue);
-    EXPECT_EQ(b.dx1, 0);  // the steps stay
+    EXPECT_EQ(b.dx1, 0);     // the steps stay
     EXPECT_EQ(b.colour, 1);  // the drawing raised it
     // The first box lies right of and above the centre, its mirror images around it.
     EXPECT_EQ(rig->screen.at(155 + c.x1, 103 - c.y1), 1);

@@ -14,9 +14,9 @@ TEST(ClocksFromNanoseconds, RoundsDownAndNeverOverflows) {
   };
   const Case cases[] = {
       {0, 0},
-      {838, 0},                      // one clock is 838.0965... ns
+      {838, 0},  // one clock is 838.0965... ns
       {839, 1},
-      {999'999'999, 1'193'179},      // just short of a second
+      {999'999'999, 1'193'179},  // just short of a second
       {1'000'000'000, 1'193'180},
       {3'600'000'000'000, 4'295'448'000},  // an hour
       // A century: the plain product of nanoseconds and clocks per second would overflow.

@@ -36,9 +36,8 @@ void PrintTo(const Options& o, std::ostream* out) {
       *out << "none";
     }
   };
-  *out << "{window " << o.window << ", scale " << o.scale << ", frameRate " << o.frameRate << ", showFps "
-       << o.showFps << ", mute " << o.mute << ", wavPath \"" << o.wavPath << "\", headless " << o.headless
-       << ", timeOfDay ";
+  *out << "{window " << o.window << ", scale " << o.scale << ", frameRate " << o.frameRate << ", showFps " << o.showFps
+       << ", mute " << o.mute << ", wavPath \"" << o.wavPath << "\", headless " << o.headless << ", timeOfDay ";
   if (o.timeOfDay) {
     *out << o.timeOfDay->hours << ":" << o.timeOfDay->minutes << ":" << o.timeOfDay->seconds << "."
          << o.timeOfDay->hundredths;
@@ -89,7 +88,8 @@ class ScratchFile {
     char name[] = "/tmp/boxel-keys-XXXXXX";
     const int fd = mkstemp(name);
     path_ = name;
-    if (fd < 0 || write(fd, text.data(), text.size()) != static_cast<ssize_t>(text.size())) ADD_FAILURE() << "scratch file";
+    if (fd < 0 || write(fd, text.data(), text.size()) != static_cast<ssize_t>(text.size()))
+      ADD_FAILURE() << "scratch file";
     if (fd >= 0) close(fd);
   }
   ~ScratchFile() { std::remove(path_.c_str()); }
@@ -108,14 +108,23 @@ TEST(CommandLine, GoodCommandLinesGiveTheirOptions) {
   const std::vector<GoodCase> cases = {
       {{}, Options{}},
       {{"/p"}, with([](Options& o) { o.tail = "/p"; })},
-      {{"--window", "/p"}, with([](Options& o) { o.window = true; o.tail = "/p"; })},
+      {{"--window", "/p"}, with([](Options& o) {
+         o.window = true;
+         o.tail = "/p";
+       })},
       {{"/P x"}, with([](Options& o) { o.tail = "/P x"; })},
       {{"/P", "x"}, with([](Options& o) { o.tail = "/P x"; })},
       {{"--", "--window"}, with([](Options& o) { o.tail = "--window"; })},
-      {{"a", "--mute", "b", "--", "--fps", "3", "--"}, with([](Options& o) { o.mute = true; o.tail = "a b --fps 3 --"; })},
+      {{"a", "--mute", "b", "--", "--fps", "3", "--"}, with([](Options& o) {
+         o.mute = true;
+         o.tail = "a b --fps 3 --";
+       })},
       {{"--", "-x", "-"}, with([](Options& o) { o.tail = "-x -"; })},
       {{"-h"}, with([](Options& o) { o.help = true; })},
-      {{"/p", "-h"}, with([](Options& o) { o.help = true; o.tail = "/p"; })},
+      {{"/p", "-h"}, with([](Options& o) {
+         o.help = true;
+         o.tail = "/p";
+       })},
       {{"--", "-h"}, with([](Options& o) { o.tail = "-h"; })},
       {{"--fps"}, with([](Options& o) { o.showFps = true; })},
       {{"--start-row", "1"}, with([](Options& o) { o.startRow = 1; })},
@@ -124,42 +133,75 @@ TEST(CommandLine, GoodCommandLinesGiveTheirOptions) {
       {{"--start-row", "terminal", "--start-row", "20"}, with([](Options& o) { o.startRow = 20; })},
       {{"--start-row", "20", "--start-row", "terminal"}, with([](Options& o) { o.startRowFromTerminal = true; })},
       {{"--record-keys", "keys.txt"}, with([](Options& o) { o.recordKeysPath = "keys.txt"; })},
-      {{"--screenshot", "a.png", "--screenshot-size", "1920x1080"},
-       with([](Options& o) { o.screenshotPath = "a.png"; o.screenshotSize = PictureSize{1920, 1080}; })},
-      {{"--gif", "a.gif", "--gif-size", "640x480"},
-       with([](Options& o) { o.gifPath = "a.gif"; o.gifSize = PictureSize{640, 480}; })},
-      {{"--headless", "--gif", "a.gif", "--gif-every", "1"},
-       with([](Options& o) { o.headless = true; o.gifPath = "a.gif"; })},
-      {{"--headless", "--gif", "a.gif", "--gif-every", "7"},
-       with([](Options& o) { o.headless = true; o.gifPath = "a.gif"; o.gifEvery = 7; })},
+      {{"--screenshot", "a.png", "--screenshot-size", "1920x1080"}, with([](Options& o) {
+         o.screenshotPath = "a.png";
+         o.screenshotSize = PictureSize{1920, 1080};
+       })},
+      {{"--gif", "a.gif", "--gif-size", "640x480"}, with([](Options& o) {
+         o.gifPath = "a.gif";
+         o.gifSize = PictureSize{640, 480};
+       })},
+      {{"--headless", "--gif", "a.gif", "--gif-every", "1"}, with([](Options& o) {
+         o.headless = true;
+         o.gifPath = "a.gif";
+       })},
+      {{"--headless", "--gif", "a.gif", "--gif-every", "7"}, with([](Options& o) {
+         o.headless = true;
+         o.gifPath = "a.gif";
+         o.gifEvery = 7;
+       })},
       {{"--window-id", "0x2a"}, with([](Options& o) { o.windowId = 42; })},
-      {{"--root", "--time-of-day", "01:02:03.04"},
-       with([](Options& o) { o.root = true; o.timeOfDay = TimeOfDay{1, 2, 3, 4}; })},
+      {{"--root", "--time-of-day", "01:02:03.04"}, with([](Options& o) {
+         o.root = true;
+         o.timeOfDay = TimeOfDay{1, 2, 3, 4};
+       })},
       {{"", "/p"}, with([](Options& o) { o.tail = " /p"; })},
-      {{"--window", "--scale", "3"}, with([](Options& o) { o.window = true; o.scale = 3; })},
-      {{"--scale", "10", "--window"}, with([](Options& o) { o.scale = 10; o.window = true; })},
-      {{"--window", "--scale=1"}, with([](Options& o) { o.scale = 1; o.window = true; })},
+      {{"--window", "--scale", "3"}, with([](Options& o) {
+         o.window = true;
+         o.scale = 3;
+       })},
+      {{"--scale", "10", "--window"}, with([](Options& o) {
+         o.scale = 10;
+         o.window = true;
+       })},
+      {{"--window", "--scale=1"}, with([](Options& o) {
+         o.scale = 1;
+         o.window = true;
+       })},
       {{"--frame-rate", "1"}, with([](Options& o) { o.frameRate = 1; })},
       {{"--frame-rate=100000"}, with([](Options& o) { o.frameRate = 100000; })},
       {{"--frame-rate", "007"}, with([](Options& o) { o.frameRate = 7; })},
-      {{"--mute", "--headless"}, with([](Options& o) { o.mute = true; o.headless = true; })},
+      {{"--mute", "--headless"}, with([](Options& o) {
+         o.mute = true;
+         o.headless = true;
+       })},
       {{"--wav", "out.wav"}, with([](Options& o) { o.wavPath = "out.wav"; })},
       {{"--wav=--odd.wav"}, with([](Options& o) { o.wavPath = "--odd.wav"; })},
       {{"--wav", "-"}, with([](Options& o) { o.wavPath = "-"; })},
       {{"--screenshot", "a b.png"}, with([](Options& o) { o.screenshotPath = "a b.png"; })},
       {{"--screenshot=x=y.png"}, with([](Options& o) { o.screenshotPath = "x=y.png"; })},
-      {{"--time-of-day", "23:59:59.99"}, with([](Options& o) { o.timeOfDay = TimeOfDay{23, 59, 59, 99}; })},
-      {{"--time-of-day=00:00:00.00"}, with([](Options& o) { o.timeOfDay = TimeOfDay{0, 0, 0, 0}; })},
+      {{"--time-of-day", "23:59:59.99"}, with([](Options& o) {
+         o.timeOfDay = TimeOfDay{23, 59, 59, 99};
+       })},
+      {{"--time-of-day=00:00:00.00"}, with([](Options& o) {
+         o.timeOfDay = TimeOfDay{0, 0, 0, 0};
+       })},
       {{"--frames", "0"}, with([](Options& o) { o.frames = 0; })},
       {{"--frames", "18446744073709551615"}, with([](Options& o) { o.frames = 18446744073709551615u; })},
-      {{"--keys", "0:a,1.5:Esc"},
-       with([](Options& o) { o.keys = {{0, Key::character('a')}, {1789770, Key::character(27)}}; })},
+      {{"--keys", "0:a,1.5:Esc"}, with([](Options& o) {
+         o.keys = {{0, Key::character('a')}, {1789770, Key::character(27)}};
+       })},
       {{"--keys", ""}, Options{}},
       {{"--help"}, with([](Options& o) { o.help = true; })},
-      {{"--version", "/p"}, with([](Options& o) { o.version = true; o.tail = "/p"; })},
+      {{"--version", "/p"}, with([](Options& o) {
+         o.version = true;
+         o.tail = "/p";
+       })},
       // The last of a repeated option counts.
       {{"--frame-rate", "5", "--frame-rate", "6"}, with([](Options& o) { o.frameRate = 6; })},
-      {{"--keys", "1:a", "--keys", "2:b"}, with([](Options& o) { o.keys = {{2386360, Key::character('b')}}; })},
+      {{"--keys", "1:a", "--keys", "2:b"}, with([](Options& o) {
+         o.keys = {{2386360, Key::character('b')}};
+       })},
   };
   for (const GoodCase& c : cases) {
     SCOPED_TRACE(joined(c.args));
@@ -255,8 +297,10 @@ TEST(CommandLine, UsageErrorMessages) {
       {{"-fps"}, "unknown option '-fps' (did you mean --fps? a tail beginning with '-' goes after --; see --help)"},
       {{"-window-id=5"},
        "unknown option '-window-id=5' (did you mean --window-id? a tail beginning with '-' goes after --; see --help)"},
-      {{"-window"}, "unknown option '-window' (did you mean --window? a tail beginning with '-' goes after --; see --help)"},
-      {{"-windw"}, "unknown option '-windw' (did you mean --window? a tail beginning with '-' goes after --; see --help)"},
+      {{"-window"},
+       "unknown option '-window' (did you mean --window? a tail beginning with '-' goes after --; see --help)"},
+      {{"-windw"},
+       "unknown option '-windw' (did you mean --window? a tail beginning with '-' goes after --; see --help)"},
       // A slip of the keyboard names the option meant; a name far from all of them does not.
       {{"--windows"}, "unknown option '--windows' (did you mean --window? see --help)"},
       {{"--Window"}, "unknown option '--Window' (did you mean --window? see --help)"},
@@ -295,8 +339,10 @@ TEST(CommandLine, UsageErrorMessages) {
       {{"--record-keys"}, "--record-keys needs a value"},
       {{"--gif", "a.gif", "--gif-size", "640"}, "--gif-size: '640' is not WIDTHxHEIGHT (for example 1920x1080)"},
       {{"--gif", "a.gif", "--gif-size", "15x480"}, "--gif-size width: '15' is out of range (16 to 16384)"},
-      {{"--keys", "1:\xc3\xa4"}, "--keys: entry 1: '1:\xc3\xa4': '\xc3\xa4' is not a key (boxel --help lists the key names)"},
-      {{"--keys", "0:a,1:b\n2:\x01"}, "--keys: entry 3: '2:\\x01': '\\x01' is not a key (boxel --help lists the key names)"},
+      {{"--keys", "1:\xc3\xa4"},
+       "--keys: entry 1: '1:\xc3\xa4': '\xc3\xa4' is not a key (boxel --help lists the key names)"},
+      {{"--keys", "0:a,1:b\n2:\x01"},
+       "--keys: entry 3: '2:\\x01': '\\x01' is not a key (boxel --help lists the key names)"},
       {{"--keys", "@"}, "--keys '@': no file name after '@'"},
       {{"--keys", "@/nonexistent/keys"}, "--keys '@/nonexistent/keys': cannot read: No such file or directory"},
       {{"--keys", "@/dev/zero"}, "--keys '@/dev/zero': longer than the 32 MiB a key file may hold"},
@@ -345,9 +391,11 @@ TEST(CommandLine, ScriptsFromStandardInputAndFilesRunAsTheSameScriptInline) {
   const auto keys = scratch / "keys.txt";
   std::ofstream(keys) << "0:x\r\n0.1:Space\n\n0.2:Space,0.3:F\n";
   const std::string run = std::string(BOXEL_BINARY) + " --headless --time-of-day 01:02:03.04 --frames 60 --screenshot ";
-  ASSERT_EQ(std::system((run + (scratch / "inline.png").string() + " --keys 0:x,0.1:Space,0.2:Space,0.3:F").c_str()), 0);
+  ASSERT_EQ(std::system((run + (scratch / "inline.png").string() + " --keys 0:x,0.1:Space,0.2:Space,0.3:F").c_str()),
+            0);
   ASSERT_EQ(std::system((run + (scratch / "stdin.png").string() + " --keys @- <" + keys.string()).c_str()), 0);
-  ASSERT_EQ(std::system((run + (scratch / "file.png").string() + " --keys @" + keys.string() + " </dev/null").c_str()), 0);
+  ASSERT_EQ(std::system((run + (scratch / "file.png").string() + " --keys @" + keys.string() + " </dev/null").c_str()),
+            0);
   const std::string inlined = contentsOf(scratch / "inline.png");
   ASSERT_FALSE(inlined.empty());
   EXPECT_EQ(contentsOf(scratch / "stdin.png"), inlined);

@@ -61,7 +61,12 @@ struct Drawing {
 };
 
 Drawing line(std::int16_t x1, std::int16_t y1, std::int16_t x2, std::int16_t y2, std::vector<Span> drawn) {
-  return {Drawing::Kind::Line, x1, y1, x2, y2, std::move(drawn),
+  return {Drawing::Kind::Line,
+          x1,
+          y1,
+          x2,
+          y2,
+          std::move(drawn),
           "line (" + std::to_string(x1) + "," + std::to_string(y1) + ")-(" + std::to_string(x2) + "," +
               std::to_string(y2) + ")"};
 }
@@ -113,7 +118,8 @@ TEST(ConsoleDrawing, LinesAndBoxesAreClippedAtEveryBorder) {
       line(-3, 194, 3, 200, diagonal(0, 197, 3)),
       line(316, -4, 324, 4, {}),
       // Boxes.
-      box(0, 0, kLastX, kLastY, {{0, 0, kLastX, 0}, {0, kLastY, kLastX, kLastY}, {0, 0, 0, kLastY}, {kLastX, 0, kLastX, kLastY}}),
+      box(0, 0, kLastX, kLastY,
+          {{0, 0, kLastX, 0}, {0, kLastY, kLastX, kLastY}, {0, 0, 0, kLastY}, {kLastX, 0, kLastX, kLastY}}),
       box(-1, -1, 320, 200, {}),
       box(320, 200, -1, -1, {}),
       box(-10, -10, 330, 210, {}),

@@ -68,22 +68,26 @@ const OperationCase kOperations[] = {
     {"horizontal line", [](Console& c) { c.drawLine(10, 20, 30, 20, 5); }, {{10, 20, 31, 21}}},
     {"horizontal line drawn right to left", [](Console& c) { c.drawLine(30, 20, 10, 20, 5); }, {{10, 20, 31, 21}}},
     {"horizontal line clipped at both sides", [](Console& c) { c.drawLine(-5, 0, 400, 0, 5); }, {{0, 0, 320, 1}}},
-    {"horizontal line on the last column only", [](Console& c) { c.drawLine(319, 199, 330, 199, 5); },
+    {"horizontal line on the last column only",
+     [](Console& c) { c.drawLine(319, 199, 330, 199, 5); },
      {{319, 199, 320, 200}}},
     {"horizontal line above the screen", [](Console& c) { c.drawLine(0, -1, 100, -1, 5); }, {}},
     {"horizontal line below the screen", [](Console& c) { c.drawLine(0, 200, 100, 200, 5); }, {}},
     {"horizontal line right of the screen", [](Console& c) { c.drawLine(320, 5, 330, 5, 5); }, {}},
     {"vertical line", [](Console& c) { c.drawLine(7, 30, 7, 3, 5); }, {{7, 3, 8, 31}}},
-    {"vertical line clipped at top and bottom", [](Console& c) { c.drawLine(319, -10, 319, 250, 5); },
+    {"vertical line clipped at top and bottom",
+     [](Console& c) { c.drawLine(319, -10, 319, 250, 5); },
      {{319, 0, 320, 200}}},
     {"vertical line just right of the screen", [](Console& c) { c.drawLine(320, 0, 320, 100, 5); }, {}},
     {"vertical line left of the screen", [](Console& c) { c.drawLine(-1, 0, -1, 100, 5); }, {}},
     {"slanted line: its bounding box", [](Console& c) { c.drawLine(0, 0, 10, 5, 5); }, {{0, 0, 11, 6}}},
     {"slanted line clipped", [](Console& c) { c.drawLine(-10, -10, 5, 5, 5); }, {{0, 0, 6, 6}}},
-    {"box: its four edges", [](Console& c) { c.drawBox(10, 10, 20, 30, 5); },
+    {"box: its four edges",
+     [](Console& c) { c.drawBox(10, 10, 20, 30, 5); },
      {{10, 30, 21, 31}, {10, 10, 21, 11}, {20, 10, 21, 31}, {10, 10, 11, 31}}},
     {"box across the top left corner: the two edges on the screen",
-     [](Console& c) { c.drawBox(-5, -5, 10, 10, 5); }, {{0, 10, 11, 11}, {10, 0, 11, 11}}},
+     [](Console& c) { c.drawBox(-5, -5, 10, 10, 5); },
+     {{0, 10, 11, 11}, {10, 0, 11, 11}}},
     {"box wholly off the screen", [](Console& c) { c.drawBox(330, 10, 400, 20, 5); }, {}},
     {"two characters: their cells, joined", [](Console& c) { printText(c, "AB"); }, {{0, 0, 16, 8}}},
     {"a character at row 25, column 40",
@@ -108,7 +112,8 @@ const OperationCase kOperations[] = {
        std::array<ColourValue, 256> table{};
        c.loadPalette(table, 0);
      },
-     {}, true},
+     {},
+     true},
     {"entering the graphics screen", [](Console& c) { c.enterGraphicsMode(); }, {}, true},
     {"leaving it", [](Console& c) { c.leaveGraphicsMode(); }, {}, true},
 };
@@ -157,7 +162,8 @@ TEST(ChangedRect, HoldsEveryPixelThatDiffersAndNoMore) {
     auto now = std::make_unique<ScreenPixels>();
     before->fill(3);
     *now = *before;
-    for (const auto& [x, y] : entry.changed) (*now)[static_cast<std::size_t>(y) * kScreenWidth + static_cast<std::size_t>(x)] = 4;
+    for (const auto& [x, y] : entry.changed)
+      (*now)[static_cast<std::size_t>(y) * kScreenWidth + static_cast<std::size_t>(x)] = 4;
     EXPECT_EQ(changedRect(*before, *now), PixelRect(entry.expected)) << entry.name;
   }
 }
@@ -215,12 +221,8 @@ void randomOperation(Console& console, std::mt19937& random) {
   auto coordinate = [&](int size) { return static_cast<std::int16_t>(static_cast<int>(random() % (size + 40)) - 20); };
   const auto colour = static_cast<std::int16_t>(random() % 256);
   switch (random() % 20) {
-    case 0:
-      console.setPaletteEntry(static_cast<std::int16_t>(random() % 256), random() & 0x3F3F3F);
-      break;
-    case 1:
-      printText(console, "Ab!");
-      break;
+    case 0: console.setPaletteEntry(static_cast<std::int16_t>(random() % 256), random() & 0x3F3F3F); break;
+    case 1: printText(console, "Ab!"); break;
     case 2:
       console.cursor().row = 24;
       lineEnd(console);
@@ -228,12 +230,8 @@ void randomOperation(Console& console, std::mt19937& random) {
     case 3:
       if (random() % 8 == 0) console.clearScreen();
       break;
-    case 4:
-      console.drawLine(coordinate(320), coordinate(200), coordinate(320), coordinate(200), colour);
-      break;
-    default:
-      console.drawBox(coordinate(320), coordinate(200), coordinate(320), coordinate(200), colour);
-      break;
+    case 4: console.drawLine(coordinate(320), coordinate(200), coordinate(320), coordinate(200), colour); break;
+    default: console.drawBox(coordinate(320), coordinate(200), coordinate(320), coordinate(200), colour); break;
   }
 }
 

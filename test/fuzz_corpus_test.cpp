@@ -77,7 +77,10 @@ TEST(FuzzChecks, RejectMessagesThatLeaveTheLine) {
 }
 
 TEST(FuzzChecks, SplitArgumentsAtNul) {
-  const std::string bytes("--keys\0" "0:x\0\0", 12);
+  const std::string bytes(
+      "--keys\0"
+      "0:x\0\0",
+      12);
   EXPECT_EQ(fuzz::argumentsOf(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size()),
             (std::vector<std::string>{"boxel", "--keys", "0:x", "", ""}));
 }

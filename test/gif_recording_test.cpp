@@ -17,9 +17,9 @@
 
 #include "app/command_line.h"
 #include "base/output_file_error.h"
+#include "binary_run.h"
 #include "host/recording/gif_recording.h"
 #include "host/recording/recording_display.h"
-#include "binary_run.h"
 #include "image_files.h"
 
 namespace boxel {
@@ -35,7 +35,6 @@ using Canvas = std::vector<std::uint32_t>;  // 320 x 200 colours, 0xRRGGBB
 using testing::rgbOf;
 
 std::uint32_t rgbOf(GifColorType c) { return static_cast<std::uint32_t>(c.Red << 16 | c.Green << 8 | c.Blue); }
-
 
 Canvas canvasOf(const Screen& screen) {
   Canvas canvas(screen.pixels.size());
@@ -81,8 +80,8 @@ bool isLoopExtension(const ExtensionBlock* blocks, int count) {
     const ExtensionBlock& data = blocks[i + 1];
     if (app.Function == APPLICATION_EXT_FUNC_CODE && app.ByteCount == 11 &&
         std::string(reinterpret_cast<const char*>(app.Bytes), 11) == "NETSCAPE2.0" &&
-        data.Function == CONTINUE_EXT_FUNC_CODE && data.ByteCount == 3 && data.Bytes[0] == 1 &&
-        data.Bytes[1] == 0 && data.Bytes[2] == 0)
+        data.Function == CONTINUE_EXT_FUNC_CODE && data.ByteCount == 3 && data.Bytes[0] == 1 && data.Bytes[1] == 0 &&
+        data.Bytes[2] == 0)
       return true;
   }
   return false;
@@ -106,9 +105,10 @@ PlayedGif play(const fs::path& path) {
   played.width = gif->SWidth;
   played.height = gif->SHeight;
   played.loopsForever = isLoopExtension(gif->ExtensionBlocks, gif->ExtensionBlockCount) ||
-                        (gif->ImageCount > 0 && isLoopExtension(gif->SavedImages[0].ExtensionBlocks,
-                                                                gif->SavedImages[0].ExtensionBlockCount));
-  Canvas canvas(static_cast<std::size_t>(gif->SWidth * gif->SHeight), rgbOf(gif->SColorMap->Colors[gif->SBackGroundColor]));
+                        (gif->ImageCount > 0 &&
+                         isLoopExtension(gif->SavedImages[0].ExtensionBlocks, gif->SavedImages[0].ExtensionBlockCount));
+  Canvas canvas(static_cast<std::size_t>(gif->SWidth * gif->SHeight),
+                rgbOf(gif->SColorMap->Colors[gif->SBackGroundColor]));
   for (int i = 0; i < gif->ImageCount; ++i) {
     const SavedImage& image = gif->SavedImages[i];
     GraphicsControlBlock control{};
@@ -293,7 +293,10 @@ TEST_F(GifRecordingFile, APaletteChangeStoresTheWholeScreenWithItsColours) {
   const Rgb6 original = screen_->palette[3];
   const PlayedGif gif = record({{0, nullptr},
                                 {1, setPixel(1, 1, 9)},
-                                {2, [](Screen& s) { s.palette[3] = {63, 0, 63}; }},
+                                {2,
+                                 [](Screen& s) {
+                                   s.palette[3] = {63, 0, 63};
+                                 }},
                                 {3, setPixel(2, 2, 9)},
                                 {4, [=](Screen& s) { s.palette[3] = original; }}},
                                5, &seen);
@@ -338,15 +341,15 @@ Canvas enlarged(const Canvas& screen, std::uint32_t background, int width, int h
 
 TEST_F(GifRecordingFile, AnEnlargedRecordingShowsTheScreen4To3WithSharpPixelsAndStoresOnlyWhatChanged) {
   struct Case {
-    int width, height;              // the recording's size
+    int width, height;                           // the recording's size
     int left, top, pictureWidth, pictureHeight;  // where the 4:3 picture lies in it
-    std::vector<int> changeRect;    // the output rectangle that shows screen pixels (10..30, 5..20)
+    std::vector<int> changeRect;                 // the output rectangle that shows screen pixels (10..30, 5..20)
   };
   // 400 x 240: bars left and right, screen columns 1:1, rows 1.2 tall (rows 6 to 24 show screen
   // rows 5 to 20). 256 x 240: bars above and below, a 256 x 192 picture (pixels 0.8 and 0.96:
   // columns 8 to 24 and rows 29 to 43 show them).
-  for (const Case& c : {Case{400, 240, 40, 0, 320, 240, {50, 6, 21, 19}},
-                        Case{256, 240, 0, 24, 256, 192, {8, 29, 17, 15}}}) {
+  for (const Case& c :
+       {Case{400, 240, 40, 0, 320, 240, {50, 6, 21, 19}}, Case{256, 240, 0, 24, 256, 192, {8, 29, 17, 15}}}) {
     SCOPED_TRACE(std::to_string(c.width) + "x" + std::to_string(c.height));
     SetUp();  // the screen as at the start
     std::vector<Canvas> seen;
@@ -355,7 +358,12 @@ TEST_F(GifRecordingFile, AnEnlargedRecordingShowsTheScreen4To3WithSharpPixelsAnd
       s.at(30, 5) = 77;
     };
     const Rgb6 original = screen_->palette[0];
-    const PlayedGif gif = record({{0, nullptr}, {1, twoPixels}, {2, [](Screen& s) { s.palette[0] = {20, 40, 0}; }}},
+    const PlayedGif gif = record({{0, nullptr},
+                                  {1, twoPixels},
+                                  {2,
+                                   [](Screen& s) {
+                                     s.palette[0] = {20, 40, 0};
+                                   }}},
                                  3, &seen, c.width, c.height);
     screen_->palette[0] = original;
     ASSERT_TRUE(gif.ok);
@@ -418,7 +426,8 @@ TEST_F(GifRecordingFile, PicturesTooShortToShowGiveWayToTheNext) {
 TEST_F(GifRecordingFile, AtSeventyPicturesASecondEveryFrameLastsTwoHundredthsOrMoreAndTheTotalKeepsTime) {
   std::vector<Step> steps;
   constexpr int kPictures = 701;  // 0 to 10 s
-  for (int k = 0; k < kPictures; ++k) steps.push_back({k / 70.0, setPixel(k % kScreenWidth, 100, static_cast<Attribute>(k))});
+  for (int k = 0; k < kPictures; ++k)
+    steps.push_back({k / 70.0, setPixel(k % kScreenWidth, 100, static_cast<Attribute>(k))});
   const PlayedGif gif = record(steps, 10.0);
   ASSERT_TRUE(gif.ok);
   EXPECT_GE(gif.frames.size(), 1000u / 3) << "no more than three hundredths to a frame";

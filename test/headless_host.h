@@ -21,8 +21,7 @@ class HeadlessHost : public Host {
  public:
   Display& display() override { return display_; }
   TextCursor startCursor() override { return {}; }
-  std::unique_ptr<Timeline> makeTimeline(RunClock& clock, KeyQueue& keys, KeyScript& script,
-                                         const Screen&) override {
+  std::unique_ptr<Timeline> makeTimeline(RunClock& clock, KeyQueue& keys, KeyScript& script, const Screen&) override {
     return std::make_unique<VirtualTimeline>(clock, keys, script);
   }
   TimeOfDay localTimeOfDay() override { return {12, 0, 0, 0}; }

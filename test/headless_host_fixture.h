@@ -29,8 +29,7 @@ class SamplingTones final : public Tones {
 
   SamplingTones(Tones& tones, const RunClock& clock) : tones_(tones), clock_(clock) {}
   void playTone(std::int16_t frequency, float duration) override {
-    if (count_ < kCapacity)
-      samples_[count_++] = {clock_.now, heapInUse(), allocationCounts().operatorNews.load()};
+    if (count_ < kCapacity) samples_[count_++] = {clock_.now, heapInUse(), allocationCounts().operatorNews.load()};
     tones_.playTone(frequency, duration);
   }
   void stopTones() override { tones_.stopTones(); }
@@ -66,11 +65,10 @@ class SamplingHeadlessHost final : public HeadlessHost {
 // Escape comes last, at `seconds`.
 inline std::vector<ScriptedKey> busyKeyScript(double seconds, double spacing, double holdEvery) {
   const Key rotation[] = {
-      Key::character(' '),  Key::character('S'),  Key::character('a'),  Key::extended(59),
-      Key::character('F'),  Key::character('f'),  Key::extended(72),    Key::character('s'),
-      Key::character('Z'),  Key::breakKey(),      Key::character(' '),  Key::extended(81),
-      Key::character('9'),  Key::character('\t'), Key::character('F'),  Key::character('S'),
-      Key::extended(68),    Key::character('q'),  Key::character('T'),  Key::character('t'),
+      Key::character(' '), Key::character('S'), Key::character('a'), Key::extended(59),    Key::character('F'),
+      Key::character('f'), Key::extended(72),   Key::character('s'), Key::character('Z'),  Key::breakKey(),
+      Key::character(' '), Key::extended(81),   Key::character('9'), Key::character('\t'), Key::character('F'),
+      Key::character('S'), Key::extended(68),   Key::character('q'), Key::character('T'),  Key::character('t'),
   };
   std::vector<ScriptedKey> keys{keyAt(0, Key::character('x'))};  // answers the title screen
   std::size_t next = 0;

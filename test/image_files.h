@@ -27,11 +27,12 @@ inline std::uint32_t rgbOf(Rgb6 reg) {
 struct RgbPicture {
   int width = 0;
   int height = 0;
-  int colourType = -1;              // as the file has it
-  std::vector<std::uint8_t> rgb;    // width x height x 3
+  int colourType = -1;                 // as the file has it
+  std::vector<std::uint8_t> rgb;       // width x height x 3
   std::vector<std::uint32_t> palette;  // an indexed file's colours, 0xRRGGBB
   std::uint32_t at(int x, int y) const {
-    const std::size_t i = (static_cast<std::size_t>(y) * static_cast<std::size_t>(width) + static_cast<std::size_t>(x)) * 3;
+    const std::size_t i =
+        (static_cast<std::size_t>(y) * static_cast<std::size_t>(width) + static_cast<std::size_t>(x)) * 3;
     return static_cast<std::uint32_t>(rgb[i] << 16 | rgb[i + 1] << 8 | rgb[i + 2]);
   }
 };

@@ -17,16 +17,16 @@ TEST(KeyCommands, EachKeyInEitherCase) {
   struct Case {
     char key;
     std::vector<std::int16_t> tones;
-    float delay;          // after the command, from 128
+    float delay;              // after the command, from 128
     std::int16_t timedClear;  // after the command, from 1
     TimerEvent::State timer;
   };
   const Case cases[] = {
-      {'S', {1110}, 256, 1, TimerEvent::State::On},     {'s', {1110}, 256, 1, TimerEvent::State::On},
-      {'F', {4500}, 64, 1, TimerEvent::State::On},      {'f', {4500}, 64, 1, TimerEvent::State::On},
+      {'S', {1110}, 256, 1, TimerEvent::State::On},       {'s', {1110}, 256, 1, TimerEvent::State::On},
+      {'F', {4500}, 64, 1, TimerEvent::State::On},        {'f', {4500}, 64, 1, TimerEvent::State::On},
       {'H', {511, 4111}, 128, 0, TimerEvent::State::Off}, {'h', {511, 4111}, 128, 0, TimerEvent::State::Off},
-      {'T', {4110, 511}, 128, 1, TimerEvent::State::On}, {'t', {4110, 511}, 128, 1, TimerEvent::State::On},
-      {'x', {}, 128, 1, TimerEvent::State::On},          {'7', {}, 128, 1, TimerEvent::State::On},
+      {'T', {4110, 511}, 128, 1, TimerEvent::State::On},  {'t', {4110, 511}, 128, 1, TimerEvent::State::On},
+      {'x', {}, 128, 1, TimerEvent::State::On},           {'7', {}, 128, 1, TimerEvent::State::On},
   };
   for (const Case& c : cases) {
     auto rig = makeRig();
@@ -88,7 +88,7 @@ TEST(KeyCommands, ThePauseUsesUpItsKeyAndRestartsAFullInterval) {
   EXPECT_EQ(rig->state.delay, 128);
   EXPECT_TRUE(rig->keys.empty());
   EXPECT_EQ(rig->timer.state(), TimerEvent::State::On);
-  EXPECT_FALSE(rig->timer.pending());  // nothing fell due during the pause
+  EXPECT_FALSE(rig->timer.pending());       // nothing fell due during the pause
   EXPECT_EQ(rig->timer.countdown(), 546u);  // a full interval from the end of the pause
 }
 

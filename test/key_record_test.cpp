@@ -19,10 +19,25 @@ TEST(KeyRecordTest, RecordedMomentsComeBackExactlyAtTheEdgesOfTheRange) {
   // A run's clock is 64 bits: every value, up to the largest, must come back.
   constexpr Clocks kMax = std::numeric_limits<Clocks>::max();
   // In order, as a record's clocks always are.
-  const Clocks clocks[] = {0, 1, 2, 17024, 1193179, 1193180, 1193181, 2 * 1193180 - 1,
-                           1ULL << 32, (1ULL << 32) + 1, 3600 * 1193180ULL + 17023,
-                           86400 * 1193180ULL, 1ULL << 53, (1ULL << 53) + 1,
-                           (1ULL << 63) - 1, 1ULL << 63, kMax - 1193180, kMax - 1, kMax};
+  const Clocks clocks[] = {0,
+                           1,
+                           2,
+                           17024,
+                           1193179,
+                           1193180,
+                           1193181,
+                           2 * 1193180 - 1,
+                           1ULL << 32,
+                           (1ULL << 32) + 1,
+                           3600 * 1193180ULL + 17023,
+                           86400 * 1193180ULL,
+                           1ULL << 53,
+                           (1ULL << 53) + 1,
+                           (1ULL << 63) - 1,
+                           1ULL << 63,
+                           kMax - 1193180,
+                           kMax - 1,
+                           kMax};
   std::vector<ScriptedKey> recorded;
   for (Clocks clock : clocks) recorded.push_back({clock, Key::character('x')});
   const std::string text = formatKeyScript(recorded);

@@ -33,7 +33,7 @@ TEST(KeyScript, MomentsAreTheExactFloorOfSecondsTimesTheClockRate) {
       {"0.3", 357954},
       {"0.7", 835226},
       {"0.0000001", 0},
-      {"0.000001", 1},                      // 1.19318
+      {"0.000001", 1},                       // 1.19318
       {"0.0999999999999999999999", 119317},  // just below 119318; a double reads it as 0.1
       {"0.10000000000000000000000", 119318},
       {"1.000000838", 1193180},  // 1193180 + 0.99990...: floors down
@@ -53,16 +53,16 @@ TEST(KeyScript, MomentsAreTheExactFloorOfSecondsTimesTheClockRate) {
 
 TEST(KeyScript, KeysAreCharactersOrNamesInAnyCase) {
   const std::vector<std::pair<std::string, Key>> cases = {
-      {"a", Key::character('a')},      {"A", Key::character('A')},      {" ", Key::character(' ')},
-      {"~", Key::character('~')},      {"/", Key::character('/')},      {"F", Key::character('F')},
-      {"Esc", Key::character(27)},     {"ESC", Key::character(27)},     {"esc", Key::character(27)},
-      {"Enter", Key::character(13)},   {"Space", Key::character(32)},   {"tab", Key::character(9)},
+      {"a", Key::character('a')},       {"A", Key::character('A')},     {" ", Key::character(' ')},
+      {"~", Key::character('~')},       {"/", Key::character('/')},     {"F", Key::character('F')},
+      {"Esc", Key::character(27)},      {"ESC", Key::character(27)},    {"esc", Key::character(27)},
+      {"Enter", Key::character(13)},    {"Space", Key::character(32)},  {"tab", Key::character(9)},
       {"Backspace", Key::character(8)}, {"comma", Key::character(',')}, {"COLON", Key::character(':')},
-      {"F1", Key::extended(59)},       {"f10", Key::extended(68)},      {"F5", Key::extended(63)},
-      {"up", Key::extended(72)},       {"Down", Key::extended(80)},     {"Left", Key::extended(75)},
-      {"Right", Key::extended(77)},    {"Home", Key::extended(71)},     {"end", Key::extended(79)},
-      {"PgUp", Key::extended(73)},     {"pgdn", Key::extended(81)},     {"Ins", Key::extended(82)},
-      {"DEL", Key::extended(83)},      {"Break", Key::breakKey()},      {"break", Key::breakKey()},
+      {"F1", Key::extended(59)},        {"f10", Key::extended(68)},     {"F5", Key::extended(63)},
+      {"up", Key::extended(72)},        {"Down", Key::extended(80)},    {"Left", Key::extended(75)},
+      {"Right", Key::extended(77)},     {"Home", Key::extended(71)},    {"end", Key::extended(79)},
+      {"PgUp", Key::extended(73)},      {"pgdn", Key::extended(81)},    {"Ins", Key::extended(82)},
+      {"DEL", Key::extended(83)},       {"Break", Key::breakKey()},     {"break", Key::breakKey()},
   };
   for (const auto& [name, key] : cases) {
     SCOPED_TRACE(name);
@@ -86,10 +86,47 @@ TEST(KeyScript, AnEmptyScriptTypesNothing) { EXPECT_TRUE(script("").empty()); }
 
 TEST(KeyScript, MalformedScriptsAreRejected) {
   const std::vector<std::string> cases = {
-      "x", "1", "1:", ":a", "1:ab", "1:F11", "1:F0", "1:Escape", "-1:a", "+1:a", "1e3:a", "1E3:a",
-      " 1:a", "1 :a", "1:a,", ",1:a", "1:a,,2:b", "1:a,\n2:b", "1:a\n,2:b", " \n", "1:a\r\r\n",
-      "1:Char256", "1:Char", "1:Char-1", "1:Char+1", "1:Char0001", "1:Scan1000", "1:Scanx", "1:Chr65", "1.:a", ".5:a", "1.2.3:a", "0x10:a", "1:,",
-      "1::", "1:\t", "1:\x7f", "1:\xc3\xa9", "2:a,1:b", "1.5:a,1.25:b", "0.2:a,0.10:b",
+      "x",
+      "1",
+      "1:",
+      ":a",
+      "1:ab",
+      "1:F11",
+      "1:F0",
+      "1:Escape",
+      "-1:a",
+      "+1:a",
+      "1e3:a",
+      "1E3:a",
+      " 1:a",
+      "1 :a",
+      "1:a,",
+      ",1:a",
+      "1:a,,2:b",
+      "1:a,\n2:b",
+      "1:a\n,2:b",
+      " \n",
+      "1:a\r\r\n",
+      "1:Char256",
+      "1:Char",
+      "1:Char-1",
+      "1:Char+1",
+      "1:Char0001",
+      "1:Scan1000",
+      "1:Scanx",
+      "1:Chr65",
+      "1.:a",
+      ".5:a",
+      "1.2.3:a",
+      "0x10:a",
+      "1:,",
+      "1::",
+      "1:\t",
+      "1:\x7f",
+      "1:\xc3\xa9",
+      "2:a,1:b",
+      "1.5:a,1.25:b",
+      "0.2:a,0.10:b",
       "0.0000002:a,0.0000001:b",  // both at moment 0, but the times go back
       "18446744073709551616:a",   // does not fit in 64 bits
       "15460151924865:a",         // fits, but its moment does not
@@ -119,11 +156,15 @@ TEST(KeyScript, ErrorsSayWhichLineAndEntryAreWrongAndWhy) {
            Case{"2:a\n1:b", 2, 2, "'1:b': its time is earlier than that of the entry before"},
            Case{"1.5:", 1, 1, "'1.5:': no key after ':'"},
            Case{"1..5:a", 1, 1, "'1..5:a': time '1..5' is not a decimal number of seconds"},
-           Case{"1:\xc3\xa4", 1, 1, "'1:\xc3\xa4': '\xc3\xa4' is not a key (boxel --help lists the key names)"},  // shown as typed
+           Case{"1:\xc3\xa4", 1, 1,
+                "'1:\xc3\xa4': '\xc3\xa4' is not a key (boxel --help lists the key names)"},  // shown as typed
            // A slip of the keyboard is offered the name meant; a numbered form out of range its range.
-           Case{"0:x,2:Spcae", 1, 2, "'2:Spcae': 'Spcae' is not a key (did you mean Space? boxel --help lists the key names)"},
-           Case{"1:escape", 1, 1, "'1:escape': 'escape' is not a key (did you mean Esc? boxel --help lists the key names)"},
-           Case{"1:pgdown", 1, 1, "'1:pgdown': 'pgdown' is not a key (did you mean Down or PgDn? boxel --help lists the key names)"},
+           Case{"0:x,2:Spcae", 1, 2,
+                "'2:Spcae': 'Spcae' is not a key (did you mean Space? boxel --help lists the key names)"},
+           Case{"1:escape", 1, 1,
+                "'1:escape': 'escape' is not a key (did you mean Esc? boxel --help lists the key names)"},
+           Case{"1:pgdown", 1, 1,
+                "'1:pgdown': 'pgdown' is not a key (did you mean Down or PgDn? boxel --help lists the key names)"},
            Case{"1:Char256", 1, 1, "'1:Char256': 'Char256' is not a key (CharN takes N from 0 to 255)"},
            Case{"1:\x1b", 1, 1, "'1:\\x1b': '\\x1b' is not a key (boxel --help lists the key names)"},
        }) {
@@ -138,10 +179,10 @@ TEST(KeyScript, ErrorsSayWhichLineAndEntryAreWrongAndWhy) {
 }
 
 TEST(KeyScript, LineEndsSeparateEntriesAndEmptyLinesAreSkipped) {
-  const std::vector<ScriptedKey> want = {{0, Key::character('a')}, {1193180, Key::character('b')},
-                                         {2386360, Key::character('c')}};
-  for (const char* text : {"0:a,1:b,2:c", "0:a\n1:b\n2:c", "0:a\r\n1:b\r\n2:c\r\n", "\n0:a,1:b\n\n\n2:c\n\n",
-                           "0:a,1:b\n2:c\n"}) {
+  const std::vector<ScriptedKey> want = {
+      {0, Key::character('a')}, {1193180, Key::character('b')}, {2386360, Key::character('c')}};
+  for (const char* text :
+       {"0:a,1:b,2:c", "0:a\n1:b\n2:c", "0:a\r\n1:b\r\n2:c\r\n", "\n0:a,1:b\n\n\n2:c\n\n", "0:a,1:b\n2:c\n"}) {
     SCOPED_TRACE(text);
     EXPECT_EQ(script(text), want);
   }
@@ -149,9 +190,9 @@ TEST(KeyScript, LineEndsSeparateEntriesAndEmptyLinesAreSkipped) {
 
 TEST(KeyScript, KeysWithoutANameAreNumbered) {
   const std::vector<std::pair<std::string, Key>> cases = {
-      {"Char0", Key::character(0)},     {"char1", Key::character(1)},       {"CHAR255", Key::character(255)},
-      {"Char65", Key::character('A')},  {"Scan0", Key::extended(0)},        {"scan115", Key::extended(115)},
-      {"Scan255", Key::extended(255)},  {"Scan59", Key::extended(59)},
+      {"Char0", Key::character(0)},    {"char1", Key::character(1)},  {"CHAR255", Key::character(255)},
+      {"Char65", Key::character('A')}, {"Scan0", Key::extended(0)},   {"scan115", Key::extended(115)},
+      {"Scan255", Key::extended(255)}, {"Scan59", Key::extended(59)},
   };
   for (const auto& [name, key] : cases) {
     SCOPED_TRACE(name);
@@ -167,14 +208,9 @@ TEST(KeyScript, KeysWithoutANameAreNumbered) {
 TEST(KeyScriptFormat, MomentsAreWrittenAsTheirQuotientRoundedUpInTheSeventhPlace) {
   // Worked by hand: 1/1193180 = 0.000000838..., so clock 1 is written 0.0000009 (1.07 clocks).
   const std::vector<std::pair<Clocks, std::string>> cases = {
-      {0, "0"},
-      {1, "0.0000009"},
-      {119318, "0.1"},
-      {596590, "0.5"},
-      {1193179, "0.9999992"},  // 1 - 0.000000838 = 0.99999916...
-      {1193180, "1"},
-      {1193181, "1.0000009"},
-      {2386360, "2"},
+      {0, "0"},           {1, "0.0000009"},       {119318, "0.1"},
+      {596590, "0.5"},    {1193179, "0.9999992"},  // 1 - 0.000000838 = 0.99999916...
+      {1193180, "1"},     {1193181, "1.0000009"}, {2386360, "2"},
       {14914750, "12.5"},
   };
   for (const auto& [moment, text] : cases) {
@@ -224,7 +260,6 @@ TEST(KeyScriptFormat, ParsingTheWrittenScriptGivesBackEveryKeyAndClock) {
   EXPECT_EQ(std::count(text.begin(), text.end(), '\n'), static_cast<std::ptrdiff_t>(keys.size()));
   EXPECT_EQ(script(text), keys);
 }
-
 
 }  // namespace
 }  // namespace boxel

@@ -31,8 +31,7 @@ struct Usage {
 
   static Usage now() {
     AllocationCounts& c = allocationCounts();
-    return {c.operatorNews.load(), heapInUse(), c.exceptionObjects.load(),
-            c.watchedThrows.load()};
+    return {c.operatorNews.load(), heapInUse(), c.exceptionObjects.load(), c.watchedThrows.load()};
   }
 };
 

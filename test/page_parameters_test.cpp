@@ -66,8 +66,8 @@ TEST(PageParameters, BecomeTheCommandLine) {
 TEST(PageParameters, AreReadByTheCommandLineParser) {
   auto page = pageOptions("?headless&time-of-day=07:30:15.50&keys=0:x,2:S,4:Esc&frames=100&frame-rate=35&tail=/p");
   ASSERT_TRUE(std::holds_alternative<Options>(page)) << std::get<UsageError>(page).message;
-  const char* argv[] = {"boxel", "--headless", "--time-of-day", "07:30:15.50", "--keys", "0:x,2:S,4:Esc",
-                        "--frames", "100", "--frame-rate", "35", "/p"};
+  const char* argv[] = {"boxel",    "--headless", "--time-of-day", "07:30:15.50", "--keys", "0:x,2:S,4:Esc",
+                        "--frames", "100",        "--frame-rate",  "35",          "/p"};
   auto command = parseCommandLine(11, argv);
   ASSERT_TRUE(std::holds_alternative<Options>(command));
   EXPECT_EQ(std::get<Options>(page), std::get<Options>(command));

@@ -33,15 +33,16 @@ TEST_P(PaletteEntry, HoldsItsRampShade) {
   EXPECT_EQ(table.entries[static_cast<std::size_t>(GetParam().index)], GetParam().value);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Ramps, PaletteEntry,
-    ::testing::Values(EntryCase{0, 0}, EntryCase{1, 983040}, EntryCase{16, 2949120}, EntryCase{20, 3473408},
-                      EntryCase{21, 986880}, EntryCase{40, rgb(0, 53, 53)}, EntryCase{41, rgb(0, 15, 0)},
-                      EntryCase{61, rgb(15, 15, 0)}, EntryCase{81, rgb(15, 0, 0)}, EntryCase{100, rgb(53, 0, 0)},
-                      EntryCase{101, 984079}, EntryCase{120, rgb(53, 42, 53)}, EntryCase{121, rgb(6, 14, 11)},
-                      EntryCase{141, rgb(4, 6, 11)}, EntryCase{161, rgb(11, 4, 5)}, EntryCase{180, rgb(49, 42, 43)},
-                      EntryCase{181, rgb(3, 4, 14)}, EntryCase{200, rgb(41, 42, 52)}, EntryCase{201, 986895},
-                      EntryCase{221, 3618615}));
+INSTANTIATE_TEST_SUITE_P(Ramps, PaletteEntry,
+                         ::testing::Values(EntryCase{0, 0}, EntryCase{1, 983040}, EntryCase{16, 2949120},
+                                           EntryCase{20, 3473408}, EntryCase{21, 986880}, EntryCase{40, rgb(0, 53, 53)},
+                                           EntryCase{41, rgb(0, 15, 0)}, EntryCase{61, rgb(15, 15, 0)},
+                                           EntryCase{81, rgb(15, 0, 0)}, EntryCase{100, rgb(53, 0, 0)},
+                                           EntryCase{101, 984079}, EntryCase{120, rgb(53, 42, 53)},
+                                           EntryCase{121, rgb(6, 14, 11)}, EntryCase{141, rgb(4, 6, 11)},
+                                           EntryCase{161, rgb(11, 4, 5)}, EntryCase{180, rgb(49, 42, 43)},
+                                           EntryCase{181, rgb(3, 4, 14)}, EntryCase{200, rgb(41, 42, 52)},
+                                           EntryCase{201, 986895}, EntryCase{221, 3618615}));
 
 TEST(PaletteTable, EntriesAfterTheRampsStayBlackAndTheStepEndsAt42) {
   PaletteTable table;
@@ -60,8 +61,10 @@ TEST(PaletteTable, EachRampRisesByTwoLevels) {
       const Rgb6 before = levelsOf(table.entries[static_cast<std::size_t>(entry - 1)]);
       const Rgb6 now = levelsOf(table.entries[static_cast<std::size_t>(entry)]);
       for (auto level : {&Rgb6::red, &Rgb6::green, &Rgb6::blue}) {
-        if (before.*level == 0) EXPECT_EQ(now.*level, 0) << "entry " << entry;
-        else EXPECT_EQ(now.*level, before.*level + 2) << "entry " << entry;
+        if (before.*level == 0)
+          EXPECT_EQ(now.*level, 0) << "entry " << entry;
+        else
+          EXPECT_EQ(now.*level, before.*level + 2) << "entry " << entry;
       }
     }
 }

@@ -17,9 +17,9 @@
 #include <vector>
 
 #include "base/output_file_error.h"
-#include "host/picture/palette_lookup.h"
 #include "host/files/output_file.h"
 #include "host/files/png_file.h"
+#include "host/picture/palette_lookup.h"
 
 namespace boxel {
 namespace {

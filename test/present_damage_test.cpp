@@ -15,8 +15,8 @@
 #include "console_fixture.h"
 #include "host/picture/palette_lookup.h"
 #include "host/picture/present_layout.h"
-#include "host/sdl/sdl_display.h"
 #include "host/picture/sharp_scaler.h"
+#include "host/sdl/sdl_display.h"
 
 namespace boxel {
 namespace {
@@ -51,7 +51,8 @@ void expectWindowShowsScreen(const Screen& screen, const char* when, int step) {
   scaler.scale(screen, lookup, expected.data(), picture.width);
   for (int y = 0; y < picture.height; ++y) {
     const auto* row = reinterpret_cast<const std::uint32_t*>(static_cast<const std::uint8_t*>(surface->pixels) +
-                                                             (picture.y + y) * surface->pitch) + picture.x;
+                                                             (picture.y + y) * surface->pitch) +
+                      picture.x;
     for (int x = 0; x < picture.width; ++x)
       ASSERT_EQ(row[x] & 0xFFFFFFu, expected[static_cast<std::size_t>(y * picture.width + x)] & 0xFFFFFFu)
           << when << " " << step << ": pixel " << x << "," << y;
@@ -71,11 +72,16 @@ TEST_F(PresentDamage, TheWindowAlwaysShowsTheWholeScreenAndAnUnchangedOneIsNotDr
     for (int step = 0; step < 120; ++step) {
       const int operations = static_cast<int>(random() % 10);
       for (int i = 0; i < operations; ++i) {
-        const auto c = [&](int size) { return static_cast<std::int16_t>(static_cast<int>(random() % (size + 40)) - 20); };
+        const auto c = [&](int size) {
+          return static_cast<std::int16_t>(static_cast<int>(random() % (size + 40)) - 20);
+        };
         switch (random() % 16) {
           case 0: rig->console.setPaletteEntry(static_cast<std::int16_t>(random() % 256), random() & 0x3F3F3F); break;
           case 1: printText(rig->console, "Hi"); break;
-          case 2: rig->console.cursor().row = 24; lineEnd(rig->console); break;
+          case 2:
+            rig->console.cursor().row = 24;
+            lineEnd(rig->console);
+            break;
           default:
             rig->console.drawBox(c(320), c(200), c(320), c(200), static_cast<std::int16_t>(random() % 256));
             break;
@@ -88,8 +94,9 @@ TEST_F(PresentDamage, TheWindowAlwaysShowsTheWholeScreenAndAnUnchangedOneIsNotDr
     // Nothing changed: the next present leaves the buffer alone.
     SDL_Surface* surface = SDL_GetWindowSurface(boxelWindow());
     const PixelRect picture = pictureRect(surface->w, surface->h);
-    auto* corner = reinterpret_cast<std::uint32_t*>(static_cast<std::uint8_t*>(surface->pixels) +
-                                                    picture.y * surface->pitch) + picture.x;
+    auto* corner =
+        reinterpret_cast<std::uint32_t*>(static_cast<std::uint8_t*>(surface->pixels) + picture.y * surface->pitch) +
+        picture.x;
     *corner = 0x123456;
     rig->display.present(rig->screen);
     EXPECT_EQ(*corner, 0x123456u);

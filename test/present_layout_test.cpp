@@ -17,14 +17,14 @@ TEST(PresentLayout, PictureIsTheLargestCentredFourByThreeRectangle) {
       {1920, 1080, {240, 0, 1440, 1080}},  // bars left and right
       {800, 800, {0, 100, 800, 600}},      // bars above and below
       {1366, 768, {171, 0, 1024, 768}},
-      {1081, 811, {0, 0, 1081, 811}},      // 4:3 to the nearest pixel
+      {1081, 811, {0, 0, 1081, 811}},  // 4:3 to the nearest pixel
       {0, 0, {0, 0, 0, 0}},
   };
   for (const Case& c : cases) EXPECT_EQ(pictureRect(c.width, c.height), c.expected) << c.width << "x" << c.height;
 }
 
 TEST(PresentLayout, PrescaleCoversTheFinalSizeInBothDirections) {
-  EXPECT_EQ(prescaleFactor({0, 0, 640, 480}, 16), 3);   // 480 / 200 = 2.4
+  EXPECT_EQ(prescaleFactor({0, 0, 640, 480}, 16), 3);  // 480 / 200 = 2.4
   EXPECT_EQ(prescaleFactor({0, 0, 320, 240}, 16), 2);
   EXPECT_EQ(prescaleFactor({0, 0, 1280, 800}, 16), 4);  // exact: no smoothing needed
   EXPECT_EQ(prescaleFactor({240, 0, 1440, 1080}, 16), 6);

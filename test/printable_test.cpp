@@ -23,11 +23,11 @@ TEST(Printable, TextIsShownAsTypedWithControlsAndBrokenBytesEscaped) {
       {"\x1b[31m", "\\x1b[31m"},
       {std::string("\0", 1), "\\x00"},
       {"\x7f", "\\x7f"},
-      {"\xc2\x9b", "\\xc2\\x9b"},        // U+009B, a C1 control (CSI)
-      {"\xc3", "\\xc3"},                 // cut short
-      {"\xa4", "\\xa4"},                 // a continuation byte alone
-      {"\xc0\xaf", "\\xc0\\xaf"},        // overlong '/'
-      {"\xed\xa0\x80", "\\xed\\xa0\\x80"},  // a surrogate
+      {"\xc2\x9b", "\\xc2\\x9b"},                    // U+009B, a C1 control (CSI)
+      {"\xc3", "\\xc3"},                             // cut short
+      {"\xa4", "\\xa4"},                             // a continuation byte alone
+      {"\xc0\xaf", "\\xc0\\xaf"},                    // overlong '/'
+      {"\xed\xa0\x80", "\\xed\\xa0\\x80"},           // a surrogate
       {"\xf4\x90\x80\x80", "\\xf4\\x90\\x80\\x80"},  // above U+10FFFF
       {"\xe2\x82", "\\xe2\\x82"},
       {"back\\slash", "back\\slash"},

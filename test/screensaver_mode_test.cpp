@@ -32,9 +32,9 @@ TEST(WindowId, DecimalAndHexadecimalWithinThirtyTwoBits) {
     const char* text;
     unsigned long want;
   };
-  for (const Case& c : {Case{"1", 1}, Case{"2097153", 2097153}, Case{"0x1a", 26}, Case{"0X1A", 26},
-                        Case{"0x00200001", 0x200001}, Case{"4294967295", 0xFFFFFFFF}, Case{"0xffffffff", 0xFFFFFFFF},
-                        Case{"007", 7}}) {
+  for (const Case& c :
+       {Case{"1", 1}, Case{"2097153", 2097153}, Case{"0x1a", 26}, Case{"0X1A", 26}, Case{"0x00200001", 0x200001},
+        Case{"4294967295", 0xFFFFFFFF}, Case{"0xffffffff", 0xFFFFFFFF}, Case{"007", 7}}) {
     SCOPED_TRACE(c.text);
     EXPECT_EQ(parseWindowId(c.text), c.want);
   }
@@ -62,13 +62,13 @@ TEST(ScreensaverOptions, UsageErrorsNameTheOption) {
     std::vector<std::string> args;
     const char* begins;
   };
-  for (const Case& c : {Case{{"--window-id", "12ab"}, "--window-id: '12ab' is not a window id"},
-                        Case{{"--window-id", "0"}, "--window-id: '0' is not a window id"},
-                        Case{{"--window-id"}, "--window-id needs a value"},
-                        Case{{"--root=yes"}, "--root takes no value"},
-                        Case{{"--root", "--window"}, "--root cannot be combined with --window"},
-                        Case{{"--headless", "--root"}, "--headless cannot be combined with --root"},
-                        Case{{"--window-id", "5", "--headless"}, "--headless cannot be combined with --window-id"}}) {
+  for (const Case& c :
+       {Case{{"--window-id", "12ab"}, "--window-id: '12ab' is not a window id"},
+        Case{{"--window-id", "0"}, "--window-id: '0' is not a window id"},
+        Case{{"--window-id"}, "--window-id needs a value"}, Case{{"--root=yes"}, "--root takes no value"},
+        Case{{"--root", "--window"}, "--root cannot be combined with --window"},
+        Case{{"--headless", "--root"}, "--headless cannot be combined with --root"},
+        Case{{"--window-id", "5", "--headless"}, "--headless cannot be combined with --window-id"}}) {
     auto result = parse(c.args);
     ASSERT_TRUE(std::holds_alternative<UsageError>(result)) << c.begins;
     EXPECT_TRUE(std::get<UsageError>(result).message.starts_with(c.begins)) << std::get<UsageError>(result).message;
@@ -126,7 +126,7 @@ TEST(ScreensaverMode, NoSoundNoTailAndAKeyForTheTitleAtOnce) {
     ASSERT_EQ(applyScreensaverMode(options, daemonWindow), std::nullopt);
     EXPECT_TRUE(options.mute);
     EXPECT_EQ(options.wavPath, "tones.wav");  // the recording is still made
-    EXPECT_EQ(options.tail, "");               // no palette stripes waiting for a key
+    EXPECT_EQ(options.tail, "");              // no palette stripes waiting for a key
     EXPECT_EQ(options.keys, std::vector<ScriptedKey>{key(0, 'x')});
   }
 }

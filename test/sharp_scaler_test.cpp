@@ -13,8 +13,8 @@ struct Axis {
   int inputs;
   int outputs;
 };
-const Axis kAxes[] = {{320, 640}, {200, 480}, {200, 240}, {320, 1440}, {200, 1080},
-                      {200, 768}, {320, 1024}, {200, 600}, {320, 320}, {200, 211}};
+const Axis kAxes[] = {{320, 640}, {200, 480},  {200, 240}, {320, 1440}, {200, 1080},
+                      {200, 768}, {320, 1024}, {200, 600}, {320, 320},  {200, 211}};
 
 TEST(ScaleTaps, EveryScreenPixelIsEquallyWideWithAtMostOneMixedPixelAtEachEdge) {
   for (const Axis axis : kAxes) {
@@ -39,7 +39,8 @@ TEST(ScaleTaps, EveryScreenPixelIsEquallyWideWithAtMostOneMixedPixelAtEachEdge) 
     }
     const double ratio = static_cast<double>(axis.outputs) / axis.inputs;
     for (int i = 0; i < axis.inputs; ++i) {
-      EXPECT_NEAR(coverage[static_cast<std::size_t>(i)], ratio, 0.5) << axis.outputs << " for " << axis.inputs << " at " << i;
+      EXPECT_NEAR(coverage[static_cast<std::size_t>(i)], ratio, 0.5)
+          << axis.outputs << " for " << axis.inputs << " at " << i;
       EXPECT_GE(solid[static_cast<std::size_t>(i)], static_cast<int>(ratio) - 1) << axis.outputs << " at " << i;
       EXPECT_LE(mixedAfter[static_cast<std::size_t>(i)], 1) << axis.outputs << " at " << i;
     }
@@ -49,9 +50,11 @@ TEST(ScaleTaps, EveryScreenPixelIsEquallyWideWithAtMostOneMixedPixelAtEachEdge) 
 TEST(ScaleTaps, WholeMultiplesRepeatPixelsWithoutMixing) {
   std::vector<ScaleTap> taps;
   computeTaps(320, 640, taps);
-  for (int x = 0; x < 640; ++x) EXPECT_EQ(taps[static_cast<std::size_t>(x)], (ScaleTap{static_cast<std::uint16_t>(x / 2), 0}));
+  for (int x = 0; x < 640; ++x)
+    EXPECT_EQ(taps[static_cast<std::size_t>(x)], (ScaleTap{static_cast<std::uint16_t>(x / 2), 0}));
   computeTaps(200, 800, taps);
-  for (int y = 0; y < 800; ++y) EXPECT_EQ(taps[static_cast<std::size_t>(y)], (ScaleTap{static_cast<std::uint16_t>(y / 4), 0}));
+  for (int y = 0; y < 800; ++y)
+    EXPECT_EQ(taps[static_cast<std::size_t>(y)], (ScaleTap{static_cast<std::uint16_t>(y / 4), 0}));
 }
 
 TEST(MixColours, WeightsTheTwoColours) {
@@ -68,7 +71,8 @@ class ScalerPicture : public testing::Test {
     for (int y = 0; y < kScreenHeight; ++y)
       for (int x = 0; x < kScreenWidth; ++x) screen_.at(x, y) = static_cast<Attribute>((x * 7 + y * 13) & 0xFF);
     for (int k = 0; k < 256; ++k)
-      screen_.palette[static_cast<std::size_t>(k)] = {static_cast<std::uint8_t>(k & 63), static_cast<std::uint8_t>((k * 3) & 63),
+      screen_.palette[static_cast<std::size_t>(k)] = {static_cast<std::uint8_t>(k & 63),
+                                                      static_cast<std::uint8_t>((k * 3) & 63),
                                                       static_cast<std::uint8_t>(63 - (k & 63))};
     buildPaletteLookup(screen_.palette, lookup_);
   }
@@ -94,7 +98,8 @@ TEST_F(ScalerPicture, EveryOutputPixelComesFromItsTaps) {
     SharpScaler scaler;
     scaler.setSize(size.inputs, size.outputs);
     const int pitch = size.inputs + 3;  // the gap after each row stays untouched
-    std::vector<std::uint32_t> out(static_cast<std::size_t>(pitch) * static_cast<std::size_t>(size.outputs), 0x12345678u);
+    std::vector<std::uint32_t> out(static_cast<std::size_t>(pitch) * static_cast<std::size_t>(size.outputs),
+                                   0x12345678u);
     scaler.scale(screen_, lookup_, out.data(), pitch);
     int wrong = 0;
     for (int y = 0; y < size.outputs; ++y) {

@@ -81,7 +81,8 @@ TEST_F(Soak, MemoryStaysFlatAfterWarmUp) {
     ASSERT_EQ(samples[i].operatorNews, reference.operatorNews);
     ASSERT_EQ(samples[i].heapInUse, reference.heapInUse);
   }
-  EXPECT_GT(samples[samples.size() - 1].at, clocksOf(kSeconds - 10 * kKeySpacing)) << "the samples should reach the end";
+  EXPECT_GT(samples[samples.size() - 1].at, clocksOf(kSeconds - 10 * kKeySpacing))
+      << "the samples should reach the end";
 }
 
 }  // namespace

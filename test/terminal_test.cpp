@@ -2,11 +2,11 @@
 
 #include <gtest/gtest.h>
 
-#include <utility>
 #include <poll.h>
 #include <pty.h>
 #include <termios.h>
 #include <unistd.h>
+#include <utility>
 
 #include <chrono>
 #include <string>
@@ -44,12 +44,10 @@ TEST(CursorReport, MapsToTheTextGrid) {
     int row, column;
   };
   const Case cases[] = {
-      {{7, 1}, 25, 7, 1},     // the row below the command
-      {{25, 1}, 25, 24, 1},   // on the last row: one row higher
-      {{24, 1}, 25, 24, 1},
-      {{50, 1}, 50, 24, 1},   // a tall terminal: the grid's row 24 at most
-      {{30, 12}, 60, 24, 12},
-      {{10, 100}, 0, 10, 40}, // rows unknown; the column is clamped to the grid
+      {{7, 1}, 25, 7, 1},                              // the row below the command
+      {{25, 1}, 25, 24, 1},                            // on the last row: one row higher
+      {{24, 1}, 25, 24, 1},   {{50, 1}, 50, 24, 1},    // a tall terminal: the grid's row 24 at most
+      {{30, 12}, 60, 24, 12}, {{10, 100}, 0, 10, 40},  // rows unknown; the column is clamped to the grid
       {{1, 1}, 1, 1, 1},
   };
   for (const Case& c : cases) {
@@ -62,8 +60,8 @@ TEST(CursorReport, MapsToTheTextGrid) {
 // --start-row N: the text cursor of a start from a text screen whose cursor stood on row N,
 // column 1; never below row 24, so row 25 starts on row 24.
 TEST(StartRow, RowsOneTo24AsGivenAnd25On24) {
-  for (const auto& [given, row] : {std::pair{1, 1}, std::pair{2, 2}, std::pair{16, 16}, std::pair{20, 20},
-                                   std::pair{24, 24}, std::pair{25, 24}}) {
+  for (const auto& [given, row] :
+       {std::pair{1, 1}, std::pair{2, 2}, std::pair{16, 16}, std::pair{20, 20}, std::pair{24, 24}, std::pair{25, 24}}) {
     const TextCursor cursor = textCursorAtRow(given);
     EXPECT_EQ(cursor.row, row) << given;
     EXPECT_EQ(cursor.column, 1) << given;

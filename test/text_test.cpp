@@ -27,7 +27,9 @@ struct Position {
   int column;
   friend bool operator==(const Position&, const Position&) = default;
 };
-std::ostream& operator<<(std::ostream& out, const Position& p) { return out << "(" << p.row << ", " << p.column << ")"; }
+std::ostream& operator<<(std::ostream& out, const Position& p) {
+  return out << "(" << p.row << ", " << p.column << ")";
+}
 
 class TextTest : public ::testing::Test {
  protected:
@@ -140,8 +142,10 @@ TEST_P(AfterFullRow, MovesOnOnlyWhenNeeded) {
   place(5, 31);
   printText(console(), letters(10));
   ASSERT_EQ(cursor(), (Position{5, 41}));
-  if (c.asLine) printLine(console(), c.text);
-  else printText(console(), c.text);
+  if (c.asLine)
+    printLine(console(), c.text);
+  else
+    printText(console(), c.text);
   EXPECT_EQ(cursor(), c.cursorAfter);
   EXPECT_EQ(inkOfRow(screen(), 5), std::string(30, '.') + std::string(10, '#'));
   EXPECT_EQ(inkOfRow(screen(), 6), c.inkOfRow6);
@@ -175,12 +179,12 @@ TEST_P(WrapRule, PlacesTheString) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, WrapRule,
-                         ::testing::Values(WrapCase{{1, 30}, 11, {1, 30}, {1, 41}},   // fits exactly
-                                           WrapCase{{1, 30}, 12, {2, 1}, {2, 13}},    // one too many
-                                           WrapCase{{1, 1}, 45, {1, 1}, {2, 6}},      // column 1: wraps in place
-                                           WrapCase{{1, 41}, 1, {2, 1}, {2, 2}},      // deferred line end
-                                           WrapCase{{1, 1}, 100, {1, 1}, {3, 21}},    // 100 characters
-                                           WrapCase{{3, 2}, 45, {4, 1}, {5, 6}}));    // moved, then wraps
+                         ::testing::Values(WrapCase{{1, 30}, 11, {1, 30}, {1, 41}},  // fits exactly
+                                           WrapCase{{1, 30}, 12, {2, 1}, {2, 13}},   // one too many
+                                           WrapCase{{1, 1}, 45, {1, 1}, {2, 6}},     // column 1: wraps in place
+                                           WrapCase{{1, 41}, 1, {2, 1}, {2, 2}},     // deferred line end
+                                           WrapCase{{1, 1}, 100, {1, 1}, {3, 21}},   // 100 characters
+                                           WrapCase{{3, 2}, 45, {4, 1}, {5, 6}}));   // moved, then wraps
 
 TEST_F(TextTest, HundredCharactersFillTwoRowsAndTwentyCells) {
   printText(console(), letters(100));
@@ -279,9 +283,8 @@ TEST_P(MoveTextCursorRejects, WithIllegalFunctionCallAndChangesNothing) {
 INSTANTIATE_TEST_SUITE_P(Cases, MoveTextCursorRejects,
                          ::testing::Values(BadMove{0, 1, {}, false}, BadMove{26, 1, {}, false},
                                            BadMove{1, 0, {}, false}, BadMove{1, 41, {}, false},
-                                           BadMove{-1, 1, {}, false}, BadMove{1, 1, 2, false},
-                                           BadMove{1, 1, -1, false}, BadMove{25, 1, {}, true},
-                                           BadMove{25, 1, 3, false}));
+                                           BadMove{-1, 1, {}, false}, BadMove{1, 1, 2, false}, BadMove{1, 1, -1, false},
+                                           BadMove{25, 1, {}, true}, BadMove{25, 1, 3, false}));
 
 TEST_F(TextTest, MoveTextCursorAcceptsTheWholeGridAndRow25WhileLabelsAreOff) {
   for (Position target : {Position{1, 1}, Position{24, 40}, Position{25, 1}, Position{25, 40}}) {

@@ -49,9 +49,9 @@ TEST(TimedClear, WhereItIsDeliveredDecidesWhatThePassLoses) {
     const char* where;
     Chance chance;
     KeyText pending;
-    Clocks dueIn;       // clocks from the start of the pass to the due Tick
-    int drawsBefore;    // random values the pass drew before the delivering check point
-    bool stepsChosen;   // whether the pass chose new steps before the clear
+    Clocks dueIn;      // clocks from the start of the pass to the due Tick
+    int drawsBefore;   // random values the pass drew before the delivering check point
+    bool stepsChosen;  // whether the pass chose new steps before the clear
   };
   const Case cases[] = {
       {"drawMirroredBoxes after the poll loop", Chance::None, {}, 1000, 2, false},

@@ -25,23 +25,15 @@ using test::NoKeyQueued;
 
 // The texts as the user must see them, character for character.
 constexpr std::array<std::string_view, 9> kExpectedInstructions{
-    "Boxel - Draws random solid VGA boxes ",
-    "Press ESC to end",
-    "      Space bar to clear screen ",
-    "      Return to Pause ",
-    "      S to make the display slower.",
-    "      F to make it Faster.",
-    "      T for Timed screen clear (default)",
-    "      H for Hold screen (no timed clear)",
+    "Boxel - Draws random solid VGA boxes ",    "Press ESC to end",
+    "      Space bar to clear screen ",         "      Return to Pause ",
+    "      S to make the display slower.",      "      F to make it Faster.",
+    "      T for Timed screen clear (default)", "      H for Hold screen (no timed clear)",
     "Start with Boxel /p to see palette.",
 };
 constexpr std::array<std::string_view, 6> kExpectedNotice{
-    "Boxel is free software: you may use,",
-    "copy and share it with anybody",
-    "free of charge.",
-    "(c) 2026 The Boxel contributors",
-    "Boxel for Linux " BOXEL_VERSION,
-    "Keys and options: boxel --help",
+    "Boxel is free software: you may use,", "copy and share it with anybody", "free of charge.",
+    "(c) 2026 The Boxel contributors",      "Boxel for Linux " BOXEL_VERSION, "Keys and options: boxel --help",
 };
 constexpr std::string_view kExpectedPrompt = "Press any key to start.      ";
 

@@ -18,7 +18,9 @@ namespace {
 // Keeps every sample; silence arrives as zeros (the sink's default).
 class Samples final : public SampleSink {
  public:
-  void write(const std::int16_t* samples, std::size_t count) override { all.insert(all.end(), samples, samples + count); }
+  void write(const std::int16_t* samples, std::size_t count) override {
+    all.insert(all.end(), samples, samples + count);
+  }
   std::vector<std::int16_t> all;
 };
 

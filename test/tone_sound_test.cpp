@@ -18,9 +18,9 @@
 
 #include <unistd.h>
 
-#include "host/realtime/real_pace.h"
 #include "host/desktop/tone_service.h"
 #include "host/files/wav_file.h"
+#include "host/realtime/real_pace.h"
 #include "timing/square_wave.h"
 #include "timing/tone_queue.h"
 
@@ -92,8 +92,7 @@ std::vector<std::int16_t> samplesOf(const std::vector<char>& bytes, std::size_t 
 
 std::uint32_t little(const std::vector<char>& bytes, std::size_t at, int size) {
   std::uint32_t value = 0;
-  for (int i = size - 1; i >= 0; --i)
-    value = value << 8 | static_cast<unsigned char>(bytes[at + i]);
+  for (int i = size - 1; i >= 0; --i) value = value << 8 | static_cast<unsigned char>(bytes[at + i]);
   return value;
 }
 
@@ -179,13 +178,11 @@ double magnitudeAt(const std::vector<double>& windowed, double f) {
 }
 
 // The strongest component below 3 kHz relative to the fundamental near `fundamental`, in dB.
-double aliasLevel(const std::vector<std::int16_t>& x, std::size_t from, std::size_t count,
-                  double fundamental) {
+double aliasLevel(const std::vector<std::int16_t>& x, std::size_t from, std::size_t count, double fundamental) {
   std::vector<double> windowed(count);
   for (std::size_t n = 0; n < count; ++n) {
     const double p = 2 * std::numbers::pi * n / (count - 1);
-    const double w =
-        0.35875 - 0.48829 * std::cos(p) + 0.14128 * std::cos(2 * p) - 0.01168 * std::cos(3 * p);
+    const double w = 0.35875 - 0.48829 * std::cos(p) + 0.14128 * std::cos(2 * p) - 0.01168 * std::cos(3 * p);
     windowed[n] = w * x[from + n];
   }
   double peak = 0;
@@ -210,9 +207,8 @@ void expectBackToBack(const std::vector<std::int16_t>& x, const std::vector<int>
     SCOPED_TRACE("tone " + std::to_string(k) + " of divisor " + std::to_string(divisors[k]));
     EXPECT_NEAR(starts[k + 1] - starts[k], kToneSamples, 1.0);
     EXPECT_NEAR(measuredPitch(s, starts[k], starts[k + 1]) / pitch(divisors[k]), 1, 0.005);
-    std::printf("tone %zu (%.2f Hz): from sample %.2f, %.2f samples long, measured %.2f Hz\n", k,
-                pitch(divisors[k]), starts[k], starts[k + 1] - starts[k],
-                measuredPitch(s, starts[k], starts[k + 1]));
+    std::printf("tone %zu (%.2f Hz): from sample %.2f, %.2f samples long, measured %.2f Hz\n", k, pitch(divisors[k]),
+                starts[k], starts[k + 1] - starts[k], measuredPitch(s, starts[k], starts[k + 1]));
   }
   // No gap and no click: from the first edge to the last, every sample stands at the peak
   // level or on an edge between the two levels, and none goes beyond the peak.
@@ -254,8 +250,7 @@ TEST(HeadlessRecording, HoldCommandTonesBackToBack) {
 
   const Sounding s = measure(run.samples);
   const double second = toneStart(s, s.onset + 100, 290);
-  const double alias =
-      aliasLevel(run.samples, static_cast<std::size_t>(second) + 335, 2048, pitch(290));
+  const double alias = aliasLevel(run.samples, static_cast<std::size_t>(second) + 335, 2048, pitch(290));
   std::printf("strongest component below 3 kHz of the 4114 Hz tone: %.1f dB\n", alias);
   EXPECT_LT(alias, -40);
 
@@ -324,15 +319,16 @@ TEST(SoundDevice, PlaysWhatTheProgramClockRecords) {
   expectBackToBack(recorded, {2334, 290, 1074});
   // The same samples from the first edge on, only later in the device's file.
   auto firstSound = [](const std::vector<std::int16_t>& x) {
-    return static_cast<std::size_t>(std::find_if(x.begin(), x.end(), [](std::int16_t v) { return v != 0; }) - x.begin());
+    return static_cast<std::size_t>(std::find_if(x.begin(), x.end(), [](std::int16_t v) { return v != 0; }) -
+                                    x.begin());
   };
   const std::size_t d = firstSound(device), r = firstSound(recorded);
   const std::size_t length = static_cast<std::size_t>(3 * kToneSamples) + 10;
   ASSERT_LE(d + length, device.size());
   ASSERT_LE(r + length, recorded.size());
   EXPECT_TRUE(std::equal(device.begin() + d, device.begin() + d + length, recorded.begin() + r));
-  std::printf("device file %zu samples, recording %zu, tones from sample %zu of the recording\n",
-              device.size(), recorded.size(), r);
+  std::printf("device file %zu samples, recording %zu, tones from sample %zu of the recording\n", device.size(),
+              recorded.size(), r);
   fs::remove(raw);
   fs::remove(wav);
 }

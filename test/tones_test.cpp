@@ -38,9 +38,7 @@ using Change = std::pair<Clocks, std::uint16_t>;  // from this clock on, this di
 
 class Heard final : public GeneratorListener {
  public:
-  void generatorSet(Clocks at, std::uint16_t divisor) override {
-    changes.emplace_back(at, divisor);
-  }
+  void generatorSet(Clocks at, std::uint16_t divisor) override { changes.emplace_back(at, divisor); }
   std::vector<Change> changes;
 };
 
@@ -58,9 +56,7 @@ struct Rig {
     engine.catchUp();
     return heard.changes;
   }
-  ToneEntry waitingEntry(int i) const {
-    return queue.entries[(queue.head + i) % kToneQueueCapacity];
-  }
+  ToneEntry waitingEntry(int i) const { return queue.entries[(queue.head + i) % kToneQueueCapacity]; }
 };
 
 enum class Outcome { kQueues, kStopsAll, kNoEffect, kFails };
@@ -128,42 +124,36 @@ const float kInfinity = std::numeric_limits<float>::infinity();
 
 INSTANTIATE_TEST_SUITE_P(
     Durations, PlayToneArguments,
-    testing::Values(
-        ArgumentCase{511, 1, Outcome::kQueues, 2334, 33}, ArgumentCase{511, 0, Outcome::kStopsAll},
-        ArgumentCase{36, 0, Outcome::kStopsAll},        // frequency not looked at
-        ArgumentCase{511, 5e-41f, Outcome::kStopsAll},  // below 2^-133
-        ArgumentCase{511, 1e-40f, Outcome::kNoEffect},  // a denormal above it
-        ArgumentCase{511, kLargestZero, Outcome::kStopsAll},
-        ArgumentCase{511, kTiniestNonZero, Outcome::kNoEffect},
-        ArgumentCase{511, std::numeric_limits<float>::min(), Outcome::kNoEffect},
-        ArgumentCase{511, 0.01f, Outcome::kNoEffect},
-        ArgumentCase{36, 0.01f, Outcome::kNoEffect},  // returns before the check
-        ArgumentCase{511, -0.0f, Outcome::kFails}, ArgumentCase{36, -0.0f, Outcome::kFails},
-        ArgumentCase{511, -1, Outcome::kFails}, ArgumentCase{511, -kInfinity, Outcome::kFails},
-        ArgumentCase{511, 0.03f, Outcome::kQueues, 2334, 1},  // n = 1
-        ArgumentCase{511, 0.5f, Outcome::kQueues, 2334, 16},  // n = 11
-        ArgumentCase{511, 2.5f, Outcome::kQueues, 2334, 82},  // n = 55
-        ArgumentCase{511, 1985.85f, Outcome::kQueues, 2334, 65533},
-        ArgumentCase{511, 1985.93f, Outcome::kQueues, 2334, 65535},
-        ArgumentCase{511, 65534.5f, Outcome::kQueues, 2334, 65535},  // to even
-        ArgumentCase{511, 65535, Outcome::kQueues, 2334, 65535},
-        ArgumentCase{511, 65535.5f, Outcome::kFails},  // rounds to 65536
-        ArgumentCase{511, kInfinity, Outcome::kFails}, ArgumentCase{511, kNaN, Outcome::kFails}));
+    testing::Values(ArgumentCase{511, 1, Outcome::kQueues, 2334, 33}, ArgumentCase{511, 0, Outcome::kStopsAll},
+                    ArgumentCase{36, 0, Outcome::kStopsAll},        // frequency not looked at
+                    ArgumentCase{511, 5e-41f, Outcome::kStopsAll},  // below 2^-133
+                    ArgumentCase{511, 1e-40f, Outcome::kNoEffect},  // a denormal above it
+                    ArgumentCase{511, kLargestZero, Outcome::kStopsAll},
+                    ArgumentCase{511, kTiniestNonZero, Outcome::kNoEffect},
+                    ArgumentCase{511, std::numeric_limits<float>::min(), Outcome::kNoEffect},
+                    ArgumentCase{511, 0.01f, Outcome::kNoEffect},
+                    ArgumentCase{36, 0.01f, Outcome::kNoEffect},  // returns before the check
+                    ArgumentCase{511, -0.0f, Outcome::kFails}, ArgumentCase{36, -0.0f, Outcome::kFails},
+                    ArgumentCase{511, -1, Outcome::kFails}, ArgumentCase{511, -kInfinity, Outcome::kFails},
+                    ArgumentCase{511, 0.03f, Outcome::kQueues, 2334, 1},  // n = 1
+                    ArgumentCase{511, 0.5f, Outcome::kQueues, 2334, 16},  // n = 11
+                    ArgumentCase{511, 2.5f, Outcome::kQueues, 2334, 82},  // n = 55
+                    ArgumentCase{511, 1985.85f, Outcome::kQueues, 2334, 65533},
+                    ArgumentCase{511, 1985.93f, Outcome::kQueues, 2334, 65535},
+                    ArgumentCase{511, 65534.5f, Outcome::kQueues, 2334, 65535},  // to even
+                    ArgumentCase{511, 65535, Outcome::kQueues, 2334, 65535},
+                    ArgumentCase{511, 65535.5f, Outcome::kFails},  // rounds to 65536
+                    ArgumentCase{511, kInfinity, Outcome::kFails}, ArgumentCase{511, kNaN, Outcome::kFails}));
 
-INSTANTIATE_TEST_SUITE_P(Frequencies, PlayToneArguments,
-                         testing::Values(ArgumentCase{4110, 1, Outcome::kQueues, 290, 33},
-                                         ArgumentCase{4111, 1, Outcome::kQueues, 290, 33},
-                                         ArgumentCase{4500, 1, Outcome::kQueues, 265, 33},
-                                         ArgumentCase{1110, 1, Outcome::kQueues, 1074, 33},
-                                         ArgumentCase{511, 1, Outcome::kQueues, 2334, 33},
-                                         ArgumentCase{37, 1, Outcome::kQueues, 32248, 33},
-                                         ArgumentCase{32767, 1, Outcome::kQueues, 36, 33},
-                                         ArgumentCase{0, 1, Outcome::kQueues, kSilentDivisor, 33},
-                                         ArgumentCase{36, 1, Outcome::kFails},
-                                         ArgumentCase{1, 1, Outcome::kFails},
-                                         ArgumentCase{-1, 1, Outcome::kFails},
-                                         ArgumentCase{-32768, 1, Outcome::kFails},
-                                         ArgumentCase{36, 65535.5f, Outcome::kFails}));
+INSTANTIATE_TEST_SUITE_P(
+    Frequencies, PlayToneArguments,
+    testing::Values(ArgumentCase{4110, 1, Outcome::kQueues, 290, 33}, ArgumentCase{4111, 1, Outcome::kQueues, 290, 33},
+                    ArgumentCase{4500, 1, Outcome::kQueues, 265, 33}, ArgumentCase{1110, 1, Outcome::kQueues, 1074, 33},
+                    ArgumentCase{511, 1, Outcome::kQueues, 2334, 33}, ArgumentCase{37, 1, Outcome::kQueues, 32248, 33},
+                    ArgumentCase{32767, 1, Outcome::kQueues, 36, 33},
+                    ArgumentCase{0, 1, Outcome::kQueues, kSilentDivisor, 33}, ArgumentCase{36, 1, Outcome::kFails},
+                    ArgumentCase{1, 1, Outcome::kFails}, ArgumentCase{-1, 1, Outcome::kFails},
+                    ArgumentCase{-32768, 1, Outcome::kFails}, ArgumentCase{36, 65535.5f, Outcome::kFails}));
 
 TEST(ToneTimeline, TwoTonesBackToBackWhileTheCallerGoesOn) {
   Rig rig;
@@ -182,10 +172,8 @@ TEST(ToneTimeline, EngineRestartsTwoThousandClocksAfterACall) {
   rig.tones.playTone(4500, 1);
   rig.clock.now = 500000;  // long after the first tone ended
   rig.tones.playTone(1110, 1);
-  const std::vector<Change> expected{{100000 + kStep, 265},
-                                     {100000 + 34 * kStep, 0},
-                                     {500000 + kStep, 1074},
-                                     {500000 + 34 * kStep, 0}};
+  const std::vector<Change> expected{
+      {100000 + kStep, 265}, {100000 + 34 * kStep, 0}, {500000 + kStep, 1074}, {500000 + 34 * kStep, 0}};
   EXPECT_EQ(rig.runOut(), expected);
 }
 
@@ -202,8 +190,7 @@ TEST(ToneTimeline, CallersWaitForTheLastStepOfTheToneAhead) {
   const std::vector<Change>& changes = rig.runOut();
   ASSERT_EQ(changes.size(), 40u);
   for (int tone = 0; tone < 39; ++tone) {
-    EXPECT_EQ(changes[tone],
-              Change(static_cast<Clocks>(1 + 33 * tone) * kStep, tone % 2 ? 290 : 2334));
+    EXPECT_EQ(changes[tone], Change(static_cast<Clocks>(1 + 33 * tone) * kStep, tone % 2 ? 290 : 2334));
   }
   EXPECT_EQ(changes.back(), Change(static_cast<Clocks>(1 + 33 * 39) * kStep, 0));
 }
@@ -267,8 +254,8 @@ struct WaitCase {
 };
 
 void PrintTo(const WaitCase& c, std::ostream* out) {
-  *out << "remaining " << c.remaining << ", " << c.waitingLengths.size() << " waiting, until "
-       << c.maxWaiting << "/" << c.maxRemaining;
+  *out << "remaining " << c.remaining << ", " << c.waitingLengths.size() << " waiting, until " << c.maxWaiting << "/"
+       << c.maxRemaining;
 }
 
 class StepsUntil : public testing::TestWithParam<WaitCase> {};
@@ -290,15 +277,14 @@ TEST_P(StepsUntil, MatchesTheEngineSteppedOneByOne) {
   EXPECT_EQ(stepped, c.steps);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Waits, StepsUntil,
-    testing::Values(WaitCase{0, {33}, 1, 1, 0},       // only one waits, unstarted
-                    WaitCase{0, {33, 33}, 1, 1, 33},  // first step, then 32 more
-                    WaitCase{33, {33}, 1, 1, 32},     // to the last step
-                    WaitCase{1, {33}, 1, 1, 0}, WaitCase{5, {33, 33}, 1, 1, 5 + 32},
-                    WaitCase{5, std::vector<std::uint16_t>(38, 2), 37, 65535, 5},  // room
-                    WaitCase{0, std::vector<std::uint16_t>(38, 2), 37, 65535, 1},
-                    WaitCase{3, {4, 7}, 0, 0, 3 + 4 + 7}));  // until the engine stops
+INSTANTIATE_TEST_SUITE_P(Waits, StepsUntil,
+                         testing::Values(WaitCase{0, {33}, 1, 1, 0},       // only one waits, unstarted
+                                         WaitCase{0, {33, 33}, 1, 1, 33},  // first step, then 32 more
+                                         WaitCase{33, {33}, 1, 1, 32},     // to the last step
+                                         WaitCase{1, {33}, 1, 1, 0}, WaitCase{5, {33, 33}, 1, 1, 5 + 32},
+                                         WaitCase{5, std::vector<std::uint16_t>(38, 2), 37, 65535, 5},  // room
+                                         WaitCase{0, std::vector<std::uint16_t>(38, 2), 37, 65535, 1},
+                                         WaitCase{3, {4, 7}, 0, 0, 3 + 4 + 7}));  // until the engine stops
 
 }  // namespace
 }  // namespace boxel

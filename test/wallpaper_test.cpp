@@ -10,9 +10,9 @@
 #include <vector>
 
 #include "app/command_line.h"
+#include "binary_run.h"
 #include "host/files/output_file.h"
 #include "host/files/png_file.h"
-#include "binary_run.h"
 #include "image_files.h"
 
 namespace boxel {
@@ -70,8 +70,8 @@ void expectWallpaper(const RgbPicture& wallpaper, const Size& size, std::uint32_
 
 TEST(WallpaperOfARun, EnlargesTheIndexedScreenshotOfTheSameRun) {
   ScratchDirectory scratch;
-  const std::vector<std::string> run = {"--headless", "--time-of-day", "07:30:00.00", "--keys", "0:x", "--frames",
-                                        "3000"};
+  const std::vector<std::string> run = {"--headless", "--time-of-day", "07:30:00.00", "--keys",
+                                        "0:x",        "--frames",      "3000"};
   auto shoot = [&](const std::string& name, std::vector<std::string> more) {
     std::vector<std::string> args = run;
     args.insert(args.end(), more.begin(), more.end());
@@ -107,8 +107,8 @@ class Wallpaper : public ::testing::Test {
       for (int x = 0; x < kScreenWidth; ++x) screen_->at(x, y) = static_cast<Attribute>(1 + (x * 3 + y * 5) % 255);
     }
     for (int i = 0; i < 256; ++i) {
-      screen_->palette[static_cast<std::size_t>(i)] = {static_cast<std::uint8_t>(i % 64), static_cast<std::uint8_t>(i / 4),
-                                                       static_cast<std::uint8_t>((i * 7) % 64)};
+      screen_->palette[static_cast<std::size_t>(i)] = {
+          static_cast<std::uint8_t>(i % 64), static_cast<std::uint8_t>(i / 4), static_cast<std::uint8_t>((i * 7) % 64)};
     }
     screen_->palette[0] = {10, 40, 20};  // the background: only the bars show it
   }
@@ -119,11 +119,11 @@ class Wallpaper : public ::testing::Test {
 
 TEST_F(Wallpaper, KeepsFourToThreeWithBarsOfTheBackgroundColourAndHardPixels) {
   const std::vector<Size> sizes = {
-      {1600, 1200, 0, 0, 1600, 1200},   // 4:3: no bars, 5 x 6 output pixels to a screen pixel
-      {1920, 1080, 240, 0, 1440, 1080}, // wide: bars left and right
-      {1000, 1000, 0, 125, 1000, 750},  // tall: bars above and below
-      {333, 77, 115, 0, 103, 77},       // sizes that do not divide: 103 = 77 x 4/3 rounded
-      {16, 16, 0, 2, 16, 12},           // the smallest
+      {1600, 1200, 0, 0, 1600, 1200},    // 4:3: no bars, 5 x 6 output pixels to a screen pixel
+      {1920, 1080, 240, 0, 1440, 1080},  // wide: bars left and right
+      {1000, 1000, 0, 125, 1000, 750},   // tall: bars above and below
+      {333, 77, 115, 0, 103, 77},        // sizes that do not divide: 103 = 77 x 4/3 rounded
+      {16, 16, 0, 2, 16, 12},            // the smallest
   };
   for (const Size& size : sizes) {
     SCOPED_TRACE(std::to_string(size.width) + "x" + std::to_string(size.height));

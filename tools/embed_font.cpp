@@ -81,8 +81,10 @@ Font parsePsf1(const std::vector<std::uint8_t>& bytes) {
       const std::uint32_t value = bytes[at] | static_cast<std::uint32_t>(bytes[at + 1]) << 8;
       at += 2;
       if (value == 0xFFFF) break;
-      if (value == 0xFFFE) inSequences = true;
-      else if (!inSequences) font.codePoints[glyph].push_back(value);
+      if (value == 0xFFFE)
+        inSequences = true;
+      else if (!inSequences)
+        font.codePoints[glyph].push_back(value);
     }
   }
   return font;
@@ -94,10 +96,17 @@ std::optional<std::uint32_t> decodeUtf8(const std::vector<std::uint8_t>& bytes, 
   int extra = 0;
   std::uint32_t value = 0;
   if (lead < 0x80) return lead;
-  if ((lead & 0xE0) == 0xC0) { extra = 1; value = lead & 0x1F; }
-  else if ((lead & 0xF0) == 0xE0) { extra = 2; value = lead & 0x0F; }
-  else if ((lead & 0xF8) == 0xF0) { extra = 3; value = lead & 0x07; }
-  else return std::nullopt;
+  if ((lead & 0xE0) == 0xC0) {
+    extra = 1;
+    value = lead & 0x1F;
+  } else if ((lead & 0xF0) == 0xE0) {
+    extra = 2;
+    value = lead & 0x0F;
+  } else if ((lead & 0xF8) == 0xF0) {
+    extra = 3;
+    value = lead & 0x07;
+  } else
+    return std::nullopt;
   for (int i = 0; i < extra; ++i) {
     if (at >= bytes.size() || (bytes[at] & 0xC0) != 0x80) return std::nullopt;
     value = value << 6 | (bytes[at++] & 0x3F);
@@ -131,8 +140,15 @@ Font parsePsf2(const std::vector<std::uint8_t>& bytes) {
     bool inSequences = false;
     for (;;) {
       require(at < bytes.size(), "truncated PSF2 Unicode table");
-      if (bytes[at] == 0xFF) { ++at; break; }
-      if (bytes[at] == 0xFE) { ++at; inSequences = true; continue; }
+      if (bytes[at] == 0xFF) {
+        ++at;
+        break;
+      }
+      if (bytes[at] == 0xFE) {
+        ++at;
+        inSequences = true;
+        continue;
+      }
       const std::optional<std::uint32_t> value = decodeUtf8(bytes, at);
       require(value.has_value(), "malformed UTF-8 in PSF2 Unicode table");
       if (!inSequences) font.codePoints[glyph].push_back(*value);

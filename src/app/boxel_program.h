@@ -6,8 +6,8 @@
 #include <string>
 
 #include "app/pass_observer.h"
-#include "base/time_of_day.h"
 #include "app/program_state.h"
+#include "base/time_of_day.h"
 #include "console/console.h"
 #include "pattern/box_pattern.h"
 #include "pattern/random_source.h"

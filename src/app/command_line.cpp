@@ -14,8 +14,8 @@
 #include <limits>
 #include <string_view>
 #include <type_traits>
-#include <vector>
 #include <utility>
+#include <vector>
 
 #include <sys/stat.h>
 
@@ -38,8 +38,8 @@ std::string quoted(std::string_view value) { return quotedPrintable(value); }
 // Numbers
 
 // Parses a whole number of the option `name` within lo..hi, or says what is wrong with it.
-std::variant<std::uint64_t, UsageError> parseBounded(std::string_view name, std::string_view text,
-                                                     std::uint64_t lo, std::uint64_t hi) {
+std::variant<std::uint64_t, UsageError> parseBounded(std::string_view name, std::string_view text, std::uint64_t lo,
+                                                     std::uint64_t hi) {
   const std::string prefix = std::string(name) + ": " + quoted(text);
   const std::string range = hi == std::numeric_limits<std::uint64_t>::max()
                                 ? "of at least " + std::to_string(lo)
@@ -128,8 +128,8 @@ constexpr int kMinPictureSide = 16;
 constexpr int kMaxPictureSide = 16384;
 constexpr int kTextScreenRows = 25;
 
-std::optional<UsageError> setNumber(std::string_view name, std::string_view value, std::uint64_t lo,
-                                    std::uint64_t hi, auto& field) {
+std::optional<UsageError> setNumber(std::string_view name, std::string_view value, std::uint64_t lo, std::uint64_t hi,
+                                    auto& field) {
   auto parsed = parseBounded(name, value, lo, hi);
   if (auto* error = std::get_if<UsageError>(&parsed)) return *error;
   field = static_cast<std::remove_reference_t<decltype(field)>>(std::get<std::uint64_t>(parsed));
@@ -252,7 +252,8 @@ std::optional<UsageError> applyOption(const OptionInfo& option, std::string_view
     case OptionId::FrameRate: return setNumber(option.name, value, 1, kMaxFrameRate, options.frameRate);
     case OptionId::Frames: {
       std::uint64_t frames = 0;
-      if (auto error = setNumber(option.name, value, 0, std::numeric_limits<std::uint64_t>::max(), frames)) return error;
+      if (auto error = setNumber(option.name, value, 0, std::numeric_limits<std::uint64_t>::max(), frames))
+        return error;
       options.frames = frames;
       return std::nullopt;
     }
@@ -295,7 +296,8 @@ std::string resolvedOutput(const std::string& path) {
 // Two outputs on one file would leave only the one written last. A device such as /dev/null
 // takes any number of them.
 bool sameOutputFile(const std::string& a, const std::string& b) {
-  struct stat first {}, second {};
+  struct stat first {
+  }, second{};
   const bool firstExists = ::stat(a.c_str(), &first) == 0;
   const bool secondExists = ::stat(b.c_str(), &second) == 0;
   if ((firstExists && S_ISCHR(first.st_mode)) || (secondExists && S_ISCHR(second.st_mode))) return false;
@@ -305,18 +307,17 @@ bool sameOutputFile(const std::string& a, const std::string& b) {
 }
 
 std::optional<UsageError> checkOutputsApart(const Options& options) {
-  const std::pair<std::string_view, const std::string*> outputs[] = {
-      {"--screenshot", &options.screenshotPath},
-      {"--gif", &options.gifPath},
-      {"--wav", &options.wavPath},
-      {"--record-keys", &options.recordKeysPath}};
+  const std::pair<std::string_view, const std::string*> outputs[] = {{"--screenshot", &options.screenshotPath},
+                                                                     {"--gif", &options.gifPath},
+                                                                     {"--wav", &options.wavPath},
+                                                                     {"--record-keys", &options.recordKeysPath}};
   for (std::size_t i = 0; i < std::size(outputs); ++i) {
     for (std::size_t j = i + 1; j < std::size(outputs); ++j) {
       const std::string& a = *outputs[i].second;
       const std::string& b = *outputs[j].second;
       if (a.empty() || b.empty() || !sameOutputFile(a, b)) continue;
-      std::string what = std::string(outputs[i].first) + " " + quoted(a) + " and " + std::string(outputs[j].first) +
-                         " " + quoted(b);
+      std::string what =
+          std::string(outputs[i].first) + " " + quoted(a) + " and " + std::string(outputs[j].first) + " " + quoted(b);
       return UsageError{what + (a == b ? " name the same file" : " are the same file")};
     }
   }

@@ -17,8 +17,27 @@ struct UsageError {
 };
 
 enum class OptionId {
-  Window, Scale, FrameRate, ShowFps, Mute, Wav, Headless, TimeOfDay, Keys, RecordKeys, StartRow, Frames,
-  Screenshot, PictureSize, Gif, GifEvery, GifSize, WindowId, Root, Help, Version
+  Window,
+  Scale,
+  FrameRate,
+  ShowFps,
+  Mute,
+  Wav,
+  Headless,
+  TimeOfDay,
+  Keys,
+  RecordKeys,
+  StartRow,
+  Frames,
+  Screenshot,
+  PictureSize,
+  Gif,
+  GifEvery,
+  GifSize,
+  WindowId,
+  Root,
+  Help,
+  Version
 };
 
 // One option of the command line. The table of them is what the reader knows, what the usage

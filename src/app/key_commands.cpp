@@ -11,9 +11,7 @@ void BoxelProgram::runKeyCommand(const KeyText& key) {
   Tones& tones = services_.tones;
   TimerEvent& timer = services_.timer;
   switch (key.view()[0]) {
-    case ' ':
-      newBackground(pattern_);
-      break;
+    case ' ': newBackground(pattern_); break;
     case kEnterCharacter:  // pause until the next key, with no timed clear meanwhile
       timer.off();
       tones.playTone(4110, 1);
@@ -49,8 +47,7 @@ void BoxelProgram::runKeyCommand(const KeyText& key) {
       state_.timedClear = 1;
       timer.on();
       break;
-    default:
-      break;
+    default: break;
   }
 }
 

@@ -22,7 +22,7 @@ struct PictureSize {
 
 struct Options {
   bool window = false;
-  int scale = 0;  // 0: the largest that fits the display, at least 2
+  int scale = 0;                      // 0: the largest that fits the display, at least 2
   int frameRate = kDefaultFrameRate;  // frames per second at the starting delay of 128 polls
   bool showFps = false;               // show the drawing's frames and the pictures shown per second
   bool mute = false;
@@ -36,12 +36,12 @@ struct Options {
   std::optional<int> startRow;
   bool startRowFromTerminal = false;
   std::optional<std::uint64_t> frames;
-  std::string screenshotPath;  // empty: no screenshot
+  std::string screenshotPath;                 // empty: no screenshot
   std::optional<PictureSize> screenshotSize;  // none: the indexed 320 x 200 picture
-  std::string gifPath;         // empty: no animated recording
-  std::uint64_t gifEvery = 1;  // headless: a recorded frame every this many passes
-  std::optional<PictureSize> gifSize;  // none: the raw 320 x 200 screen
-  std::string tail;            // the tail arguments joined by single blanks, not yet normalised
+  std::string gifPath;                        // empty: no animated recording
+  std::uint64_t gifEvery = 1;                 // headless: a recorded frame every this many passes
+  std::optional<PictureSize> gifSize;         // none: the raw 320 x 200 screen
+  std::string tail;                           // the tail arguments joined by single blanks, not yet normalised
   // Screensaver mode: draw into an existing X window (--window-id, or the daemon's
   // XSCREENSAVER_WINDOW) or into the root window of the display (--root).
   std::optional<unsigned long> windowId;

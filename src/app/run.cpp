@@ -62,8 +62,8 @@ struct Ending {
   // be created as the program started.
   enum class Kind { Normal, Stopped, Fatal, OutputFailed, Refused };
   Kind kind = Kind::Normal;
-  int signal = 0;       // the stop signal, for Stopped
-  std::string message;  // for Fatal, OutputFailed and Refused: told once the display is given back
+  int signal = 0;              // the stop signal, for Stopped
+  std::string message;         // for Fatal, OutputFailed and Refused: told once the display is given back
   bool beforeDrawing = false;  // Normal: the run ended while the entry waited for a key
 };
 

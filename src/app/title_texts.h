@@ -10,14 +10,10 @@ using namespace std::string_view_literals;
 
 // The key list, printed from wherever the text cursor stands at start.
 inline constexpr std::array kInstructions{
-    "Boxel - Draws random solid VGA boxes "sv,
-    "Press ESC to end"sv,
-    "      Space bar to clear screen "sv,
-    "      Return to Pause "sv,
-    "      S to make the display slower."sv,
-    "      F to make it Faster."sv,
-    "      T for Timed screen clear (default)"sv,
-    "      H for Hold screen (no timed clear)"sv,
+    "Boxel - Draws random solid VGA boxes "sv,    "Press ESC to end"sv,
+    "      Space bar to clear screen "sv,         "      Return to Pause "sv,
+    "      S to make the display slower."sv,      "      F to make it Faster."sv,
+    "      T for Timed screen clear (default)"sv, "      H for Hold screen (no timed clear)"sv,
     "Start with Boxel /p to see palette."sv,
 };
 
@@ -31,12 +27,8 @@ inline constexpr std::array kInstructions{
 #define BOXEL_TITLE_KEYS "Keys and options: boxel --help"
 #endif
 inline constexpr std::array kNotice{
-    "Boxel is free software: you may use,"sv,
-    "copy and share it with anybody"sv,
-    "free of charge."sv,
-    "(c) 2026 The Boxel contributors"sv,
-    BOXEL_TITLE_BUILD " " BOXEL_VERSION ""sv,
-    BOXEL_TITLE_KEYS ""sv,
+    "Boxel is free software: you may use,"sv, "copy and share it with anybody"sv,       "free of charge."sv,
+    "(c) 2026 The Boxel contributors"sv,      BOXEL_TITLE_BUILD " " BOXEL_VERSION ""sv, BOXEL_TITLE_KEYS ""sv,
 };
 static_assert(kNotice[0].size() == 36 && kNotice[1].size() == 30 && kNotice[2].size() == 15);
 static_assert(kNotice[3].size() <= 40 && kNotice[4].size() <= 40 && kNotice[5].size() <= 40);

@@ -13,13 +13,14 @@ using Clocks = std::uint64_t;
 inline constexpr Clocks kClocksPerSecond = 1193180;
 inline constexpr Clocks kClocksPerTick = 65536;     // the system tick, about 18.2 per second
 inline constexpr Clocks kClocksPerToneStep = 2048;  // 1/32 Tick
-inline constexpr int kDefaultFrameRate = 70;  // one VGA refresh per frame
+inline constexpr int kDefaultFrameRate = 70;        // one VGA refresh per frame
 inline constexpr int kStartingPollsPerFrame = 128;  // the program's delay after its entry
 
 // Clocks in a span of real time given in nanoseconds, rounded down. Whole seconds and the rest
 // are taken apart, so that the product cannot overflow 64 bits.
 constexpr Clocks clocksFromNanoseconds(std::uint64_t nanoseconds) {
-  return nanoseconds / 1'000'000'000u * kClocksPerSecond + nanoseconds % 1'000'000'000u * kClocksPerSecond / 1'000'000'000u;
+  return nanoseconds / 1'000'000'000u * kClocksPerSecond +
+         nanoseconds % 1'000'000'000u * kClocksPerSecond / 1'000'000'000u;
 }
 
 // The poll cost for a frame rate at the starting delay of polls per frame, at least 1.

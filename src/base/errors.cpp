@@ -4,8 +4,6 @@
 
 namespace boxel {
 
-void illegalFunctionCall(const char* operation, std::string detail) {
-  throw FatalError{operation, std::move(detail)};
-}
+void illegalFunctionCall(const char* operation, std::string detail) { throw FatalError{operation, std::move(detail)}; }
 
 }  // namespace boxel

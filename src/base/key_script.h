@@ -4,8 +4,8 @@
 #include <cstddef>
 #include <vector>
 
-#include "base/key.h"
 #include "base/clock.h"
+#include "base/key.h"
 
 namespace boxel {
 

@@ -65,20 +65,34 @@ struct NamedKey {
 };
 
 constexpr std::array kNamedKeys = {
-    NamedKey{"Esc", Key::character(kEscCharacter)}, NamedKey{"Enter", Key::character(kEnterCharacter)},
-    NamedKey{"Space", Key::character(32)},  NamedKey{"Tab", Key::character(9)},
-    NamedKey{"Backspace", Key::character(8)}, NamedKey{"Comma", Key::character(44)},
-    NamedKey{"Colon", Key::character(58)},  NamedKey{"F1", Key::extended(59)},
-    NamedKey{"F2", Key::extended(60)},      NamedKey{"F3", Key::extended(61)},
-    NamedKey{"F4", Key::extended(62)},      NamedKey{"F5", Key::extended(63)},
-    NamedKey{"F6", Key::extended(64)},      NamedKey{"F7", Key::extended(65)},
-    NamedKey{"F8", Key::extended(66)},      NamedKey{"F9", Key::extended(67)},
-    NamedKey{"F10", Key::extended(68)},     NamedKey{"Up", Key::extended(72)},
-    NamedKey{"Down", Key::extended(80)},    NamedKey{"Left", Key::extended(75)},
-    NamedKey{"Right", Key::extended(77)},   NamedKey{"Home", Key::extended(71)},
-    NamedKey{"End", Key::extended(79)},     NamedKey{"PgUp", Key::extended(73)},
-    NamedKey{"PgDn", Key::extended(81)},    NamedKey{"Ins", Key::extended(82)},
-    NamedKey{"Del", Key::extended(83)},     NamedKey{"Break", Key::breakKey()},
+    NamedKey{"Esc", Key::character(kEscCharacter)},
+    NamedKey{"Enter", Key::character(kEnterCharacter)},
+    NamedKey{"Space", Key::character(32)},
+    NamedKey{"Tab", Key::character(9)},
+    NamedKey{"Backspace", Key::character(8)},
+    NamedKey{"Comma", Key::character(44)},
+    NamedKey{"Colon", Key::character(58)},
+    NamedKey{"F1", Key::extended(59)},
+    NamedKey{"F2", Key::extended(60)},
+    NamedKey{"F3", Key::extended(61)},
+    NamedKey{"F4", Key::extended(62)},
+    NamedKey{"F5", Key::extended(63)},
+    NamedKey{"F6", Key::extended(64)},
+    NamedKey{"F7", Key::extended(65)},
+    NamedKey{"F8", Key::extended(66)},
+    NamedKey{"F9", Key::extended(67)},
+    NamedKey{"F10", Key::extended(68)},
+    NamedKey{"Up", Key::extended(72)},
+    NamedKey{"Down", Key::extended(80)},
+    NamedKey{"Left", Key::extended(75)},
+    NamedKey{"Right", Key::extended(77)},
+    NamedKey{"Home", Key::extended(71)},
+    NamedKey{"End", Key::extended(79)},
+    NamedKey{"PgUp", Key::extended(73)},
+    NamedKey{"PgDn", Key::extended(81)},
+    NamedKey{"Ins", Key::extended(82)},
+    NamedKey{"Del", Key::extended(83)},
+    NamedKey{"Break", Key::breakKey()},
 };
 
 // The prefixes of the numbered forms, for keys without a name.
@@ -154,7 +168,8 @@ std::variant<Entry, std::string> parseEntry(std::string_view entry) {
   const std::string_view keyText = entry.substr(colon + 1);
   Entry parsed;
   switch (parseSeconds(timeText, parsed.seconds)) {
-    case TimeFault::Malformed: return shown + ": time " + quotedPrintable(timeText) + " is not a decimal number of seconds";
+    case TimeFault::Malformed:
+      return shown + ": time " + quotedPrintable(timeText) + " is not a decimal number of seconds";
     case TimeFault::TooLarge: return shown + ": time " + quotedPrintable(timeText) + " is too large";
     case TimeFault::None: break;
   }

@@ -12,7 +12,8 @@ namespace boxel {
 class OutputFileError : public std::runtime_error {
  public:
   OutputFileError(const std::string& path, const std::string& reason)
-      : std::runtime_error("cannot write " + printable(path) + ": " + reason), path_(path) {}
+      : std::runtime_error("cannot write " + printable(path) + ": " + reason),
+        path_(path) {}
   // For a writer whose own error already reads "cannot write PATH: REASON".
   static OutputFileError withMessage(const std::string& path, const std::string& message) {
     return OutputFileError(path, message, 0);
@@ -21,7 +22,8 @@ class OutputFileError : public std::runtime_error {
 
  private:
   OutputFileError(const std::string& path, const std::string& message, int)
-      : std::runtime_error(message), path_(path) {}
+      : std::runtime_error(message),
+        path_(path) {}
 
   std::string path_;
 };

@@ -10,7 +10,13 @@ namespace boxel {
 
 Console::Console(Screen& screen, KeyQueue& keys, RunClock& clock, Timeline& timeline, Display& display,
                  TextCursor startCursor)
-    : screen_(screen), keys_(keys), clock_(clock), timeline_(timeline), display_(display), damage_(display.damageRecord()), cursor_(startCursor) {}
+    : screen_(screen),
+      keys_(keys),
+      clock_(clock),
+      timeline_(timeline),
+      display_(display),
+      damage_(display.damageRecord()),
+      cursor_(startCursor) {}
 
 void Console::enterGraphicsMode() {
   display_.enterGraphics();
@@ -43,7 +49,8 @@ void Console::clearScreen() {
 }
 
 void Console::setPaletteEntry(std::int16_t attribute, ColourValue colour) {
-  if (!isValidColourValue(colour)) illegalFunctionCall("setPaletteEntry", "invalid colour value " + std::to_string(colour));
+  if (!isValidColourValue(colour))
+    illegalFunctionCall("setPaletteEntry", "invalid colour value " + std::to_string(colour));
   screen_.palette[static_cast<std::uint16_t>(attribute) & 0xFF] = levelsOf(colour);
   markAllChanged();
 }
@@ -55,10 +62,11 @@ void Console::loadPalette(std::span<const ColourValue> table, int first) {
   for (int k = 0; k < 256; ++k) {
     ColourValue colour = table[static_cast<std::size_t>(first + k)];
     if (!isValidColourValue(colour))
-      illegalFunctionCall("loadPalette", "invalid colour value " + std::to_string(colour) + " at index " +
-                                             std::to_string(first + k));
+      illegalFunctionCall("loadPalette",
+                          "invalid colour value " + std::to_string(colour) + " at index " + std::to_string(first + k));
   }
-  for (int k = 255; k >= 0; --k) screen_.palette[static_cast<std::size_t>(k)] = levelsOf(table[static_cast<std::size_t>(first + k)]);
+  for (int k = 255; k >= 0; --k)
+    screen_.palette[static_cast<std::size_t>(k)] = levelsOf(table[static_cast<std::size_t>(first + k)]);
   markAllChanged();
 }
 
@@ -102,8 +110,14 @@ void Console::drawLine(std::int16_t x1, std::int16_t y1, std::int16_t x2, std::i
       if (x >= 0 && x < kScreenWidth && y >= 0 && y < kScreenHeight) screen_.at(x, y) = attribute;
       if (x == x2 && y == y2) break;
       const int twice = 2 * error;
-      if (twice >= dy) { error += dy; x += sx; }
-      if (twice <= dx) { error += dx; y += sy; }
+      if (twice >= dy) {
+        error += dy;
+        x += sx;
+      }
+      if (twice <= dx) {
+        error += dx;
+        y += sy;
+      }
     }
   }
 }

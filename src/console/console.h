@@ -5,14 +5,14 @@
 #include <cstdint>
 #include <span>
 
-#include "console/damage.h"
-#include "console/display.h"
+#include "base/clock.h"
 #include "base/key.h"
 #include "base/key_queue.h"
+#include "base/timeline.h"
+#include "console/damage.h"
+#include "console/display.h"
 #include "console/screen.h"
 #include "console/text_cursor.h"
-#include "base/clock.h"
-#include "base/timeline.h"
 
 namespace boxel {
 

@@ -11,7 +11,7 @@ namespace boxel {
 namespace {
 
 constexpr int kCellSize = 8;
-constexpr int kScrollRows = 24;                   // rows 1 to 24 scroll; row 25 stays
+constexpr int kScrollRows = 24;                    // rows 1 to 24 scroll; row 25 stays
 constexpr int kPastLastColumn = kTextColumns + 1;  // the row is full; the line end is deferred
 
 // Writes all 64 pixels of one cell: glyph pixels in the text attribute, the rest in 0, so that

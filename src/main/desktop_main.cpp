@@ -8,9 +8,9 @@
 #include <variant>
 
 #include "app/command_line.h"
-#include "app/usage_text.h"
 #include "app/run.h"
 #include "app/screensaver_mode.h"
+#include "app/usage_text.h"
 #include "base/signals.h"
 #include "host/desktop/system_host.h"
 

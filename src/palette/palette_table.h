@@ -11,7 +11,7 @@
 namespace boxel {
 
 struct PaletteTable {
-  static constexpr int kEntries = 257;      // indices 0 to 256
+  static constexpr int kEntries = 257;  // indices 0 to 256
   static constexpr int kLastRampEntry = 221;
   std::array<ColourValue, kEntries> entries{};  // 0, and 222 to 256, stay black
   std::int16_t rampStep = 0;                    // the step within the current ramp: 2, 4, 6, ...

@@ -13,9 +13,7 @@ std::int16_t randomStep(RandomSource& random) {
   return roundToInt(floorToInt(static_cast<double>(random.nextRandom()) * 3 - 1));
 }
 
-std::int16_t randomLevel(RandomSource& random) {
-  return roundToInt(static_cast<double>(random.nextRandom()) * 61 + 1);
-}
+std::int16_t randomLevel(RandomSource& random) { return roundToInt(static_cast<double>(random.nextRandom()) * 61 + 1); }
 
 std::int16_t wrapStep(std::int16_t offset, std::int16_t step, int limit) {
   // C++ division truncates, so the remainder keeps the dividend's sign: -150 rem 150 = 0.

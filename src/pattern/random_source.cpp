@@ -37,8 +37,6 @@ float secondsSinceMidnight(const TimeOfDay& time) {
 
 double floorToInt(double x) { return std::floor(x); }
 
-std::int16_t roundToInt(double x) {
-  return static_cast<std::int16_t>(roundHalfEven(x));
-}
+std::int16_t roundToInt(double x) { return static_cast<std::int16_t>(roundHalfEven(x)); }
 
 }  // namespace boxel

@@ -10,7 +10,7 @@ struct TimeOfDay;
 
 class RandomSource {
  public:
-  static constexpr std::uint32_t kStartState = 327680;  // 0x50000
+  static constexpr std::uint32_t kStartState = 327680;    // 0x50000
   static constexpr std::uint32_t kMultiplier = 16598013;  // 0xFD43FD
   static constexpr std::uint32_t kIncrement = 12820163;   // 0xC39EC3
 

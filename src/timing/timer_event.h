@@ -32,8 +32,14 @@ class TimerEvent {
   void stopDelivery() { delivering_ = false; }
 
   State state() const { return state_; }
-  bool pending() { countTicks(); return pending_; }
-  std::uint32_t countdown() { countTicks(); return countdown_; }
+  bool pending() {
+    countTicks();
+    return pending_;
+  }
+  std::uint32_t countdown() {
+    countTicks();
+    return countdown_;
+  }
   std::uint32_t interval() const { return interval_; }
 
  private:

@@ -15,9 +15,7 @@ constexpr double kLongestLength = 65535;
 
 // The duration is zero when the upper half of the single holds no bits other than the sign:
 // the tiniest denormals count as zero too.
-bool isZeroDuration(float duration) {
-  return (std::bit_cast<std::uint32_t>(duration) & 0x7FFF0000u) == 0;
-}
+bool isZeroDuration(float duration) { return (std::bit_cast<std::uint32_t>(duration) & 0x7FFF0000u) == 0; }
 
 std::string describe(float value) { return std::to_string(value); }
 
@@ -29,8 +27,7 @@ int toneDivisor(std::int16_t frequency) {
   return static_cast<int>(kClocksPerSecond / static_cast<Clocks>(frequency));
 }
 
-ToneGenerator::ToneGenerator(ToneQueue& queue, ToneEngine& engine)
-    : queue_(queue), engine_(engine) {}
+ToneGenerator::ToneGenerator(ToneQueue& queue, ToneEngine& engine) : queue_(queue), engine_(engine) {}
 
 void ToneGenerator::playTone(std::int16_t frequency, float duration) {
   if (std::signbit(duration)) {
@@ -53,8 +50,7 @@ void ToneGenerator::playTone(std::int16_t frequency, float duration) {
 
   const int divisor = toneDivisor(frequency);
   if (divisor < 0) {
-    illegalFunctionCall("playTone", "frequency " + std::to_string(frequency) +
-                                        " Hz is outside 37 to 32767 and not 0");
+    illegalFunctionCall("playTone", "frequency " + std::to_string(frequency) + " Hz is outside 37 to 32767 and not 0");
   }
   const auto steps = static_cast<std::uint32_t>(n);
   const ToneEntry entry{static_cast<std::uint16_t>(divisor),

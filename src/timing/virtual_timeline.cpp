@@ -17,7 +17,10 @@ void endIfSignalled() {
 }  // namespace
 
 VirtualTimeline::VirtualTimeline(RunClock& clock, KeyQueue& keys, KeyScript& script, KeyLog* log)
-    : clock_(clock), keys_(keys), script_(script), entry_(keys, clock, log) {
+    : clock_(clock),
+      keys_(keys),
+      script_(script),
+      entry_(keys, clock, log) {
   scheduleAttention();
 }
 

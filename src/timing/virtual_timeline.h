@@ -2,10 +2,10 @@
 // The headless run's clock: virtual time that moves only by polls, key waits and tone waits,
 // so that the same options always give the same run.
 
+#include "base/clock.h"
 #include "base/key_queue.h"
 #include "base/key_record.h"
 #include "base/key_script.h"
-#include "base/clock.h"
 #include "base/timeline.h"
 
 namespace boxel {

@@ -2,23 +2,23 @@
 
 #include "app/run.h"
 #include "app/screensaver_mode.h"
-#include "base/output_file_error.h"
-#include "base/signals.h"
-#include "host/recording/gif_pass_capture.h"
-#include "host/recording/gif_recording.h"
-#include "host/displays/held_display.h"
-#include "host/files/output_file.h"
-#include "host/files/png_file.h"
-#include "host/realtime/real_timeline.h"
-#include "host/recording/recording_display.h"
-#include "host/sdl/sdl_module.h"
-#include "host/desktop/terminal.h"
-#include "host/desktop/tone_service.h"
-#include "host/displays/unavailable_display.h"
-#include "host/realtime/wall_clock.h"
-#include "host/files/wav_file.h"
 #include "base/key_record.h"
 #include "base/key_script_text.h"
+#include "base/output_file_error.h"
+#include "base/signals.h"
+#include "host/desktop/terminal.h"
+#include "host/desktop/tone_service.h"
+#include "host/displays/held_display.h"
+#include "host/displays/unavailable_display.h"
+#include "host/files/output_file.h"
+#include "host/files/png_file.h"
+#include "host/files/wav_file.h"
+#include "host/realtime/real_timeline.h"
+#include "host/realtime/wall_clock.h"
+#include "host/recording/gif_pass_capture.h"
+#include "host/recording/gif_recording.h"
+#include "host/recording/recording_display.h"
+#include "host/sdl/sdl_module.h"
 #include "timing/virtual_timeline.h"
 
 namespace boxel {
@@ -33,8 +33,8 @@ std::unique_ptr<Display> windowDisplay(const Options& options) {
   std::string why;
   const SdlModule* sdl = sdlModule(&why);
   if (sdl == nullptr) return std::make_unique<UnavailableDisplay>(why);
-  return sdl->makeDisplay(SdlDisplayOptions{options.window, options.scale, options.windowId, options.root, options.showFps,
-                                             stopSignalWakeFd(), endRunWithoutDisplay});
+  return sdl->makeDisplay(SdlDisplayOptions{options.window, options.scale, options.windowId, options.root,
+                                            options.showFps, stopSignalWakeFd(), endRunWithoutDisplay});
 }
 
 }  // namespace
@@ -119,8 +119,9 @@ PassObserver* SystemHost::startRecording(const RunClock& clock, const Screen& sc
   if (keyLog_ && !keyFile_) keyFile_ = std::make_unique<OutputFile>(options_.recordKeysPath);
   passObservers_.first = heldDisplay_;
   if (options_.gifPath.empty() || gif_) return passObservers_.observer();
-  gif_ = options_.gifSize ? std::make_unique<GifRecording>(options_.gifPath, options_.gifSize->width, options_.gifSize->height)
-                             : std::make_unique<GifRecording>(options_.gifPath);
+  gif_ = options_.gifSize
+             ? std::make_unique<GifRecording>(options_.gifPath, options_.gifSize->width, options_.gifSize->height)
+             : std::make_unique<GifRecording>(options_.gifPath);
   clock_ = &clock;
   if (recordingDisplay_) {
     recordingDisplay_->record(gif_.get());

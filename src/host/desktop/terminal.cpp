@@ -89,8 +89,7 @@ void setModeRetrying(int fd, const termios& mode) {
 }  // namespace
 
 std::optional<TerminalPosition> parseCursorReport(std::string_view bytes) {
-  for (std::size_t start = bytes.find('\x1b'); start != std::string_view::npos;
-       start = bytes.find('\x1b', start + 1)) {
+  for (std::size_t start = bytes.find('\x1b'); start != std::string_view::npos; start = bytes.find('\x1b', start + 1)) {
     if (std::optional<TerminalPosition> position = reportAt(bytes, start)) return position;
   }
   return std::nullopt;

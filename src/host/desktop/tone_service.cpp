@@ -2,8 +2,8 @@
 
 #include <cstdio>
 
-#include "host/sdl/sdl_module.h"
 #include "host/files/wav_file.h"
+#include "host/sdl/sdl_module.h"
 #include "timing/tone_engine.h"
 #include "timing/tone_generator.h"
 #include "timing/tone_mirror.h"
@@ -16,7 +16,8 @@ namespace {
 class RunTones final : public ToneService {
  public:
   RunTones(RunClock& clock, Timeline& timeline, const RealPace* pace, const std::string& wavPath)
-      : clock_(clock), sender_(commands_) {
+      : clock_(clock),
+        sender_(commands_) {
     if (!wavPath.empty()) {
       wav_ = std::make_unique<WavFile>(wavPath);
       recorder_ = std::make_unique<ToneRecorder>(*wav_);

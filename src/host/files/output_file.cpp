@@ -83,9 +83,7 @@ OutputFile::OutputFile(std::string path) : path_(std::move(path)), target_(path_
   }
 }
 
-std::string OutputFile::hiddenName() const {
-  return directory_ + (directory_ == "." ? "/." : ".") + name_;
-}
+std::string OutputFile::hiddenName() const { return directory_ + (directory_ == "." ? "/." : ".") + name_; }
 
 // An unnamed file gets a hidden name of its own only now, just before it replaces the target.
 int OutputFile::nameUnnamed(int fd) {

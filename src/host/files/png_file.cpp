@@ -27,8 +27,8 @@ namespace {
 struct PngSink {
   int fd = -1;
   std::vector<std::uint8_t>* memory = nullptr;  // when set, the bytes go here instead of fd
-  int writeError = 0;    // errno of a failed write, 0 if none
-  char message[160] = {};  // libpng's own message otherwise
+  int writeError = 0;                           // errno of a failed write, 0 if none
+  char message[160] = {};                       // libpng's own message otherwise
 };
 
 [[noreturn]] void onPngError(png_structp png, png_const_charp message) {

@@ -65,9 +65,9 @@ class WavFile final : public SampleSink {
   bool direct_ = false;  // writing straight into a target that is not a regular file
   std::uint64_t dataBytes_ = 0;
   std::uint64_t pendingSilence_ = 0;  // bytes of silence skipped at the end, not yet in the file
-  std::string failure_;  // the first thing that went wrong, empty while all is well
-  bool reported_ = false;  // failure_ has been thrown by write()
-  bool cut_ = false;       // a stop signal ended the stream; nothing more is written
+  std::string failure_;               // the first thing that went wrong, empty while all is well
+  bool reported_ = false;             // failure_ has been thrown by write()
+  bool cut_ = false;                  // a stop signal ended the stream; nothing more is written
   bool finished_ = false;
 };
 

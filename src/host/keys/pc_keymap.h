@@ -38,13 +38,13 @@ enum class KeyRole : std::uint8_t {
   Backspace,
   Tab,
   Space,
-  BreakKey,        // Pause, and Scroll Lock for keyboards without Pause: Ctrl+key is the break key
+  BreakKey,  // Pause, and Scroll Lock for keyboards without Pause: Ctrl+key is the break key
 };
 
 // One key of the table.
 struct KeyPosition {
-  std::uint16_t usage;    // USB HID usage on the keyboard page
-  const char* code;       // the browser's key code name
+  std::uint16_t usage;  // USB HID usage on the keyboard page
+  const char* code;     // the browser's key code name
   KeyRole role;
   char character = 0;
   std::uint8_t scan = 0;

@@ -9,9 +9,9 @@ namespace boxel {
 namespace {
 
 constexpr int kGlyphSize = 8;
-constexpr int kPadding = 2;        // box pixels around the text, before enlarging
-constexpr int kMargin = 4;         // from the picture's corner, before enlarging
-constexpr int kHeightPerFactor = 400;  // one more factor per this many picture rows
+constexpr int kPadding = 2;                  // box pixels around the text, before enlarging
+constexpr int kMargin = 4;                   // from the picture's corner, before enlarging
+constexpr int kHeightPerFactor = 400;        // one more factor per this many picture rows
 constexpr std::uint32_t kInk = 0xFFFFFFFFu;  // opaque, for outputs that read the top byte
 constexpr std::uint32_t kBox = 0xFF000000u;
 

@@ -13,9 +13,9 @@ namespace boxel {
 struct ScaledPicture {
   int width = 0;
   int height = 0;
-  PixelRect picture;               // where the screen's 4:3 picture lies in the output
-  std::vector<int> sourceColumn;   // per output column: the screen column, or -1 in a bar
-  std::vector<int> sourceRow;      // per output row: the screen row, or -1 in a bar
+  PixelRect picture;              // where the screen's 4:3 picture lies in the output
+  std::vector<int> sourceColumn;  // per output column: the screen column, or -1 in a bar
+  std::vector<int> sourceRow;     // per output row: the screen row, or -1 in a bar
 };
 
 // The mapping for an output of width x height pixels.

@@ -16,8 +16,8 @@ void mixRows(const std::uint32_t* upper, const std::uint32_t* lower, std::uint16
   const std::uint16_t keep = static_cast<std::uint16_t>(256 - weight);
   const int bytes = width * 4;
   for (int i = 0; i < bytes; ++i) {
-    const auto sum = static_cast<std::uint16_t>(static_cast<std::uint16_t>(a[i] * keep) +
-                                                static_cast<std::uint16_t>(b[i] * weight));
+    const auto sum =
+        static_cast<std::uint16_t>(static_cast<std::uint16_t>(a[i] * keep) + static_cast<std::uint16_t>(b[i] * weight));
     target[i] = static_cast<std::uint8_t>(sum >> 8);
   }
 }
@@ -35,11 +35,14 @@ void repeatPixels(const Attribute* row, const PaletteLookup& lookup, std::uint32
 template <std::size_t N>
 void computeReach(const std::vector<ScaleTap>& taps, std::array<int, N>& first, std::array<int, N>& end) {
   const int outputs = static_cast<int>(taps.size());
-  int reads = 0;  // first output whose last column read is >= k
+  int reads = 0;   // first output whose last column read is >= k
   int starts = 0;  // first output whose first column read is >= k
   for (std::size_t k = 0; k < N; ++k) {
     const int column = static_cast<int>(k);
-    while (reads < outputs && taps[static_cast<std::size_t>(reads)].index + (taps[static_cast<std::size_t>(reads)].weight > 0 ? 1 : 0) < column) ++reads;
+    while (reads < outputs &&
+           taps[static_cast<std::size_t>(reads)].index + (taps[static_cast<std::size_t>(reads)].weight > 0 ? 1 : 0) <
+               column)
+      ++reads;
     while (starts < outputs && taps[static_cast<std::size_t>(starts)].index < column) ++starts;
     first[k] = reads;
     end[k] = starts;
@@ -96,7 +99,8 @@ void SharpScaler::setSize(int width, int height) {
   if (width_ > 0 && width_ % kScreenWidth == 0) {
     const int factor = width_ / kScreenWidth;
     bool plain = true;
-    for (int x = 0; x < width_ && plain; ++x) plain = columns_[static_cast<std::size_t>(x)] == ScaleTap{static_cast<std::uint16_t>(x / factor), 0};
+    for (int x = 0; x < width_ && plain; ++x)
+      plain = columns_[static_cast<std::size_t>(x)] == ScaleTap{static_cast<std::uint16_t>(x / factor), 0};
     if (plain) repeat_ = factor;
   }
 }
@@ -145,8 +149,8 @@ PixelRect SharpScaler::outputOf(const PixelRect& rect) const {
   return {x0, y0, x1 - x0, y1 - y0};
 }
 
-PixelRect SharpScaler::scaleRect(const Screen& screen, const PaletteLookup& lookup, std::uint32_t* out,
-                                 int pitchPixels, const PixelRect& rect) {
+PixelRect SharpScaler::scaleRect(const Screen& screen, const PaletteLookup& lookup, std::uint32_t* out, int pitchPixels,
+                                 const PixelRect& rect) {
   const PixelRect area = outputOf(rect);
   if (area.width == 0) return area;
   cache_[0] = cache_[1] = CachedRow{};

@@ -5,16 +5,19 @@
 #include <cstdint>
 
 #include "app/pass_observer.h"
+#include "base/clock.h"
 #include "console/screen.h"
 #include "host/recording/gif_recording.h"
-#include "base/clock.h"
 
 namespace boxel {
 
 class GifPassCapture final : public PassObserver {
  public:
   GifPassCapture(GifRecording& recording, const RunClock& clock, const Screen& screen, std::uint64_t every)
-      : recording_(recording), clock_(clock), screen_(screen), every_(every > 0 ? every : 1) {}
+      : recording_(recording),
+        clock_(clock),
+        screen_(screen),
+        every_(every > 0 ? every : 1) {}
 
   void passBegins(std::uint64_t passNumber) override {
     if ((passNumber - 1) % every_ == 0) recording_.capture(screen_, clock_.now);

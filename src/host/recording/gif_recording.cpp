@@ -23,8 +23,8 @@ unsigned takeDelayPiece(std::uint64_t& rest) {
 // them (changed pixels, or the transparent attribute), looked up through the mapping.
 struct ScaledRows {
   const ScaledPicture* scaled;
-  PixelRect output;        // the output rectangle of the frame
-  PixelRect screen;        // the screen rectangle whose pixels are given
+  PixelRect output;         // the output rectangle of the frame
+  PixelRect screen;         // the screen rectangle whose pixels are given
   const Attribute* pixels;  // screen.width per row
 };
 
@@ -44,8 +44,8 @@ GifRecording::GifRecording(std::string path, int width, int height)
     : scaled_(width > 0 && height > 0 ? std::optional<ScaledPicture>(scaledPicture(width, height)) : std::nullopt),
       writer_(std::move(path), scaled_ ? width : kScreenWidth, scaled_ ? height : kScreenHeight) {}
 
-void GifRecording::putRect(const PixelRect& rect, Attribute* pixels, const PaletteRegisters* colours,
-                           int transparent, unsigned delay) {
+void GifRecording::putRect(const PixelRect& rect, Attribute* pixels, const PaletteRegisters* colours, int transparent,
+                           unsigned delay) {
   if (!scaled_) return writer_.putFrame({rect, pixels, rect.width, nullptr, nullptr, colours, transparent, delay});
   // The whole screen takes the whole output, bars included; a part, the output pixels it shows.
   const bool whole = rect == kWholeScreen;
@@ -65,8 +65,7 @@ void GifRecording::capture(const Screen& screen, Clocks moment) {
     firstMoment_ = moment;
     anyPending_ = true;
   } else {
-    if (held.palette == screen.palette && held.pixels == screen.pixels)
-      return;
+    if (held.palette == screen.palette && held.pixels == screen.pixels) return;
     // Too short to show on its own: the new picture takes the held one's place.
     const std::uint64_t delay = centisAt(moment) - centisWritten_;
     if (delay >= kShortestDelayCentis) writePending(delay);

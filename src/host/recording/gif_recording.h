@@ -28,10 +28,10 @@
 #include <optional>
 #include <string>
 
-#include "console/screen.h"
-#include "host/recording/gif_writer.h"
-#include "host/picture/picture_scaling.h"
 #include "base/clock.h"
+#include "console/screen.h"
+#include "host/picture/picture_scaling.h"
+#include "host/recording/gif_writer.h"
 
 namespace boxel {
 

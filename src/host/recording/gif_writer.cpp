@@ -70,7 +70,8 @@ int GifWriter::writeBytes(GifFileType* gif, const unsigned char* data, int lengt
 
 // Called only while all was well so far (begin() and putFrame() do nothing after a failure).
 void GifWriter::fail(const char* what) {
-  failure_ = writeError_ != 0 ? std::string(std::strerror(writeError_)) : std::string(what) + ": " + GifErrorString(gif_->Error);
+  failure_ = writeError_ != 0 ? std::string(std::strerror(writeError_))
+                              : std::string(what) + ": " + GifErrorString(gif_->Error);
   // Thrown from here, never through giflib: the run ends at once, and finish() says no more.
   reported_ = true;
   throw OutputFileError(path_, failure_);
@@ -142,8 +143,7 @@ void GifWriter::putFrame(const GifFrame& frame) {
     gif_->Image.ColorMap = nullptr;
   }
   const PixelRect& r = frame.rect;
-  if (EGifPutImageDesc(gif_, r.x, r.y, r.width, r.height, false, frame.localPalette ? colours_ : nullptr) ==
-      GIF_ERROR)
+  if (EGifPutImageDesc(gif_, r.x, r.y, r.width, r.height, false, frame.localPalette ? colours_ : nullptr) == GIF_ERROR)
     return fail("frame");
   for (int y = 0; y < r.height; ++y) {
     Attribute* row = row_.data();

@@ -13,8 +13,8 @@
 #include <string>
 #include <vector>
 
-#include "console/screen.h"
 #include "base/pixel_rect.h"
+#include "console/screen.h"
 
 struct GifFileType;
 struct ColorMapObject;
@@ -27,7 +27,7 @@ using PaletteRegisters = std::array<Rgb6, 256>;
 
 // One frame as the file stores it.
 struct GifFrame {
-  PixelRect rect;              // where on the file's screen the frame's pixels go
+  PixelRect rect;               // where on the file's screen the frame's pixels go
   Attribute* pixels = nullptr;  // the rectangle's first pixel (giflib may write to the rows)
   int stride = kScreenWidth;    // pixels from one row of the rectangle to the next
   // Instead of `pixels`: makes row y of the rectangle (rect.width attributes) in `out`, so
@@ -35,8 +35,8 @@ struct GifFrame {
   void (*makeRow)(const void* context, int y, Attribute* out) = nullptr;
   const void* context = nullptr;
   const PaletteRegisters* localPalette = nullptr;  // nullptr: the file's global colours
-  int transparent = -1;         // the attribute that leaves the pixel below, or -1 for none
-  unsigned delayCentis = 0;     // how long the frame stays, in hundredths of a second
+  int transparent = -1;                            // the attribute that leaves the pixel below, or -1 for none
+  unsigned delayCentis = 0;                        // how long the frame stays, in hundredths of a second
 };
 
 class GifWriter {
@@ -83,9 +83,9 @@ class GifWriter {
   bool revisable_ = false;
   bool revised_ = false;
   PaletteRegisters revisedPalette_{};
-  int writeError_ = 0;                 // errno of a failed write, 0 if none
-  std::string failure_;                // the first thing that went wrong, empty while all is well
-  bool reported_ = false;              // failure_ has been thrown by begin() or putFrame()
+  int writeError_ = 0;     // errno of a failed write, 0 if none
+  std::string failure_;    // the first thing that went wrong, empty while all is well
+  bool reported_ = false;  // failure_ has been thrown by begin() or putFrame()
   bool finished_ = false;
 };
 

@@ -3,7 +3,8 @@
 namespace boxel {
 
 RecordingDisplay::RecordingDisplay(std::unique_ptr<Display> shown)
-    : WrappedDisplay(std::move(shown)), start_(std::chrono::steady_clock::now()) {}
+    : WrappedDisplay(std::move(shown)),
+      start_(std::chrono::steady_clock::now()) {}
 
 Clocks RecordingDisplay::now() const {
   const auto elapsed = std::chrono::steady_clock::now() - start_;

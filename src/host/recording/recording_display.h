@@ -6,9 +6,9 @@
 #include <chrono>
 #include <memory>
 
-#include "host/recording/gif_recording.h"
-#include "host/displays/wrapped_display.h"
 #include "base/clock.h"
+#include "host/displays/wrapped_display.h"
+#include "host/recording/gif_recording.h"
 
 namespace boxel {
 

@@ -113,7 +113,8 @@ void CpuPresenter::draw(const Screen* screen, const Damage& changed) {
       for (const PixelRect& rect : pending_.rects()) {
         const PixelRect done = scaler_.scaleRect(*screen, lookup_, pictureOrigin(), pitch, rect);
         if (done.width > 0)
-          sent_[static_cast<std::size_t>(count++)] = {picture_.x + done.x, picture_.y + done.y, done.width, done.height};
+          sent_[static_cast<std::size_t>(count++)] = {picture_.x + done.x, picture_.y + done.y, done.width,
+                                                      done.height};
       }
     }
     holdsPicture_ = true;
@@ -150,7 +151,8 @@ void CpuPresenter::drawOverlayIfHit(int& count) {
   bool hit = overlayChanged_ || barsStale_ || sendAll_;
   for (int i = 0; i < count && !hit; ++i) {
     const SDL_Rect& rect = sent_[static_cast<std::size_t>(i)];
-    hit = rect.x < box.x + box.width && box.x < rect.x + rect.w && rect.y < box.y + box.height && box.y < rect.y + rect.h;
+    hit =
+        rect.x < box.x + box.width && box.x < rect.x + rect.w && rect.y < box.y + box.height && box.y < rect.y + rect.h;
   }
   if (!hit) return;
   drawOverlay(base_, pitch_, picture_, overlay());

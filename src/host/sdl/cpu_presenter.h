@@ -9,9 +9,9 @@
 
 #include "host/picture/palette_lookup.h"
 #include "host/picture/present_layout.h"
+#include "host/picture/sharp_scaler.h"
 #include "host/sdl/presenter.h"
 #include "host/sdl/sdl_handles.h"
-#include "host/picture/sharp_scaler.h"
 #include "host/sdl/x11_shared_image.h"
 
 namespace boxel {
@@ -41,20 +41,20 @@ class CpuPresenter final : public Presenter {
   void* x11Display_;
   unsigned long x11Window_ = 0;
   std::unique_ptr<x11::SharedImage> shared_;  // the buffer shared with the X server, if any
-  SDL_Surface* surface_ = nullptr;  // else the window's buffer, SDL's own; SDL replaces it on a resize
-  std::uint32_t* base_ = nullptr;   // the buffer's top left pixel, rows pitch_ pixels apart
+  SDL_Surface* surface_ = nullptr;            // else the window's buffer, SDL's own; SDL replaces it on a resize
+  std::uint32_t* base_ = nullptr;             // the buffer's top left pixel, rows pitch_ pixels apart
   int pitch_ = 0;
   int width_ = 0;
   int height_ = 0;
-  SurfaceHandle shadow_;            // only when the buffer is not 32-bit RGB: converted by SDL
+  SurfaceHandle shadow_;  // only when the buffer is not 32-bit RGB: converted by SDL
   PixelRect picture_;
   SharpScaler scaler_;
   PaletteLookup lookup_{};
-  Damage pending_;                  // the changes to draw, joined into a few rectangles
+  Damage pending_;                               // the changes to draw, joined into a few rectangles
   std::array<SDL_Rect, kMostRects + 1> sent_{};  // the changed rectangles and the overlay's box
-  bool barsStale_ = true;           // the whole buffer must be blackened and sent
-  bool holdsPicture_ = false;       // the buffer holds the screen last drawn
-  bool sendAll_ = false;            // the window was uncovered: send the whole buffer again
+  bool barsStale_ = true;                        // the whole buffer must be blackened and sent
+  bool holdsPicture_ = false;                    // the buffer holds the screen last drawn
+  bool sendAll_ = false;                         // the window was uncovered: send the whole buffer again
 };
 
 }  // namespace boxel

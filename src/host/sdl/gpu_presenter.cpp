@@ -13,9 +13,7 @@ constexpr int kMaxPrescale = 16;
 
 // A graphics processor shows up as a device node; without one every OpenGL renderer would
 // draw on the processor, and trying one costs a quarter of a second and much memory.
-bool graphicsDeviceExists() {
-  return access("/dev/dri", F_OK) == 0 || access("/dev/nvidiactl", F_OK) == 0;
-}
+bool graphicsDeviceExists() { return access("/dev/dri", F_OK) == 0 || access("/dev/nvidiactl", F_OK) == 0; }
 
 // True when an OpenGL renderer draws on the processor (as on a virtual X server): such a
 // renderer spreads over several cores and costs far more than drawing on the processor directly.
@@ -58,15 +56,15 @@ GpuPresenter::GpuPresenter(RendererHandle renderer) : renderer_(std::move(render
   SDL_RendererInfo info;
   maxFactor_ = kMaxPrescale;
   if (SDL_GetRendererInfo(renderer_.get(), &info) == 0 && info.max_texture_width > 0 && info.max_texture_height > 0)
-    maxFactor_ = std::clamp(std::min(info.max_texture_width / kScreenWidth, info.max_texture_height / kScreenHeight),
-                            1, kMaxPrescale);
+    maxFactor_ = std::clamp(std::min(info.max_texture_width / kScreenWidth, info.max_texture_height / kScreenHeight), 1,
+                            kMaxPrescale);
 }
 
 GpuPresenter::~GpuPresenter() = default;
 
 bool GpuPresenter::createSource() {
-  source_.reset(SDL_CreateTexture(renderer_.get(), SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STREAMING,
-                                  kScreenWidth, kScreenHeight));
+  source_.reset(SDL_CreateTexture(renderer_.get(), SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STREAMING, kScreenWidth,
+                                  kScreenHeight));
   if (source_ == nullptr) return false;
   SDL_SetTextureBlendMode(source_.get(), SDL_BLENDMODE_NONE);
   SDL_SetTextureScaleMode(source_.get(), SDL_ScaleModeNearest);
@@ -114,7 +112,8 @@ void GpuPresenter::upload(const Screen& screen, const PixelRect& rect) {
   int pitch = 0;
   if (source_ == nullptr || SDL_LockTexture(source_.get(), &part, &pixels, &pitch) != 0) return;
   for (int y = 0; y < part.h; ++y) {
-    auto* out = reinterpret_cast<std::uint32_t*>(static_cast<std::uint8_t*>(pixels) + static_cast<std::ptrdiff_t>(y) * pitch);
+    auto* out =
+        reinterpret_cast<std::uint32_t*>(static_cast<std::uint8_t*>(pixels) + static_cast<std::ptrdiff_t>(y) * pitch);
     const Attribute* in = screen.pixels.data() + static_cast<std::ptrdiff_t>(part.y + y) * kScreenWidth + part.x;
     for (int x = 0; x < part.w; ++x) out[x] = lookup_[in[x]];
   }

@@ -43,8 +43,8 @@ class GpuPresenter final : public Presenter {
   PixelRect overlayBox_;     // its size and place
   Damage pending_;           // the changes to upload, joined into a few rectangles
   int factor_ = 0;
-  int maxFactor_ = 1;                 // what the renderer's largest texture allows
-  bool holdsPicture_ = false;         // the textures hold the screen last drawn
+  int maxFactor_ = 1;          // what the renderer's largest texture allows
+  bool holdsPicture_ = false;  // the textures hold the screen last drawn
   PixelRect picture_;
   PaletteLookup lookup_{};
 };

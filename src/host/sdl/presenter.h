@@ -6,8 +6,8 @@
 #include <string_view>
 
 #include "console/damage.h"
-#include "host/picture/overlay_text.h"
 #include "console/screen.h"
+#include "host/picture/overlay_text.h"
 
 namespace boxel {
 

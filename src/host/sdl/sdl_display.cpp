@@ -14,10 +14,10 @@
 
 #include "base/errors.h"
 #include "base/signals.h"
+#include "host/picture/present_layout.h"
 #include "host/sdl/cpu_presenter.h"
 #include "host/sdl/event_wait.h"
 #include "host/sdl/gpu_presenter.h"
-#include "host/picture/present_layout.h"
 #include "host/sdl/sdl_keymap.h"
 #include "host/sdl/wayland_connection.h"
 #include "host/sdl/wayland_shm_presenter.h"
@@ -291,7 +291,6 @@ void SdlDisplay::choosePresenter() {
   refit();
 }
 
-
 void SdlDisplay::leaveGraphics() {
   graphics_ = false;
   frameStale_ = true;
@@ -413,12 +412,8 @@ void* SdlDisplay::x11Connection() const {
 
 void SdlDisplay::handleEvent(const SDL_Event& event, KeyQueue& keys) {
   switch (event.type) {
-    case SDL_QUIT:
-      closeRequested_ = true;
-      break;
-    case SDL_WINDOWEVENT:
-      handleWindowEvent(event);
-      break;
+    case SDL_QUIT: closeRequested_ = true; break;
+    case SDL_WINDOWEVENT: handleWindowEvent(event); break;
     case SDL_KEYDOWN: {
       const SDL_Keysym& key = event.key.keysym;
       if (isFullScreenToggle(key.sym, key.mod)) {
@@ -434,34 +429,25 @@ void SdlDisplay::handleEvent(const SDL_Event& event, KeyQueue& keys) {
           x11::isDestroyOf(&event.syswm.msg->msg.x11.event, watchedId_))
         closeRequested_ = true;
       break;
-    case SDL_RENDER_TARGETS_RESET:
-      pictureStale_ = frameStale_ = true;
-      break;
+    case SDL_RENDER_TARGETS_RESET: pictureStale_ = frameStale_ = true; break;
     case SDL_RENDER_DEVICE_RESET:
       if (presenter_ != nullptr) presenter_->reset();
       pictureStale_ = frameStale_ = true;
       break;
-    default:
-      break;
+    default: break;
   }
 }
 
 void SdlDisplay::handleWindowEvent(const SDL_Event& event) {
   switch (event.window.event) {
-    case SDL_WINDOWEVENT_CLOSE:
-      closeRequested_ = true;
-      break;
-    case SDL_WINDOWEVENT_SIZE_CHANGED:
-      refit();
-      break;
+    case SDL_WINDOWEVENT_CLOSE: closeRequested_ = true; break;
+    case SDL_WINDOWEVENT_SIZE_CHANGED: refit(); break;
     case SDL_WINDOWEVENT_EXPOSED:
       if (presenter_ != nullptr) presenter_->exposed();
       frameStale_ = true;
       break;
     case SDL_WINDOWEVENT_MINIMIZED:
-    case SDL_WINDOWEVENT_HIDDEN:
-      minimised_ = true;
-      break;
+    case SDL_WINDOWEVENT_HIDDEN: minimised_ = true; break;
     case SDL_WINDOWEVENT_RESTORED:
     case SDL_WINDOWEVENT_MAXIMIZED:
     case SDL_WINDOWEVENT_SHOWN:
@@ -476,11 +462,8 @@ void SdlDisplay::handleWindowEvent(const SDL_Event& event) {
       frameStale_ = true;
       break;
     case SDL_WINDOWEVENT_MOVED:
-    case SDL_WINDOWEVENT_DISPLAY_CHANGED:
-      readRefreshRate();
-      break;
-    default:
-      break;
+    case SDL_WINDOWEVENT_DISPLAY_CHANGED: readRefreshRate(); break;
+    default: break;
   }
 }
 

@@ -11,7 +11,6 @@
 #include "host/sdl/sdl_handles.h"
 #include "host/sdl/sdl_module.h"
 
-
 namespace boxel {
 
 class SdlDisplay final : public Display {
@@ -55,11 +54,11 @@ class SdlDisplay final : public Display {
   bool videoUp_ = false;
   WindowHandle window_;
   std::unique_ptr<Presenter> presenter_;  // draws in window_: declared after it, so it goes first
-  Damage damage_;  // what changed on the screen since the last present
+  Damage damage_;                         // what changed on the screen since the last present
 
-  bool adopted_ = false;       // window_ belongs to someone else
-  bool watched_ = false;       // window_ is an X window whose destruction by another client is watched
-  unsigned long watchedId_ = 0;  // its X window id
+  bool adopted_ = false;            // window_ belongs to someone else
+  bool watched_ = false;            // window_ is an X window whose destruction by another client is watched
+  unsigned long watchedId_ = 0;     // its X window id
   void* watchedDisplay_ = nullptr;  // SDL's X connection, through which it is drawn
   void* x11Display_ = nullptr;      // SDL's X connection (a Display*), when the window is on X
   void* waylandDisplay_ = nullptr;  // SDL's compositor connection (a wl_display*), on Wayland
@@ -69,12 +68,12 @@ class SdlDisplay final : public Display {
   int framesCounted_ = 0;           // --fps: pictures presented since then
   int framesBegun_ = 0;             // --fps: frames of the drawing begun since then
   bool fullScreen_ = false;
-  bool managed_ = true;        // a window manager looks after the window (and its full screen)
+  bool managed_ = true;                      // a window manager looks after the window (and its full screen)
   int windowScale_ = kSmallestDefaultScale;  // the window's size when not full screen, in window units
   bool minimised_ = false;
-  bool graphics_ = false;      // false after leaveGraphics: the blank text screen
-  bool pictureStale_ = true;   // the presenter does not hold the current screen
-  bool frameStale_ = true;     // the window needs drawing even if the screen is unchanged
+  bool graphics_ = false;     // false after leaveGraphics: the blank text screen
+  bool pictureStale_ = true;  // the presenter does not hold the current screen
+  bool frameStale_ = true;    // the window needs drawing even if the screen is unchanged
   std::uint64_t shownGeneration_ = 0;
   bool closeRequested_ = false;
   double refreshRate_ = kAssumedRefreshRate;

@@ -6,8 +6,8 @@ namespace boxel {
 namespace {
 
 // SDL numbers keys by their USB HID usage, as the shared key table does.
-static_assert(SDL_SCANCODE_A == 4 && SDL_SCANCODE_RETURN == 40 && SDL_SCANCODE_F1 == 58 &&
-              SDL_SCANCODE_PAUSE == 72 && SDL_SCANCODE_UP == 82 && SDL_SCANCODE_KP_PERIOD == 99);
+static_assert(SDL_SCANCODE_A == 4 && SDL_SCANCODE_RETURN == 40 && SDL_SCANCODE_F1 == 58 && SDL_SCANCODE_PAUSE == 72 &&
+              SDL_SCANCODE_UP == 82 && SDL_SCANCODE_KP_PERIOD == 99);
 
 KeyModifiers modifiersOf(std::uint16_t mod) {
   KeyModifiers m;

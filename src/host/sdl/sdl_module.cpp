@@ -5,8 +5,8 @@
 
 #include <SDL.h>
 
-#include "host/sdl/sdl_tone_device.h"
 #include "host/sdl/sdl_display.h"
+#include "host/sdl/sdl_tone_device.h"
 
 namespace boxel {
 namespace {
@@ -37,6 +37,4 @@ const SdlModule* sdlModule(std::string*) { return &kModule; }
 }  // namespace boxel
 
 // The loader looks this up by name (kSdlModuleEntry); everything else in the module is hidden.
-extern "C" __attribute__((visibility("default"))) const boxel::SdlModule* boxel_sdl_module() {
-  return &boxel::kModule;
-}
+extern "C" __attribute__((visibility("default"))) const boxel::SdlModule* boxel_sdl_module() { return &boxel::kModule; }

@@ -134,8 +134,7 @@ std::optional<FrameExtents> requestFrameExtents(void* display, unsigned long win
   const Atom request = XInternAtom(connection, "_NET_REQUEST_FRAME_EXTENTS", True);
   if (request == None) return std::nullopt;
   const std::vector<long> supported = windowProperty(connection, root, "_NET_SUPPORTED", XA_ATOM);
-  if (std::find(supported.begin(), supported.end(), static_cast<long>(request)) == supported.end())
-    return std::nullopt;
+  if (std::find(supported.begin(), supported.end(), static_cast<long>(request)) == supported.end()) return std::nullopt;
   XEvent message{};
   message.xclient.type = ClientMessage;
   message.xclient.window = window;
@@ -169,8 +168,8 @@ bool windowManagerRunning() {
   int format = 0;
   unsigned long count = 0, after = 0;
   unsigned char* data = nullptr;
-  const int status = XGetWindowProperty(connection, DefaultRootWindow(connection), check, 0, 1, False, XA_WINDOW,
-                                        &type, &format, &count, &after, &data);
+  const int status = XGetWindowProperty(connection, DefaultRootWindow(connection), check, 0, 1, False, XA_WINDOW, &type,
+                                        &format, &count, &after, &data);
   const bool found = status == Success && type == XA_WINDOW && format == 32 && count == 1;
   if (data != nullptr) XFree(data);
   XCloseDisplay(connection);

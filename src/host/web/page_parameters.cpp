@@ -90,9 +90,12 @@ std::string withoutDashes(std::string message) {
     for (std::size_t at = message.find(option); at != std::string::npos; at = message.find(option, at)) {
       const std::size_t end = at + option.size();
       // Only whole names: --frames is not the start of --frame-rate.
-      const bool whole = end == message.size() || !(std::isalnum(static_cast<unsigned char>(message[end])) || message[end] == '-');
-      if (whole) message.erase(at, 2);
-      else at = end;
+      const bool whole =
+          end == message.size() || !(std::isalnum(static_cast<unsigned char>(message[end])) || message[end] == '-');
+      if (whole)
+        message.erase(at, 2);
+      else
+        at = end;
     }
   }
   return message;
@@ -140,9 +143,7 @@ std::variant<std::vector<std::string>, UsageError> pageCommandLine(std::string_v
         // an empty one, which the parser judges as the command line's would be.
         arguments.push_back("--" + std::string(parameter->name) + "=" + value.value_or(""));
         break;
-      case Kind::Tail:
-        tails.push_back(value.value_or(""));
-        break;
+      case Kind::Tail: tails.push_back(value.value_or("")); break;
       case Kind::Packed:
         return UsageError{std::string(parameter->name) + ": " + quotedPrintable(value.value_or("")) +
                           " is not a key script packed by the page (deflated, base64url)"};

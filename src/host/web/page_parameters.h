@@ -13,9 +13,9 @@
 namespace boxel {
 
 // The page takes the switches headless, fps and mute, the options time-of-day, keys, frames
-// and frame-rate with their values, and tail, the command tail. The command line (without the program name) that the query asks for: "--name=value" for
-// each option, "--name" for each switch, and the tails last after "--". The query is the
-// address's part after '?' (a leading '?' is allowed), its values percent-encoded, '+' a blank.
+// and frame-rate with their values, and tail, the command tail. The command line (without the program name) that the
+// query asks for: "--name=value" for each option, "--name" for each switch, and the tails last after "--". The query is
+// the address's part after '?' (a leading '?' is allowed), its values percent-encoded, '+' a blank.
 std::variant<std::vector<std::string>, UsageError> pageCommandLine(std::string_view query);
 
 // The options of the run the query asks for, or what is wrong with it, worded for the page
