@@ -43,7 +43,8 @@ open_window() {
   "$helper" create "$1" "$2" >"$work/window" &
   owner_pid=$!
   started_pids+=("$owner_pid")
-  for _ in $(seq 100); do
+  # Up to 30 s: a loaded machine running the sanitizer build can be slow to start it.
+  for _ in $(seq 300); do
     [ -s "$work/window" ] && break
     sleep 0.1
   done
