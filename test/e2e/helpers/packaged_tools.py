@@ -187,8 +187,8 @@ def accepted_packages(listed):
 
 def module_origin(module):
     code = ("import importlib.util, sys\n"
-            "spec = importlib.util.find_spec(sys.argv[1])\n"
-            "print(spec.origin if spec and spec.origin else '')\n")
+            "found = importlib.util.find_spec(sys.argv[1])\n"
+            "print(found.origin if found and found.origin else '')\n")
     out = subprocess.run([SYSTEM_PYTHON, "-c", code, module], capture_output=True, text=True)
     return out.stdout.strip() if out.returncode == 0 else None
 
