@@ -66,12 +66,13 @@ need_boxel() {
   fi
 }
 
-# Starts a private X server (Xvfb picks a free display number itself and reports it once it
-# is ready) and exports DISPLAY for it. SDL is told to use X and no sound card. Scripts that
-# drive windows with xdotool ask for it themselves.
+# start_xvfb [WxH]: starts a private X server of WxH pixels (default 1280x1024; Xvfb picks a
+# free display number itself and reports it once it is ready) and exports DISPLAY for it. SDL is
+# told to use X and no sound card. Scripts that drive windows with xdotool ask for it themselves.
 start_xvfb() {
   need_tools Xvfb
-  Xvfb -displayfd 9 -screen 0 1280x1024x24 -nolisten tcp 9>"$work/display" 2>"$work/xvfb.log" &
+  rm -f "$work/display"
+  Xvfb -displayfd 9 -screen 0 "${1:-1280x1024}x24" -nolisten tcp 9>"$work/display" 2>"$work/xvfb.log" &
   xvfb_pid=$!
   local tenths
   for ((tenths = 0; tenths < 100; tenths++)); do
@@ -99,16 +100,9 @@ weston_x=
 start_weston() {
   local scale=$1 width=$2 height=$3 tenths
   stop_weston
-  need_tools Xvfb weston xwininfo xwd xdotool python3
-  rm -f "$work/display"
-  Xvfb -displayfd 9 -screen 0 "${width}x${height}x24" -nolisten tcp 9>"$work/display" 2>"$work/xvfb.log" &
-  xvfb_pid=$!
-  for ((tenths = 0; tenths < 100; tenths++)); do
-    [[ -s $work/display ]] && break
-    sleep 0.1
-  done
-  [[ -s $work/display ]] || { echo "FAIL: Xvfb did not start: $(cat "$work/xvfb.log")"; exit 1; }
-  weston_x=":$(head -n 1 "$work/display")"
+  need_tools weston xwininfo xwd xdotool python3
+  start_xvfb "${width}x${height}"
+  weston_x=$DISPLAY
   mkdir -p "$work/runtime"
   chmod 700 "$work/runtime"
   printf '[core]\nidle-time=0\n[shell]\nbackground-color=0xff203040\npanel-position=none\n' >"$work/weston.ini"

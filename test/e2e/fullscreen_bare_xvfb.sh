@@ -35,16 +35,7 @@ PY
 
 for entry in "1920x1080 240 0 1680 1080" "1280x1024 0 32 1280 992"; do
   read -r size ex0 ey0 ex1 ey1 <<<"$entry"
-  Xvfb -displayfd 9 -screen 0 "${size}x24" -nolisten tcp 9>"$work/display" 2>"$work/xvfb.log" &
-  xvfb_pid=$!
-  for ((tenths = 0; tenths < 100; tenths++)); do
-    [[ -s $work/display ]] && break
-    sleep 0.1
-  done
-  [[ -s $work/display ]] || { fail "$size: Xvfb did not start: $(cat "$work/xvfb.log")"; continue; }
-  export DISPLAY=":$(head -n 1 "$work/display")" SDL_AUDIODRIVER=dummy
-  unset WAYLAND_DISPLAY SDL_VIDEODRIVER
-  rm -f "$work/display"
+  start_xvfb "$size"
 
   "$BOXEL" --mute --time-of-day 12:00:00.00 --keys "0.3:x,0.6:Space,0.7:Enter" </dev/null >"$work/out" 2>"$work/err" &
   pid=$!
