@@ -137,7 +137,7 @@ headless() {
   local name=$1 newlines=$2 status
   shift 2
   in_terminal "$name" "$newlines" --headless --screenshot "$work/$name.png" "$@" || return 1
-  status=$(pane_wait "$name" 300)
+  status=$(pane_wait "$name")
   [[ $status == 0 ]] || { fail "$name: exit status '${status:-none within 30 s}': $(pane_stderr "$name")"; return 1; }
   [[ -s $work/$name.png ]] || { fail "$name: no screenshot written"; return 1; }
   ink_rows png "$work/$name.png" >"$work/$name.rows" || { fail "$name: screenshot unreadable"; return 1; }
@@ -166,7 +166,7 @@ windowed() {
   xdotool key --window "$window" Escape
   sleep 0.5
   xdotool key --window "$window" Escape
-  status=$(pane_wait "$name" 200)
+  status=$(pane_wait "$name")
   [[ $status == 0 ]] || fail "$name: exit status '${status:-none within 20 s}': $(pane_stderr "$name")"
   return "$got"
 }
