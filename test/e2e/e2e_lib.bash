@@ -180,12 +180,8 @@ start_weston() {
   # The shell's own client draws the background and tells the shell the output's layout; until
   # it has, a full-screen window may be given the wrong size. Wait for the background's colour.
   weston_background() {
-    xwd -silent -display "$weston_x" -root | python3 -c '
-import struct, sys
-data = sys.stdin.buffer.read()
-f = struct.unpack(">25I", data[:100])
-end = f[0] + 12 * f[19] + (f[5] - 1) * f[12] + (f[4] - 1) * 4
-sys.exit(0 if data[end:end + 3] == bytes((0x40, 0x30, 0x20)) else 1)'
+    xwd -silent -display "$weston_x" -root | python3 "$e2e_helpers/xwd_image.py" pixel -1 -1 |
+      grep -qx 203040
   }
   wait_until weston_background ||
     { echo "FAIL: weston's shell drew no background: $(tail -n 5 "$work/weston.log")"; exit 1; }
@@ -307,35 +303,5 @@ pane_stderr() { cat "$work/$1.err"; }
 # filled in, and prints one line per stretch of sound: "START_SECONDS LENGTH_SECONDS HERTZ",
 # the pitch from the zero crossings. Stretches closer than 2 ms are one.
 wav_tones() {
-  python3 - "$1" <<'PY'
-import struct, sys
-
-data = open(sys.argv[1], "rb").read()
-if len(data) < 44:
-    sys.exit("wav_tones: %d bytes is no WAV file" % len(data))
-riff, riff_size, wave, fmt, fmt_size, pcm, channels, rate, _, align, bits, chunk, size = \
-    struct.unpack("<4sI4s4sIHHIIHH4sI", data[:44])
-expected = (b"RIFF", len(data) - 8, b"WAVE", b"fmt ", 16, 1, 1, 48000, 2, 16, b"data", len(data) - 44)
-if (riff, riff_size, wave, fmt, fmt_size, pcm, channels, rate, align, bits, chunk, size) != expected:
-    sys.exit("wav_tones: bad header %r" % ((riff, riff_size, wave, fmt, fmt_size, pcm, channels, rate, align, bits, chunk, size),))
-samples = struct.unpack("<%dh" % (size // 2), data[44:44 + size - size % 2])
-loud = [abs(s) > 2000 for s in samples]
-stretches, i, n = [], 0, len(samples)
-while i < n:
-    if not loud[i]:
-        i += 1
-        continue
-    start = i
-    quiet = 0
-    while i < n and quiet < 96:
-        quiet = 0 if loud[i] else quiet + 1
-        i += 1
-    end = i - quiet
-    crossings = sum(1 for k in range(start + 1, end) if (samples[k - 1] < 0) != (samples[k] < 0))
-    stretches.append((start, end, crossings))
-for start, end, crossings in stretches:
-    seconds = (end - start) / 48000
-    print("%.4f %.4f %.0f" % (start / 48000, seconds, crossings / 2 / seconds if seconds else 0))
-print("total %.4f" % (n / 48000))
-PY
+  python3 "$e2e_helpers/wav_file.py" tones "$1"
 }

@@ -37,33 +37,15 @@ expect_status_0 "$pid" "Escape, typed 0.5 s after the stall"
 # Every stretch of sound in the device's samples is one whole tone (33 steps of 2048 clocks,
 # 2719 samples), save one cut short by the end of the run; and there are as many as the
 # recording holds.
-python3 - "$work/device.raw" "$work/run.wav" <<'PY' || fail "the device's tones"
-import struct, sys
-
-def stretches(samples):
-    found, start, quiet, sounding = [], 0, 0, False
-    for i, s in enumerate(samples):
-        loud = abs(s) > 2000
-        if loud and not sounding:
-            start, sounding = i, True
-        if loud:
-            quiet = 0
-        elif sounding:
-            quiet += 1
-            if quiet == 12:
-                found.append((start, i + 1 - quiet - start))
-                sounding = False
-    if sounding:
-        found.append((start, len(samples) - quiet - start))
-    return found
-
-def samples_of(data):
-    return struct.unpack("<%dh" % (len(data) // 2), data[: len(data) // 2 * 2])
+python3 - "$work/device.raw" "$work/run.wav" "$e2e_helpers" <<'PY' || fail "the device's tones"
+import sys
+sys.path.insert(0, sys.argv[3])
+from wav_file import raw_samples, read_wav, stretches
 
 whole = 33 * 2048 * 48000 / 1193180
-device = samples_of(open(sys.argv[1], "rb").read())
-recorded = samples_of(open(sys.argv[2], "rb").read()[44:])
-played, heard = stretches(device), stretches(recorded)
+device, recorded = raw_samples(sys.argv[1]), read_wav(sys.argv[2])
+played = [(start, end - start) for start, end in stretches(device, gap=12)]
+heard = stretches(recorded, gap=12)
 failed = False
 for n, (start, length) in enumerate(played):
     last = n == len(played) - 1
