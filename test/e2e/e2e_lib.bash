@@ -266,3 +266,7 @@ pane_stderr() { cat "$work/$1.err"; }
 wav_tones() {
   python3 "$e2e_helpers/wav_file.py" tones "$1"
 }
+
+# The Wayland compositors of the big desktops (sway; mutter and kwin nested in Xvfb).
+# shellcheck source=compositors.bash
+source "$(dirname "${BASH_SOURCE[0]}")/compositors.bash"
