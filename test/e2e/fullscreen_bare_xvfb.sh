@@ -40,12 +40,17 @@ for entry in "1920x1080 240 0 1680 1080" "1280x1024 0 32 1280 992"; do
   "$BOXEL" --mute --time-of-day 12:00:00.00 --keys "0.3:x,0.6:Space,0.7:Enter" </dev/null >"$work/out" 2>"$work/err" &
   pid=$!
   started_pids+=("$pid")
-  sleep 2.5
+  # The picture is held at 0.7 s of the run's clock; the run may take a while to start.
+  held_in_place() {
+    kill -0 "$pid" 2>/dev/null || return 0
+    xwd -silent -root >"$work/root.xwd"
+    read -r x0 y0 x1 y1 width height < <(bounds "$work/root.xwd")
+    [[ "$x0 $y0 $x1 $y1" == "$ex0 $ey0 $ex1 $ey1" ]]
+  }
+  wait_until held_in_place
   if ! kill -0 "$pid" 2>/dev/null; then
     fail "$size: boxel ended early: $(cat "$work/err")"
   else
-    xwd -silent -root >"$work/root.xwd"
-    read -r x0 y0 x1 y1 width height < <(bounds "$work/root.xwd")
     echo "$size: picture at ($x0, $y0) to ($x1, $y1) on ${width}x$height"
     [[ "$x0 $y0 $x1 $y1" == "$ex0 $ey0 $ex1 $ey1" ]] ||
       fail "$size: the picture covers ($x0, $y0) to ($x1, $y1), expected ($ex0, $ey0) to ($ex1, $ey1)"

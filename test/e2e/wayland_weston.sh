@@ -54,15 +54,30 @@ shows() {
   [[ $result == "found at"* ]] || fail "$name: $result"
 }
 
-# run_held NAME ARGUMENT...: starts Boxel with the options above and ARGUMENTs; sets pid and
-# waits until the picture is held.
+# held_shows NAME W H [X Y]: captures the screen as NAME until it shows the held screen as
+# `shows` asks (a run may still be starting, or a window changing size, on a loaded machine),
+# then checks the last capture.
+held_shows() {
+  local name=$1
+  shift
+  # A second between looks: each look reads a whole capture.
+  held_seen() {
+    sleep 1
+    capture "$name"
+    python3 "$here/helpers/screen_in_capture.py" "$work/$name.xwd" "$work/held.png" "$@" >/dev/null
+  }
+  wait_until held_seen "$@"
+  shows "$name" "$@"
+}
+
+# run_held NAME ARGUMENT...: starts Boxel with the options above and ARGUMENTs; sets pid. (The
+# picture is held at 1 s of its clock: held_shows waits for it.)
 run_held() {
   local name=$1
   shift
   "$BOXEL" "$@" "${options[@]}" </dev/null >"$work/$name.out" 2>"$work/$name.err" &
   pid=$!
   started_pids+=("$pid")
-  sleep 3
   kill -0 "$pid" 2>/dev/null || fail "$name: boxel ended early: $(cat "$work/$name.err")"
 }
 
@@ -82,22 +97,16 @@ ends_quietly() {
 start_weston 1 1280 960
 
 run_held window --window --scale 2
-capture window
-shows window 640 480
+held_shows window 640 480
 # Alt+Enter to full screen and back: the 4:3 picture fills the 4:3 output, then a window again.
 DISPLAY=$weston_x xdotool key alt+Return
-sleep 1
-capture toggled
-shows toggled 1280 960 0 0
+held_shows toggled 1280 960 0 0
 DISPLAY=$weston_x xdotool key alt+Return
-sleep 1
-capture back
-shows back 640 480
+held_shows back 640 480
 ends_quietly window
 
 run_held full
-capture full
-shows full 1280 960 0 0
+held_shows full 1280 960 0 0
 ends_quietly full
 
 # A typed session, recorded. The title and the Enter pause wait for a key; the moments recorded
@@ -150,13 +159,11 @@ fi
 start_weston 2 1280 960
 
 run_held window2 --window --scale 1
-capture window2
-shows window2 640 480
+held_shows window2 640 480
 ends_quietly window2
 
 run_held full2
-capture full2
-shows full2 1280 960 0 0
+held_shows full2 1280 960 0 0
 
 # The compositor goes away under the full-screen run.
 kill "$weston_pid"
