@@ -43,31 +43,29 @@ options=(--mute --time-of-day 12:00:00.00 --keys "1:x,1:Enter")
 
 capture() { xwd -silent -display "$weston_x" -root >"$work/$1.xwd"; }
 
-# shows NAME W H [X Y]: the capture NAME shows the held screen as a W x H picture (at X, Y, or
-# anywhere); prints where.
-shows() {
+# shown NAME W H [X Y]: sets result to what the capture NAME shows of the held screen as a
+# W x H picture (at X, Y, or anywhere): "found at X Y", or what differs.
+shown() {
   local name=$1
   shift
-  local result
   result=$(python3 "$here/helpers/screen_in_capture.py" "$work/$name.xwd" "$work/held.png" "$@")
-  echo "$name: $result"
-  [[ $result == "found at"* ]] || fail "$name: $result"
 }
 
 # held_shows NAME W H [X Y]: captures the screen as NAME until it shows the held screen as
 # `shows` asks (a run may still be starting, or a window changing size, on a loaded machine),
-# then checks the last capture.
+# then says what the last capture showed.
 held_shows() {
-  local name=$1
+  local name=$1 result
   shift
   # A second between looks: each look reads a whole capture.
   held_seen() {
     sleep 1
     capture "$name"
-    python3 "$here/helpers/screen_in_capture.py" "$work/$name.xwd" "$work/held.png" "$@" >/dev/null
+    shown "$name" "$@"
   }
   wait_until held_seen "$@"
-  shows "$name" "$@"
+  echo "$name: $result"
+  [[ $result == "found at"* ]] || fail "$name: $result"
 }
 
 # run_held NAME ARGUMENT...: starts Boxel with the options above and ARGUMENTs; sets pid. (The

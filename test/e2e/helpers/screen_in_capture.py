@@ -46,11 +46,14 @@ def mismatches(rows, samples, x, y):
 def find(rows, cap_width, cap_height, samples, width, height):
     """Every place of the picture's top left corner where the first samples of distinct colours
     all match; usually one."""
-    distinct, seen = [], set()
+    distinct, count = [], {}
     for sample in samples:
-        if sample[2] not in seen:
-            seen.add(sample[2])
+        if sample[2] not in count:
+            count[sample[2]] = 0
             distinct.append(sample)
+        count[sample[2]] += 1
+    # The search starts from the screen's rarest colour, which has the fewest places to try.
+    distinct.sort(key=lambda sample: count[sample[2]])
     dx0, dy0, rgb0 = distinct[0]
     candidates = []
     for y in range(cap_height - height + 1):

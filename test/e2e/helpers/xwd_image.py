@@ -35,11 +35,31 @@ class Layout:
         return bytes((value & mask) >> s for mask, s in self.shifts)
 
 
+def byte_of(mask, step, endian):
+    """The byte of a pixel's `step` bytes that holds exactly the colour of `mask`, or None."""
+    for place in range(step):
+        shift = 8 * (place if endian == "little" else step - 1 - place)
+        if mask == 0xFF << shift:
+            return place
+    return None
+
+
 def read_xwd(data):
     layout = Layout(data)
     width, height, start, step = layout.width, layout.height, layout.start, layout.step
     bytes_per_line, endian, shifts = layout.bytes_per_line, layout.endian, layout.shifts
     rows = []
+    # The usual layout (8 bits a colour in whole bytes) is taken apart by slicing, a byte
+    # position a colour; any other, pixel by pixel.
+    places = [byte_of(mask, step, endian) for mask, _ in shifts]
+    if None not in places:
+        for y in range(height):
+            line = data[start + y * bytes_per_line:start + y * bytes_per_line + width * step]
+            row = bytearray(3 * width)
+            for colour, place in enumerate(places):
+                row[colour::3] = line[place::step]
+            rows.append(bytes(row))
+        return width, height, rows
     for y in range(height):
         line = data[start + y * bytes_per_line:start + y * bytes_per_line + width * step]
         row = bytearray()
