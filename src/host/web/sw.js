@@ -46,7 +46,7 @@ self.addEventListener('fetch', function (event) {
     }));
     return;
   }
-  event.respondWith(fetch(new Request(request, { cache: 'no-cache' })).then(function (response) {
+  event.respondWith(fetch(new Request(request, { cache: 'no-store' })).then(function (response) {
     keep(key, response);
     return response;
   }, function () {
