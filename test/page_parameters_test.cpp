@@ -81,6 +81,10 @@ TEST(PageParameters, UnpackedKeysAreTheScriptWithinTheLimit) {
 
   const std::string limit = "the 32 MiB a key script may hold";
   const UnpackedKeys stopped{"", true};
+  const UnpackedKeys nul{std::string("0:x\n\0"
+                                     "1:y\n",
+                                     8),
+                         false};
   const UnpackedKeys huge{std::string(kMostKeyScriptFileBytes + 1, '\n'), false};
   const std::string plain = "?keys=" + std::string(kMostKeyScriptFileBytes + 1, ',');
   struct Case {
@@ -93,6 +97,8 @@ TEST(PageParameters, UnpackedKeysAreTheScriptWithinTheLimit) {
        "packed-keys: the script unpacks to more than " + limit + " (the page stopped unpacking there)"},
       {"?packed-keys=AAAA", &huge, "packed-keys: the script is longer than " + limit},
       {plain, nullptr, "keys: the script is longer than " + limit},
+      // A NUL is refused, never a place where the script ends.
+      {"?packed-keys=AAAA", &nul, "packed-keys: the script holds a NUL character"},
   };
   for (const Case& c : cases) {
     auto refused = pageCommandLine(c.query, c.unpacked);

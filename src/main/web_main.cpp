@@ -27,15 +27,16 @@ EM_JS(char*, pageQuery, (), {
   return copy;
 });
 
-// The script the page unpacked from packed-keys (a copy the caller frees), or null: nothing
-// was unpacked. overLimit: the page stopped unpacking at the limit.
-EM_JS(char*, pageUnpackedKeys, (int* overLimit), {
+// The script the page unpacked from packed-keys (a copy the caller frees, `length` bytes: a
+// NUL in it stays), or null: nothing was unpacked. overLimit: the page stopped unpacking at
+// the limit.
+EM_JS(char*, pageUnpackedKeys, (int* length, int* overLimit), {
   var unpacked = BoxelPage.unpackedKeys();
   HEAP32[overLimit >> 2] = unpacked && unpacked.overLimit ? 1 : 0;
   if (!unpacked) return 0;
   var size = lengthBytesUTF8(unpacked.script) + 1;
   var copy = _malloc(size);
-  stringToUTF8(unpacked.script, copy, size);
+  HEAP32[length >> 2] = stringToUTF8(unpacked.script, copy, size);
   return copy;
 });
 
@@ -54,10 +55,11 @@ int main() {
   using namespace boxel;
   pageParameters(pageParameterHelp().c_str());
   char* query = pageQuery();
+  int length = 0;
   int overLimit = 0;
-  char* script = pageUnpackedKeys(&overLimit);
+  char* script = pageUnpackedKeys(&length, &overLimit);
   std::optional<UnpackedKeys> unpacked;
-  if (script != nullptr) unpacked = UnpackedKeys{script, overLimit != 0};
+  if (script != nullptr) unpacked = UnpackedKeys{std::string(script, static_cast<std::size_t>(length)), overLimit != 0};
   std::free(script);
   auto parsed = pageOptions(query, unpacked ? &*unpacked : nullptr);
   unpacked.reset();

@@ -172,6 +172,8 @@ std::variant<std::vector<std::string>, UsageError> pageCommandLine(std::string_v
           return UsageError{std::string(parameter->name) + ": " + quotedPrintable(value.value_or("")) +
                             " is not a key script packed by the page (deflated, base64url)"};
         if (auto error = tooLongScript(parameter->name, unpacked->script.size())) return *error;
+        if (unpacked->script.find('\0') != std::string::npos)
+          return UsageError{std::string(parameter->name) + ": the script holds a NUL character"};
         arguments.push_back("--keys=" + unpacked->script);
         break;
     }

@@ -326,6 +326,8 @@ try:
     # Esc and the Back gesture close the Share dialog; the session goes on.
     browser.execute_script("window.sameDocument = true;")
     for close, how in [(lambda: press(Keys.ESCAPE), "Esc"), (browser.back, "Back")]:
+        if shown("#share-box"):  # left open by a failed check
+            browser.find_element(By.ID, "share-close").click()
         browser.find_element(By.ID, "share").click()
         opened = wait_for(lambda: shown("#share-box"), 5)
         close()
@@ -341,7 +343,8 @@ try:
     check(state() == "ended" and shown("#again") and not shown("#bar") and not shown("#keys-toggle") and
           "ended" in browser.execute_script("return document.getElementById('status').textContent"),
           "the end is shown, with Start again; the key bar is put away", state())
-    browser.find_element(By.ID, "again").click()
+    if shown("#again"):
+        browser.find_element(By.ID, "again").click()
     check(wait_for(lambda: page_value("window.sameDocument") is None and state() == "title", 15) and
           browser.title == "boxel", "Start again starts the session anew", "%r %r" % (browser.title, state()))
 finally:
