@@ -576,25 +576,43 @@ def native_replay(name, parts):
 
 
 # The page's controls that show, as a finger and an eye need them: each one can be brought into
-# the window (the panel scrolls where it does not fit), its label fits inside it, and it is at
-# least 44 px each way. Returns what is wrong, one entry each.
+# the window by scrolling what a user can scroll (the panel or a sheet, never the page itself,
+# which does not scroll), its label fits inside it, and it is at least 44 px each way. Returns
+# what is wrong, one entry each.
 CONTROLS_FIT = """
 var problems = [];
 document.querySelectorAll('button, a').forEach(function (e) {
   if (!e.getClientRects().length) return;
   var name = e.id || e.textContent;
-  e.scrollIntoView({ block: 'nearest', inline: 'nearest' });
+  var box = e.parentElement;
+  while (box && box !== document.body && !/auto|scroll/.test(getComputedStyle(box).overflowY)) box = box.parentElement;
+  if (box && box !== document.body) {
+    var inner = e.getBoundingClientRect(), outer = box.getBoundingClientRect();
+    if (inner.top < outer.top) box.scrollTop -= outer.top - inner.top;
+    else if (inner.bottom > outer.bottom) box.scrollTop += inner.bottom - outer.bottom;
+  }
   var r = e.getBoundingClientRect();
   if (r.top < -0.5 || r.left < -0.5 || r.bottom > innerHeight + 0.5 || r.right > innerWidth + 0.5)
     problems.push(name + ' outside the window at ' + [r.left, r.top, r.right, r.bottom].join(','));
   if (r.height < 44 || r.width < 44) problems.push(name + ' is ' + r.width + ' x ' + r.height + ' px');
-  if (e.scrollWidth > e.clientWidth) problems.push(name + ': ' + e.scrollWidth + ' px of label in ' + e.clientWidth);
+  // A button's label clear of its edges (2 px at least inside its border).
+  var text = document.createRange();
+  text.selectNodeContents(e);
+  var t = text.getBoundingClientRect(), style = getComputedStyle(e);
+  var left = r.left + parseFloat(style.borderLeftWidth) + 2, right = r.right - parseFloat(style.borderRightWidth) - 2;
+  if (e.matches('button, .button') && t.width > 0 && (t.left < left || t.right > right))
+    problems.push(name + ': ' + t.width + ' px of label in ' + (right - left) + ' px');
 });
 return problems;"""
 
 
-def controls_fit(what):
+def controls_fit(what, wide_font=False):
+    """wide_font: also with a wider font than the page's (fonts differ from system to system)."""
     problems = browser.execute_script(CONTROLS_FIT)
+    if wide_font:
+        browser.execute_script("document.body.style.fontFamily = 'monospace';")
+        problems += ["(monospace) " + problem for problem in browser.execute_script(CONTROLS_FIT)]
+        browser.execute_script("document.body.style.fontFamily = '';")
     check(not problems, what + ": every control fits, can be reached and is at least 44 px", "; ".join(problems))
 
 
@@ -606,7 +624,7 @@ try:
         for query, reached in [("?mute", "title"), ("?mute&keys=0:x,0.3:Esc", "ended")]:
             browser.get(base + query)
             wait_for(lambda: state() == reached, 15)
-            controls_fit("at %dx%d, %s" % (width, height, state()))
+            controls_fit("at %dx%d, %s" % (width, height, state()), wide_font=width < 400)
             picture, panel = rect_of("#screen"), rect_of("#panel")
             check(not overlap(picture, panel), "at %dx%d, %s: the panel is beside the picture" % (width, height, state()),
                   "picture %s, panel %s" % (picture, panel))
