@@ -16,8 +16,8 @@
 
 #include "app/command_line.h"
 #include "app/usage_text.h"
-#include "binary_run.h"
-#include "host/files/local_files.h"
+#include "support/binary_run.h"
+#include "support/parse_args.h"
 
 namespace boxel {
 
@@ -63,12 +63,7 @@ void PrintTo(const Options& o, std::ostream* out) {
 
 namespace {
 
-std::variant<Options, UsageError> parse(const std::vector<std::string>& args) {
-  std::vector<const char*> argv{"boxel"};
-  for (const std::string& arg : args) argv.push_back(arg.c_str());
-  argv.push_back(nullptr);
-  return parseCommandLine(static_cast<int>(argv.size() - 1), argv.data(), LocalFiles());
-}
+using test::parse;
 
 std::string joined(const std::vector<std::string>& args) {
   std::string text;
@@ -415,15 +410,10 @@ TEST(CommandLine, SeesFilesOnlyThroughTheFilesHandedIn) {
   EXPECT_EQ(std::get<UsageError>(none).message, "--keys '@script': cannot read: there are no files to read here");
 }
 
-std::string contentsOf(const std::filesystem::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
-
 // The program reads a script from standard input (@-) and from a file (@FILE) as it reads the
 // same script given inline: the runs end on the same screen.
 TEST(CommandLine, ScriptsFromStandardInputAndFilesRunAsTheSameScriptInline) {
-  testing::ScratchDirectory scratch;
+  test::ScratchDirectory scratch;
   const auto keys = scratch / "keys.txt";
   std::ofstream(keys) << "0:x\r\n0.1:Space\n\n0.2:Space,0.3:F\n";
   const std::string run = std::string(BOXEL_BINARY) + " --headless --time-of-day 01:02:03.04 --frames 60 --screenshot ";
@@ -432,13 +422,13 @@ TEST(CommandLine, ScriptsFromStandardInputAndFilesRunAsTheSameScriptInline) {
   ASSERT_EQ(std::system((run + (scratch / "stdin.png").string() + " --keys @- <" + keys.string()).c_str()), 0);
   ASSERT_EQ(std::system((run + (scratch / "file.png").string() + " --keys @" + keys.string() + " </dev/null").c_str()),
             0);
-  const std::string inlined = contentsOf(scratch / "inline.png");
+  const std::string inlined = test::readWhole(scratch / "inline.png");
   ASSERT_FALSE(inlined.empty());
-  EXPECT_EQ(contentsOf(scratch / "stdin.png"), inlined);
-  EXPECT_EQ(contentsOf(scratch / "file.png"), inlined);
+  EXPECT_EQ(test::readWhole(scratch / "stdin.png"), inlined);
+  EXPECT_EQ(test::readWhole(scratch / "file.png"), inlined);
   // Another script ends elsewhere, so the comparison means something.
   ASSERT_EQ(std::system((run + (scratch / "other.png").string() + " --keys 0:x,0.1:Space").c_str()), 0);
-  EXPECT_NE(contentsOf(scratch / "other.png"), inlined);
+  EXPECT_NE(test::readWhole(scratch / "other.png"), inlined);
 }
 
 // What a command prints on standard error, and its exit status.

@@ -12,7 +12,7 @@
 #include "app/command_tail.h"
 #include "app/title_texts.h"
 #include "console/text.h"
-#include "console_fixture.h"
+#include "support/console_fixture.h"
 
 namespace boxel {
 namespace {

@@ -14,6 +14,7 @@
 
 #include "base/clock.h"
 #include "base/timeline.h"
+#include "support/fake_timeline.h"
 #include "timing/square_wave.h"
 #include "timing/tone_engine.h"
 #include "timing/tone_feed.h"
@@ -32,18 +33,7 @@ constexpr std::size_t kBuffer = 256;
 constexpr FeedTiming kTiming{kBuffer * kClocksPerSecond / kSampleRate + kMs, 20 * kMs, 120 * kMs};
 constexpr std::uint64_t kToneSteps = 33;  // playTone(f, 1): 22 x 1 and half of that again
 
-// A headless clock: a wait moves the clock to the moment waited for.
-class HeadlessTimeline final : public Timeline {
- public:
-  explicit HeadlessTimeline(RunClock& clock) : clock_(clock) {}
-  void attend() override {}
-  void awaitKey() override {}
-  void passUntil(Clocks moment) override { clock_.now = std::max(clock_.now, moment); }
-  void pollsStuck() override {}
-
- private:
-  RunClock& clock_;
-};
+using HeadlessTimeline = test::FakeTimeline;
 
 class Samples final : public SampleSink {
  public:
