@@ -17,15 +17,12 @@
 #include "host/picture/sharp_scaler.h"
 #include "host/sdl/sdl_display.h"
 #include "support/console_fixture.h"
+#include "support/sdl_window.h"
 
 namespace boxel {
 namespace {
 
-SDL_Window* boxelWindow() {
-  for (Uint32 id = 1; id < 1000; ++id)
-    if (SDL_Window* window = SDL_GetWindowFromID(id)) return window;
-  return nullptr;
-}
+using test::boxelWindow;
 
 struct WindowRig : test::ConsoleRigOn<SdlDisplay> {
   explicit WindowRig(SdlDisplayOptions options) : ConsoleRigOn({}, options) { console.enterGraphicsMode(); }

@@ -8,9 +8,12 @@
 #include <string>
 
 #include "base/errors.h"
+#include "support/sdl_window.h"
 
 namespace boxel {
 namespace {
+
+using test::boxelWindow;
 
 class DummyDisplay : public testing::Test {
  protected:
@@ -23,11 +26,6 @@ class DummyDisplay : public testing::Test {
   }
   void TearDown() override { unsetenv("SDL_VIDEODRIVER"); }
 
-  static SDL_Window* boxelWindow() {
-    for (Uint32 id = 1; id < 1000; ++id)
-      if (SDL_Window* window = SDL_GetWindowFromID(id)) return window;
-    return nullptr;
-  }
   // The colour shown at (x, y) of the window, as 0xRRGGBB.
   static std::uint32_t shownAt(int x, int y) {
     SDL_Surface* surface = SDL_GetWindowSurface(boxelWindow());

@@ -15,6 +15,7 @@
 #include "base/clock.h"
 #include "base/timeline.h"
 #include "support/fake_timeline.h"
+#include "support/kept_samples.h"
 #include "timing/square_wave.h"
 #include "timing/tone_engine.h"
 #include "timing/tone_feed.h"
@@ -35,13 +36,7 @@ constexpr std::uint64_t kToneSteps = 33;  // playTone(f, 1): 22 x 1 and half of 
 
 using HeadlessTimeline = test::FakeTimeline;
 
-class Samples final : public SampleSink {
- public:
-  void write(const std::int16_t* samples, std::size_t count) override {
-    all.insert(all.end(), samples, samples + count);
-  }
-  std::vector<std::int16_t> all;
-};
+using Samples = test::KeptSamples;
 
 // The program's side: its engine on its clock, recording what it plays and sending its queue's
 // changes to the ring.
