@@ -156,7 +156,7 @@ TEST_F(Wallpaper, EveryScreenPixelGetsItsShareOfTheOutput) {
 
 using test::parse;
 
-TEST(PictureSizeOption, TakesWidthByHeightWithinLimits) {
+TEST(ScreenshotSizeOption, TakesWidthByHeightWithinLimits) {
   EXPECT_FALSE(std::get<Options>(parse({})).screenshotSize.has_value());
   const std::vector<std::pair<std::string, PictureSize>> good = {
       {"1920x1080", {1920, 1080}}, {"16x16", {16, 16}}, {"16384x16384", {16384, 16384}}};
