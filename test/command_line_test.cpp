@@ -77,22 +77,17 @@ Options with(auto change) {
   return options;
 }
 
-// A file holding `text`, removed when the test ends.
+// A key file holding `text`, in a directory removed when the test ends.
 class ScratchFile {
  public:
   explicit ScratchFile(const std::string& text) {
-    char name[] = "/tmp/boxel-keys-XXXXXX";
-    const int fd = mkstemp(name);
-    path_ = name;
-    if (fd < 0 || write(fd, text.data(), text.size()) != static_cast<ssize_t>(text.size()))
-      ADD_FAILURE() << "scratch file";
-    if (fd >= 0) close(fd);
+    if (!test::writeWhole(path_, text)) ADD_FAILURE() << "scratch file " << path_;
   }
-  ~ScratchFile() { std::remove(path_.c_str()); }
   const std::string& path() const { return path_; }
 
  private:
-  std::string path_;
+  test::ScratchDirectory directory_;
+  std::string path_ = (directory_ / "keys").string();
 };
 
 struct GoodCase {
