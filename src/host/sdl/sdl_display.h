@@ -1,6 +1,7 @@
 #pragma once
 // The SDL window or full screen that shows the console's screen in a real run, and the
-// keyboard behind it.
+// keyboard behind it: SDL's start, the choice of presenter, the events and the waits for them.
+// Where Boxel's own window goes and how large it is, WindowPlacement decides.
 
 #include <cstdint>
 #include <memory>
