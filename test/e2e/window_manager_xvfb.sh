@@ -17,24 +17,16 @@ need_tools openbox xdotool xprop xwininfo
 
 start_xvfb
 read -r screen_width screen_height < <(xwininfo -root | awk '/^  Width:/ { w = $2 } /^  Height:/ { h = $2 } END { print w, h }')
-openbox --config-file /dev/null >"$work/openbox.log" 2>&1 &
-started_pids+=("$!")
-# The manager is up once it has announced itself on the root window.
-for _ in $(seq 100); do
-  xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id' && break
-  sleep 0.1
-done
-xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id' ||
-  { echo "FAIL: openbox did not start: $(tail -n 3 "$work/openbox.log")"; exit 1; }
+start_openbox
 
 start_window --window --mute
 # The frame is known once the manager has reparented the window.
 extents=
-for _ in $(seq 50); do
+framed() {
   extents=$(xprop -id "$window" _NET_FRAME_EXTENTS 2>/dev/null | sed -n 's/.* = //p' | tr -d ' ')
-  [[ -n $extents ]] && break
-  sleep 0.1
-done
+  [[ -n $extents ]]
+}
+wait_until framed
 sleep 0.5  # a resize after the first map would show here
 IFS=, read -r left right top bottom <<<"$extents"
 eval "$(xwininfo -id "$window" | awk '/Absolute upper-left X/ { print "x=" $4 } /Absolute upper-left Y/ { print "y=" $4 }
@@ -52,16 +44,6 @@ fi
 xdotool key --window "$window" space
 sleep 0.3
 xdotool key --window "$window" Escape 2>/dev/null  # the window may be gone before the key is let go
-for _ in $(seq 100); do
-  kill -0 "$pid" 2>/dev/null || break
-  sleep 0.1
-done
-if kill -0 "$pid" 2>/dev/null; then
-  fail "Boxel still runs 10 s after Escape"
-else
-  wait "$pid"
-  status=$?
-  [[ $status -eq 0 ]] || fail "Boxel ended with status $status after Escape: $(cat "$work/err")"
-fi
+expect_status_0 "$pid" Escape
 
 finish "the default window and its frame fit the screen under openbox (scale 3 at ${screen_width}x$screen_height)"
