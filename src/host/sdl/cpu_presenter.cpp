@@ -83,7 +83,46 @@ void CpuPresenter::sendAll() {
   }
 }
 
+namespace {
+
+// Joins rectangles whose joined rectangle adds at most this many pixels: the server's cost of
+// one more request is about that of copying them.
+constexpr int kJoinedWaste = 2048;
+
+int area(const SDL_Rect& r) { return r.w * r.h; }
+
+SDL_Rect unite(const SDL_Rect& a, const SDL_Rect& b) {
+  const int x0 = std::min(a.x, b.x), y0 = std::min(a.y, b.y);
+  const int x1 = std::max(a.x + a.w, b.x + b.w), y1 = std::max(a.y + a.h, b.y + b.h);
+  return {x0, y0, x1 - x0, y1 - y0};
+}
+
+// Joins each rectangle into one kept before it where that wastes little (the overlapping
+// enlargements of an outline drawn one pixel along, the runs of one row); returns how many
+// are left, at the front of `rects`. One sweep: a few dozen rectangles cost little.
+int joinNeighbours(SDL_Rect* rects, int count) {
+  int kept = 0;
+  for (int i = 0; i < count; ++i) {
+    const SDL_Rect rect = rects[i];
+    bool joined = false;
+    for (int k = 0; k < kept && !joined; ++k) {
+      const SDL_Rect both = unite(rects[k], rect);
+      if (area(both) - area(rects[k]) - area(rect) <= kJoinedWaste) {
+        rects[k] = both;
+        joined = true;
+      }
+    }
+    if (!joined) rects[kept++] = rect;
+  }
+  return kept;
+}
+
+}  // namespace
+
 void CpuPresenter::sendRects(int count) {
+  // What was scaled is sent in fewer, slightly larger requests: the buffer holds the whole
+  // picture, so a joined rectangle shows nothing stale.
+  count = joinNeighbours(sent_.data(), count);
   if (shared_ != nullptr) {
     for (int i = 0; i < count; ++i) {
       const SDL_Rect& rect = sent_[static_cast<std::size_t>(i)];
@@ -106,7 +145,6 @@ void CpuPresenter::draw(const Screen* screen, const Damage& changed) {
   } else {
     pending_ = changed;
     if (!holdsPicture_ || barsStale_) pending_.addWhole();
-    pending_.reduceTo(kMostRects);
     if (!pending_.empty()) {
       buildPaletteLookup(screen->palette, lookup_);
       const int pitch = shadow_ != nullptr ? shadow_->pitch / 4 : pitch_;

@@ -82,7 +82,6 @@ void WebDisplay::show(const Screen& screen, bool withFps) {
   // A change made without the console's record (none is expected) is taken for a change of all.
   if (!holdsPicture_ || (shownGeneration_ != screen.generation && damage_.empty())) damage_.addWhole();
   if (overlayShown_ && !withFps) damage_.add(overlayArea_);
-  damage_.reduceTo(kMostRects);
   // The shared look-up gives 0xAARRGGBB; the canvas takes the bytes R, G, B, A in memory.
   buildPaletteLookup(screen.palette, lookup_);
   for (std::uint32_t& colour : lookup_)

@@ -51,9 +51,6 @@ class WebDisplay final : public Display {
   // Counts a picture presented; once a second the rate becomes the text shown over it.
   void countFrame();
 
-  // More rectangles than this are joined before they go to the canvas, one call each.
-  static constexpr int kMostRects = 8;
-
   bool headless_;
   bool showFps_;
   Damage damage_;  // what changed on the screen since the last present
