@@ -5,6 +5,9 @@
 
 #include <algorithm>
 #include <cstring>
+#include <span>
+
+#include "host/picture/rect_batch.h"
 
 namespace boxel {
 
@@ -85,52 +88,28 @@ void CpuPresenter::sendAll() {
 
 namespace {
 
-// Joins rectangles whose joined rectangle adds at most this many pixels: the server's cost of
-// one more request is about that of copying them.
+// What one more request costs the server, in pixels copied: rectangles are joined for sending
+// when that adds no more pixels than this.
 constexpr int kJoinedWaste = 2048;
 
-int area(const SDL_Rect& r) { return r.w * r.h; }
-
-SDL_Rect unite(const SDL_Rect& a, const SDL_Rect& b) {
-  const int x0 = std::min(a.x, b.x), y0 = std::min(a.y, b.y);
-  const int x1 = std::max(a.x + a.w, b.x + b.w), y1 = std::max(a.y + a.h, b.y + b.h);
-  return {x0, y0, x1 - x0, y1 - y0};
-}
-
-// Joins each rectangle into one kept before it where that wastes little (the overlapping
-// enlargements of an outline drawn one pixel along, the runs of one row); returns how many
-// are left, at the front of `rects`. One sweep: a few dozen rectangles cost little.
-int joinNeighbours(SDL_Rect* rects, int count) {
-  int kept = 0;
-  for (int i = 0; i < count; ++i) {
-    const SDL_Rect rect = rects[i];
-    bool joined = false;
-    for (int k = 0; k < kept && !joined; ++k) {
-      const SDL_Rect both = unite(rects[k], rect);
-      if (area(both) - area(rects[k]) - area(rect) <= kJoinedWaste) {
-        rects[k] = both;
-        joined = true;
-      }
-    }
-    if (!joined) rects[kept++] = rect;
-  }
-  return kept;
-}
+SDL_Rect sdlRect(const PixelRect& rect) { return {rect.x, rect.y, rect.width, rect.height}; }
 
 }  // namespace
 
 void CpuPresenter::sendRects(int count) {
   // What was scaled is sent in fewer, slightly larger requests: the buffer holds the whole
   // picture, so a joined rectangle shows nothing stale.
-  count = joinNeighbours(sent_.data(), count);
+  count = joinNeighbours(std::span<PixelRect>(sent_.data(), static_cast<std::size_t>(count)), kJoinedWaste);
   if (shared_ != nullptr) {
     for (int i = 0; i < count; ++i) {
-      const SDL_Rect& rect = sent_[static_cast<std::size_t>(i)];
-      shared_->put(rect.x, rect.y, rect.w, rect.h);
+      const PixelRect& rect = sent_[static_cast<std::size_t>(i)];
+      shared_->put(rect.x, rect.y, rect.width, rect.height);
     }
     shared_->send();
   } else {
-    SDL_UpdateWindowSurfaceRects(window_, sent_.data(), count);
+    std::array<SDL_Rect, Damage::kCapacity + 1> rects{};
+    for (int i = 0; i < count; ++i) rects[static_cast<std::size_t>(i)] = sdlRect(sent_[static_cast<std::size_t>(i)]);
+    SDL_UpdateWindowSurfaceRects(window_, rects.data(), count);
   }
 }
 
@@ -161,10 +140,10 @@ void CpuPresenter::draw(const Screen* screen, const Damage& changed) {
   if (mustLock) SDL_UnlockSurface(surface_);
   if (shadow_ != nullptr) {
     for (int i = 0; i < count; ++i) {
-      SDL_Rect from = sent_[static_cast<std::size_t>(i)];
+      SDL_Rect from = sdlRect(sent_[static_cast<std::size_t>(i)]);
       from.x -= picture_.x;
       from.y -= picture_.y;
-      SDL_Rect to = sent_[static_cast<std::size_t>(i)];
+      SDL_Rect to = sdlRect(sent_[static_cast<std::size_t>(i)]);
       SDL_BlitSurface(shadow_.get(), &from, surface_, &to);
     }
   }
@@ -188,9 +167,8 @@ void CpuPresenter::drawOverlayIfHit(int& count) {
   if (box.width == 0) return;
   bool hit = overlayChanged_ || barsStale_ || sendAll_;
   for (int i = 0; i < count && !hit; ++i) {
-    const SDL_Rect& rect = sent_[static_cast<std::size_t>(i)];
-    hit =
-        rect.x < box.x + box.width && box.x < rect.x + rect.w && rect.y < box.y + box.height && box.y < rect.y + rect.h;
+    const PixelRect& rect = sent_[static_cast<std::size_t>(i)];
+    hit = rect.x < box.right() && box.x < rect.right() && rect.y < box.bottom() && box.y < rect.bottom();
   }
   if (!hit) return;
   drawOverlay(base_, pitch_, picture_, overlay());

@@ -49,11 +49,11 @@ class CpuPresenter final : public Presenter {
   PixelRect picture_;
   SharpScaler scaler_;
   PaletteLookup lookup_{};
-  Damage pending_;                                      // the changes to draw, as the console recorded them
-  std::array<SDL_Rect, Damage::kCapacity + 1> sent_{};  // the changed rectangles and the overlay's box
-  bool barsStale_ = true;                               // the whole buffer must be blackened and sent
-  bool holdsPicture_ = false;                           // the buffer holds the screen last drawn
-  bool sendAll_ = false;                                // the window was uncovered: send the whole buffer again
+  Damage pending_;                                       // the changes to draw, as the console recorded them
+  std::array<PixelRect, Damage::kCapacity + 1> sent_{};  // the changed rectangles and the overlay's box
+  bool barsStale_ = true;                                // the whole buffer must be blackened and sent
+  bool holdsPicture_ = false;                            // the buffer holds the screen last drawn
+  bool sendAll_ = false;                                 // the window was uncovered: send the whole buffer again
 };
 
 }  // namespace boxel
