@@ -147,6 +147,36 @@ TEST_F(DummyDisplay, FullScreenByDefaultWithoutPointer) {
   display.restore();
 }
 
+// The video driver starts in the C locale; the run's environment is as it was afterwards,
+// whether it named a locale for everything or not.
+TEST_F(DummyDisplay, TheEnvironmentsLocaleIsAsBeforeOnceTheWindowIsUp) {
+  const char* saved = std::getenv("LC_ALL");
+  const std::string before = saved != nullptr ? saved : "";
+  const bool had = saved != nullptr;
+  for (const char* named : {"de_DE.UTF-8", static_cast<const char*>(nullptr)}) {
+    if (named != nullptr) {
+      setenv("LC_ALL", named, 1);
+    } else {
+      unsetenv("LC_ALL");
+    }
+    SdlDisplay display({true, 2});
+    display.enterGraphics();
+    const char* after = std::getenv("LC_ALL");
+    if (named != nullptr) {
+      ASSERT_NE(after, nullptr);
+      EXPECT_STREQ(after, named);
+    } else {
+      EXPECT_EQ(after, nullptr);
+    }
+    display.restore();
+  }
+  if (had) {
+    setenv("LC_ALL", before.c_str(), 1);
+  } else {
+    unsetenv("LC_ALL");
+  }
+}
+
 TEST_F(DummyDisplay, KeysReachTheQueueAndAltEnterDoesNot) {
   SdlDisplay display({true, 1});
   display.enterGraphics();

@@ -28,9 +28,9 @@ namespace boxel {
 namespace {
 
 constexpr Clocks kMs = kClocksPerSecond / 1000;
-// The desktop device's figures: a buffer of 256 samples and a millisecond, 20 ms of drift, and
+// The desktop device's figures: a buffer of 128 samples and a millisecond, 20 ms of drift, and
 // behind, the 100 ms of lag the program may keep after a stall on top.
-constexpr std::size_t kBuffer = 256;
+constexpr std::size_t kBuffer = 128;
 constexpr FeedTiming kTiming{kBuffer * kClocksPerSecond / kSampleRate + kMs, 20 * kMs, 120 * kMs};
 constexpr std::uint64_t kToneSteps = 33;  // playTone(f, 1): 22 x 1 and half of that again
 
@@ -259,8 +259,8 @@ TEST(ToneFeed, ToneCutByAStallPlaysOnWhole) {
   const std::uint64_t twoTonesEnd = sampleAtOrAfter(kClocksPerSecond / 2 + (2 * kToneSteps + 1) * kStep);
   EXPECT_TRUE(samePlayed(device.played, 0, recording, first, twoTonesEnd + 10 - first)) << "unbroken through the stall";
   EXPECT_EQ(device.feed.holds(), 0u);
-  // Caught up by the end: the last callback was on the mapping again.
-  const Clocks lastAsked = resumedAt + ((kSampleRate / kBuffer) * kBuffer * kUnitsPerSample) / kUnitsPerClock;
+  // Caught up by the end: the last callback (the last i of the loop above) was on the mapping again.
+  const Clocks lastAsked = resumedAt + (((kSampleRate - 1) / kBuffer) * kBuffer * kUnitsPerSample) / kUnitsPerClock;
   EXPECT_EQ(device.feed.nextSample(), sampleAtOrAfter(lastAsked - kTiming.latency) + kBuffer);
 }
 
