@@ -311,6 +311,17 @@ TEST(CommandLine, UsageErrorMessages) {
       {{"--bogus"}, "unknown option '--bogus' (see --help)"},
       {{"--wa"}, "unknown option '--wa' (did you mean --wav? see --help)"},
       {{"--x"}, "unknown option '--x' (see --help)"},
+      // Asking for full screen, which is what a run without --window gives.
+      {{"--fullscreen"},
+       "unknown option '--fullscreen' (full screen is the default: leave the option out; see --help)"},
+      {{"--full-screen", "/p"},
+       "unknown option '--full-screen' (full screen is the default: leave the option out; see --help)"},
+      {{"--Fullscreen=1"},
+       "unknown option '--Fullscreen' (full screen is the default: leave the option out; see --help)"},
+      {{"-fullscreen"},
+       "unknown option '-fullscreen' (full screen is the default: leave the option out; a tail beginning with '-' goes "
+       "after "
+       "--; see --help)"},
       // A negative number is a whole number, only not one these options take.
       {{"--frames", "-1"}, "--frames wants a whole number of at least 0, not '-1'"},
       {{"--window", "--scale", "-3"}, "--scale wants a whole number from 1 to 10, not '-3'"},

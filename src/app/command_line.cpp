@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cctype>
 #include <cerrno>
 #include <charconv>
 #include <cstdio>
@@ -101,6 +102,23 @@ std::string likelyOptions(std::string_view name) {
 
 // An argument that begins with a single '-' and is no option. Screensavers spell their options
 // with one dash ("-root", "-fps"): such a spelling, or a slip near one, is offered with two.
+// An option asking for full screen ("--fullscreen", "--full-screen", "-fullscreen"), which a run
+// without --window already is: there is no such option to offer.
+bool asksForFullScreen(std::string_view name) {
+  std::string letters;
+  for (const char c : name) {
+    if (c != '-' && c != '_') letters += static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  }
+  return letters == "fullscreen";
+}
+
+// The start of the note in brackets after an unknown option `name`: the options it is likely a
+// slip for, or that full screen needs none.
+std::string unknownOptionNote(std::string_view name, const std::string& likely) {
+  if (asksForFullScreen(name)) return "full screen is the default: leave the option out; ";
+  return likely.empty() ? std::string{} : "did you mean " + likely + "? ";
+}
+
 UsageError singleDashArgument(std::string_view arg) {
   const std::string_view name = arg.substr(0, arg.find('='));
   std::string likely;
@@ -109,16 +127,13 @@ UsageError singleDashArgument(std::string_view arg) {
     doubled += name;
     likely = likelyOptions(doubled);
   }
-  std::string message = "unknown option " + quoted(arg) + " (";
-  if (!likely.empty()) message += "did you mean " + likely + "? ";
-  return UsageError{message + "a tail beginning with '-' goes after --; see --help)"};
+  return UsageError{"unknown option " + quoted(arg) + " (" + unknownOptionNote(name, likely) +
+                    "a tail beginning with '-' goes after --; see --help)"};
 }
 
 UsageError unknownOption(std::string_view name) {
-  const std::string likely = likelyOptions(name);
-  std::string message = "unknown option " + quoted(name) + " (";
-  if (!likely.empty()) message += "did you mean " + likely + "? ";
-  return UsageError{message + "see --help)"};
+  return UsageError{"unknown option " + quoted(name) + " (" + unknownOptionNote(name, likelyOptions(name)) +
+                    "see --help)"};
 }
 
 constexpr int kMaxScale = 10;
