@@ -318,6 +318,7 @@ TEST(CommandLine, UsageErrorMessages) {
        "unknown option '--full-screen' (full screen is the default: leave the option out; see --help)"},
       {{"--Fullscreen=1"},
        "unknown option '--Fullscreen' (full screen is the default: leave the option out; see --help)"},
+      {{"--fulscreen"}, "unknown option '--fulscreen' (full screen is the default: leave the option out; see --help)"},
       {{"-fullscreen"},
        "unknown option '-fullscreen' (full screen is the default: leave the option out; a tail beginning with '-' goes "
        "after "

@@ -6,7 +6,6 @@
 
 #include <algorithm>
 #include <array>
-#include <cctype>
 #include <cerrno>
 #include <charconv>
 #include <cstdio>
@@ -102,14 +101,14 @@ std::string likelyOptions(std::string_view name) {
 
 // An argument that begins with a single '-' and is no option. Screensavers spell their options
 // with one dash ("-root", "-fps"): such a spelling, or a slip near one, is offered with two.
-// An option asking for full screen ("--fullscreen", "--full-screen", "-fullscreen"), which a run
-// without --window already is: there is no such option to offer.
+// An option asking for full screen ("--fullscreen", "--full-screen", "-fullscreen", or a slip of
+// the keyboard near one), which a run without --window already is: there is no such option.
 bool asksForFullScreen(std::string_view name) {
   std::string letters;
   for (const char c : name) {
-    if (c != '-' && c != '_') letters += static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    if (c != '-' && c != '_') letters += c;
   }
-  return letters == "fullscreen";
+  return letters.size() > 4 && editDistance(letters, "fullscreen") <= 2;
 }
 
 // The start of the note in brackets after an unknown option `name`: the options it is likely a
