@@ -435,13 +435,22 @@ Outcome runBoxel(const std::string& arguments) {
 }
 
 // A headless run whose script has no key for the title ends there, normally, as its script ran
-// out; it says so, since that is rarely what was meant. A run that drew says nothing.
+// out; it says so, since that is rarely what was meant, counting the key the palette stripes of
+// /p take before the title's own. A run that drew says nothing.
 TEST(CommandLine, AHeadlessRunEndingOnTheTitleSaysSo) {
   const std::string title =
       "boxel: the run ended on the title screen: no key came to start the drawing (--keys 0:x types one)\n";
+  const std::string stripes =
+      "boxel: the run ended on the palette stripes: no key came to leave them, nor one to start the drawing "
+      "(--keys 0:x,0:x types both)\n";
+  const std::string afterStripes =
+      "boxel: the run ended on the title screen: the palette stripes took the one key that came, and none came to "
+      "start the drawing (--keys 0:x,0:x types both)\n";
   const std::vector<std::pair<std::string, std::string>> cases = {
       {"--headless --time-of-day 12:00:00.00 --frames 10", title},
-      {"--headless --time-of-day 12:00:00.00 --keys 0:x /p", title},  // the palette stripes wait too
+      {"--headless --time-of-day 12:00:00.00 --frames 10 /p", stripes},
+      {"--headless --time-of-day 12:00:00.00 --keys 0:x /p", afterStripes},
+      {"--headless --time-of-day 12:00:00.00 --keys 0:x,0:x --frames 10 /p", ""},
       {"--headless --time-of-day 12:00:00.00 --keys 0:x --frames 10", ""},
       {"--headless --time-of-day 12:00:00.00 --keys 0:x,1:Esc", ""},
   };
