@@ -53,8 +53,8 @@ add_executable(boxel src/main/web_main.cpp)
 target_link_libraries(boxel PRIVATE boxel_host_web)
 set_target_properties(boxel PROPERTIES RUNTIME_OUTPUT_DIRECTORY "${BOXEL_WEB_SITE}" SUFFIX ".js"
                       LINK_DEPENDS "${page_script}")
-# A page has no files: the command line's file reading links in as stubs that fail, and the
-# emulated file system (50 KB of script) stays out.
+# A page has no files: its command line reads through noFiles(), nothing in it opens a file,
+# and the emulated file system (50 KB of script) stays out.
 target_link_options(boxel PRIVATE
   -fexceptions
   -sASYNCIFY

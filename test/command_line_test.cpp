@@ -17,6 +17,7 @@
 #include "app/command_line.h"
 #include "app/usage_text.h"
 #include "binary_run.h"
+#include "host/files/local_files.h"
 
 namespace boxel {
 
@@ -66,7 +67,7 @@ std::variant<Options, UsageError> parse(const std::vector<std::string>& args) {
   std::vector<const char*> argv{"boxel"};
   for (const std::string& arg : args) argv.push_back(arg.c_str());
   argv.push_back(nullptr);
-  return parseCommandLine(static_cast<int>(argv.size() - 1), argv.data());
+  return parseCommandLine(static_cast<int>(argv.size() - 1), argv.data(), LocalFiles());
 }
 
 std::string joined(const std::vector<std::string>& args) {
@@ -389,6 +390,41 @@ TEST(CommandLine, ErrorsInAKeyFileNameTheFileAndTheLine) {
   ASSERT_TRUE(std::holds_alternative<UsageError>(result));
   EXPECT_EQ(std::get<UsageError>(result).message,
             "--keys '@" + file.path() + "': line 3: '2:zz': 'zz' is not a key (boxel --help lists the key names)");
+}
+
+// The command line opens no file itself: key files and the comparison of outputs go through
+// the files it is handed, here a table of names.
+TEST(CommandLine, SeesFilesOnlyThroughTheFilesHandedIn) {
+  class TableFiles final : public CommandLineFiles {
+   public:
+    std::variant<std::string, FileProblem> readKeyFile(const std::string& path, std::size_t) const override {
+      if (path == "script") return std::string("0:x\n1:Esc\n");
+      return FileProblem{"not in the table"};
+    }
+    bool sameOutput(const std::string& a, const std::string& b) const override {
+      return a.substr(0, 3) == b.substr(0, 3);
+    }
+  } files;
+  auto parseWith = [&](std::vector<const char*> argv) {
+    return parseCommandLine(static_cast<int>(argv.size()), argv.data(), files);
+  };
+  const auto read = parseWith({"boxel", "--keys", "@script", "--wav", "one.wav", "--gif", "two.gif"});
+  ASSERT_TRUE(std::holds_alternative<Options>(read)) << std::get<UsageError>(read).message;
+  const std::vector<ScriptedKey> want = {{0, Key::character('x')}, {1193180, Key::character(27)}};
+  EXPECT_EQ(std::get<Options>(read).keys, want);
+
+  const auto missing = parseWith({"boxel", "--keys", "@other"});
+  ASSERT_TRUE(std::holds_alternative<UsageError>(missing));
+  EXPECT_EQ(std::get<UsageError>(missing).message, "--keys '@other': cannot read: not in the table");
+  const auto same = parseWith({"boxel", "--wav", "one.wav", "--gif", "one.gif"});
+  ASSERT_TRUE(std::holds_alternative<UsageError>(same));
+  EXPECT_EQ(std::get<UsageError>(same).message, "--gif 'one.gif' and --wav 'one.wav' are the same file");
+
+  // A build without files reads none.
+  const char* page[] = {"boxel", "--keys", "@script"};
+  const auto none = parseCommandLine(3, page, noFiles());
+  ASSERT_TRUE(std::holds_alternative<UsageError>(none));
+  EXPECT_EQ(std::get<UsageError>(none).message, "--keys '@script': cannot read: there are no files to read here");
 }
 
 std::string contentsOf(const std::filesystem::path& path) {

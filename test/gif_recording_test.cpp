@@ -18,6 +18,7 @@
 #include "app/command_line.h"
 #include "base/output_file_error.h"
 #include "binary_run.h"
+#include "host/files/local_files.h"
 #include "host/recording/gif_recording.h"
 #include "host/recording/recording_display.h"
 #include "image_files.h"
@@ -545,7 +546,7 @@ TEST_F(GifRecordingFile, ADisplayRecordsWhatItPresentsOnTheGraphicsScreen) {
 std::variant<Options, UsageError> parse(std::vector<std::string> args) {
   std::vector<const char*> argv{"boxel"};
   for (const std::string& arg : args) argv.push_back(arg.c_str());
-  return parseCommandLine(static_cast<int>(argv.size()), argv.data());
+  return parseCommandLine(static_cast<int>(argv.size()), argv.data(), LocalFiles());
 }
 
 TEST(GifOptions, TakeAFileAndAFrameSpacing) {

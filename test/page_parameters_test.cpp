@@ -68,7 +68,7 @@ TEST(PageParameters, AreReadByTheCommandLineParser) {
   ASSERT_TRUE(std::holds_alternative<Options>(page)) << std::get<UsageError>(page).message;
   const char* argv[] = {"boxel",    "--headless", "--time-of-day", "07:30:15.50", "--keys", "0:x,2:S,4:Esc",
                         "--frames", "100",        "--frame-rate",  "35",          "/p"};
-  auto command = parseCommandLine(11, argv);
+  auto command = parseCommandLine(11, argv, noFiles());
   ASSERT_TRUE(std::holds_alternative<Options>(command));
   EXPECT_EQ(std::get<Options>(page), std::get<Options>(command));
 

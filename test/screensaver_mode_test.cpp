@@ -8,6 +8,7 @@
 
 #include "app/command_line.h"
 #include "app/screensaver_mode.h"
+#include "host/files/local_files.h"
 
 namespace boxel {
 namespace {
@@ -16,7 +17,7 @@ std::variant<Options, UsageError> parse(const std::vector<std::string>& args) {
   std::vector<const char*> argv{"boxel"};
   for (const std::string& arg : args) argv.push_back(arg.c_str());
   argv.push_back(nullptr);
-  return parseCommandLine(static_cast<int>(argv.size() - 1), argv.data());
+  return parseCommandLine(static_cast<int>(argv.size() - 1), argv.data(), LocalFiles());
 }
 
 Options parsed(const std::vector<std::string>& args) {

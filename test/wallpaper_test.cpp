@@ -11,6 +11,7 @@
 
 #include "app/command_line.h"
 #include "binary_run.h"
+#include "host/files/local_files.h"
 #include "host/files/output_file.h"
 #include "host/files/png_file.h"
 #include "image_files.h"
@@ -156,7 +157,7 @@ TEST_F(Wallpaper, EveryScreenPixelGetsItsShareOfTheOutput) {
 std::variant<Options, UsageError> parse(std::vector<std::string> args) {
   std::vector<const char*> argv{"boxel"};
   for (const std::string& arg : args) argv.push_back(arg.c_str());
-  return parseCommandLine(static_cast<int>(argv.size()), argv.data());
+  return parseCommandLine(static_cast<int>(argv.size()), argv.data(), LocalFiles());
 }
 
 TEST(PictureSizeOption, TakesWidthByHeightWithinLimits) {

@@ -6,18 +6,12 @@
 
 #include <algorithm>
 #include <array>
-#include <cerrno>
 #include <charconv>
-#include <cstdio>
-#include <cstdlib>
-#include <cstring>
 #include <limits>
 #include <string_view>
 #include <type_traits>
 #include <utility>
 #include <vector>
-
-#include <sys/stat.h>
 
 #include "app/command_line.h"
 #include "base/decimal.h"
@@ -192,36 +186,9 @@ std::optional<UsageError> setStartRow(std::string_view name, std::string_view va
   return std::nullopt;
 }
 
-// The whole of a file, or of standard input for "-", up to kMostKeyScriptFileBytes; nullopt and
-// the reason when it cannot be read or holds more (an endless input stops there).
-std::optional<std::string> readWhole(const std::string& path, std::string& reason) {
-  const bool standardInput = path == "-";
-  std::FILE* file = standardInput ? stdin : std::fopen(path.c_str(), "rb");
-  if (file == nullptr) {
-    reason = "cannot read: " + std::string(std::strerror(errno));
-    return std::nullopt;
-  }
-  std::string text;
-  char buffer[4096];
-  std::size_t got = 0;
-  while (text.size() <= kMostKeyScriptFileBytes && (got = std::fread(buffer, 1, sizeof buffer, file)) > 0)
-    text.append(buffer, got);
-  const bool failed = std::ferror(file) != 0;
-  const int error = errno;
-  if (!standardInput) std::fclose(file);
-  if (failed) {
-    reason = "cannot read: " + std::string(std::strerror(error));
-    return std::nullopt;
-  }
-  if (text.size() > kMostKeyScriptFileBytes) {
-    reason = "longer than the " + std::to_string(kMostKeyScriptFileBytes >> 20) + " MiB a key file may hold";
-    return std::nullopt;
-  }
-  return text;
-}
-
 // --keys SCRIPT, or --keys @FILE (@-: standard input) with the script in the file.
-std::optional<UsageError> setKeys(std::string_view name, std::string_view value, Options& options) {
+std::optional<UsageError> setKeys(std::string_view name, std::string_view value, Options& options,
+                                  const CommandLineFiles& files) {
   std::string fromFile;
   std::string where = std::string(name);
   std::string_view script = value;
@@ -231,10 +198,15 @@ std::optional<UsageError> setKeys(std::string_view name, std::string_view value,
     where += ' ';
     where += quoted(value);
     if (path.empty()) return UsageError{where + ": no file name after '@'"};
-    std::string reason;
-    auto text = readWhole(path, reason);
-    if (!text) return UsageError{where + ": " + reason};
-    fromFile = std::move(*text);
+    auto text = files.readKeyFile(path, kMostKeyScriptFileBytes);
+    if (const auto* problem = std::get_if<FileProblem>(&text))
+      return UsageError{where + ": cannot read: " + problem->reason};
+    fromFile = std::move(std::get<std::string>(text));
+    // An endless input stops just beyond the limit.
+    if (fromFile.size() > kMostKeyScriptFileBytes) {
+      return UsageError{where + ": longer than the " + std::to_string(kMostKeyScriptFileBytes >> 20) +
+                        " MiB a key file may hold"};
+    }
     script = fromFile;
   }
   auto parsed = parseKeyScript(script);
@@ -247,7 +219,8 @@ std::optional<UsageError> setKeys(std::string_view name, std::string_view value,
 }
 
 // Applies one option with its value (empty for options that take none).
-std::optional<UsageError> applyOption(const OptionInfo& option, std::string_view value, Options& options) {
+std::optional<UsageError> applyOption(const OptionInfo& option, std::string_view value, Options& options,
+                                      const CommandLineFiles& files) {
   switch (option.id) {
     case OptionId::Window: options.window = true; return std::nullopt;
     case OptionId::Mute: options.mute = true; return std::nullopt;
@@ -285,42 +258,12 @@ std::optional<UsageError> applyOption(const OptionInfo& option, std::string_view
       return UsageError{std::string(option.name) + ": " + quoted(value) +
                         " is not a time of day HH:MM:SS.CC (hours 00-23, minutes and seconds 00-59, hundredths 00-99)"};
     }
-    case OptionId::Keys: return setKeys(option.name, value, options);
+    case OptionId::Keys: return setKeys(option.name, value, options, files);
   }
   return std::nullopt;
 }
 
-// Where `path` would be written: the path itself resolved when it exists, else the resolved
-// directory with the name; the path as given when neither can be resolved.
-std::string resolvedOutput(const std::string& path) {
-  if (char* real = ::realpath(path.c_str(), nullptr)) {
-    std::string resolved = real;
-    std::free(real);
-    return resolved;
-  }
-  const std::size_t slash = path.rfind('/');
-  const std::string directory = slash == std::string::npos ? "." : slash == 0 ? "/" : path.substr(0, slash);
-  char* real = ::realpath(directory.c_str(), nullptr);
-  if (real == nullptr) return path;
-  std::string resolved = real;
-  std::free(real);
-  return resolved + "/" + path.substr(slash == std::string::npos ? 0 : slash + 1);
-}
-
-// Two outputs on one file would leave only the one written last. A device such as /dev/null
-// takes any number of them.
-bool sameOutputFile(const std::string& a, const std::string& b) {
-  struct stat first {
-  }, second{};
-  const bool firstExists = ::stat(a.c_str(), &first) == 0;
-  const bool secondExists = ::stat(b.c_str(), &second) == 0;
-  if ((firstExists && S_ISCHR(first.st_mode)) || (secondExists && S_ISCHR(second.st_mode))) return false;
-  if (a == b) return true;
-  if (firstExists && secondExists) return first.st_dev == second.st_dev && first.st_ino == second.st_ino;
-  return resolvedOutput(a) == resolvedOutput(b);
-}
-
-std::optional<UsageError> checkOutputsApart(const Options& options) {
+std::optional<UsageError> checkOutputsApart(const Options& options, const CommandLineFiles& files) {
   const std::pair<std::string_view, const std::string*> outputs[] = {{"--screenshot", &options.screenshotPath},
                                                                      {"--gif", &options.gifPath},
                                                                      {"--wav", &options.wavPath},
@@ -329,7 +272,7 @@ std::optional<UsageError> checkOutputsApart(const Options& options) {
     for (std::size_t j = i + 1; j < std::size(outputs); ++j) {
       const std::string& a = *outputs[i].second;
       const std::string& b = *outputs[j].second;
-      if (a.empty() || b.empty() || !sameOutputFile(a, b)) continue;
+      if (a.empty() || b.empty() || !files.sameOutput(a, b)) continue;
       std::string what =
           std::string(outputs[i].first) + " " + quoted(a) + " and " + std::string(outputs[j].first) + " " + quoted(b);
       return UsageError{what + (a == b ? " name the same file" : " are the same file")};
@@ -341,7 +284,7 @@ std::optional<UsageError> checkOutputsApart(const Options& options) {
 // Options that would do nothing in the combination given, or ask for two ways of showing the
 // run at once. Checked once the whole line is read, since the order of options is free
 // (gifEveryGiven: --gif-every was given, whatever its value).
-std::optional<UsageError> checkCombination(const Options& options, bool gifEveryGiven) {
+std::optional<UsageError> checkCombination(const Options& options, bool gifEveryGiven, const CommandLineFiles& files) {
   if (options.headless) {
     if (options.window) return UsageError{"--headless cannot be combined with --window"};
     if (options.root) return UsageError{"--headless cannot be combined with --root"};
@@ -359,10 +302,23 @@ std::optional<UsageError> checkCombination(const Options& options, bool gifEvery
   // A frame every N passes is how a headless run records; a real run records what it presents.
   if (gifEveryGiven && !options.headless) return UsageError{"--gif-every works only with --headless"};
   if (gifEveryGiven && options.gifPath.empty()) return UsageError{"--gif-every works only with --gif"};
-  return checkOutputsApart(options);
+  return checkOutputsApart(options, files);
 }
 
+class NoFiles final : public CommandLineFiles {
+ public:
+  std::variant<std::string, FileProblem> readKeyFile(const std::string&, std::size_t) const override {
+    return FileProblem{"there are no files to read here"};
+  }
+  bool sameOutput(const std::string& a, const std::string& b) const override { return a == b; }
+};
+
 }  // namespace
+
+const CommandLineFiles& noFiles() {
+  static const NoFiles files;
+  return files;
+}
 
 std::span<const OptionInfo> commandLineOptions() { return kOptions; }
 
@@ -400,7 +356,7 @@ std::optional<unsigned long> parseWindowId(std::string_view text) {
   return static_cast<unsigned long>(value);
 }
 
-std::variant<Options, UsageError> parseCommandLine(int argc, const char* const* argv) {
+std::variant<Options, UsageError> parseCommandLine(int argc, const char* const* argv, const CommandLineFiles& files) {
   Options options;
   bool onlyTail = false;  // after a lone "--"
   bool tailStarted = false;
@@ -443,10 +399,10 @@ std::variant<Options, UsageError> parseCommandLine(int argc, const char* const* 
       }
       value = argv[++i];
     }
-    if (auto error = applyOption(*option, value, options)) return *error;
+    if (auto error = applyOption(*option, value, options, files)) return *error;
     if (option->id == OptionId::GifEvery) gifEveryGiven = true;
   }
-  if (auto error = checkCombination(options, gifEveryGiven)) return *error;
+  if (auto error = checkCombination(options, gifEveryGiven, files)) return *error;
   return options;
 }
 

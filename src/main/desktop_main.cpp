@@ -13,6 +13,7 @@
 #include "app/usage_text.h"
 #include "base/signals.h"
 #include "host/desktop/system_host.h"
+#include "host/files/local_files.h"
 
 namespace {
 
@@ -36,7 +37,8 @@ int finishStandardOutput() {
 
 int runMain(int argc, char** argv) {
   using namespace boxel;
-  auto parsed = parseCommandLine(argc, argv);
+  const LocalFiles files;
+  auto parsed = parseCommandLine(argc, argv, files);
   if (const auto* error = std::get_if<UsageError>(&parsed)) return usageError(*error);
   Options& options = std::get<Options>(parsed);
   if (options.help) {

@@ -162,7 +162,8 @@ std::variant<Options, UsageError> pageOptions(std::string_view query) {
   const auto& arguments = std::get<std::vector<std::string>>(line);
   std::vector<const char*> argv{"boxel"};
   for (const std::string& argument : arguments) argv.push_back(argument.c_str());
-  auto parsed = parseCommandLine(static_cast<int>(argv.size()), argv.data());
+  // A page names no files: its screenshot is offered for download once the run has ended.
+  auto parsed = parseCommandLine(static_cast<int>(argv.size()), argv.data(), noFiles());
   if (auto* error = std::get_if<UsageError>(&parsed)) return UsageError{withoutDashes(error->message)};
   return parsed;
 }
