@@ -1,20 +1,16 @@
 #include "host/sdl/cpu_presenter.h"
 
 #include <SDL.h>
-#include <SDL_syswm.h>
 
 #include <algorithm>
 #include <cstring>
 
 namespace boxel {
 
-CpuPresenter::CpuPresenter(SDL_Window* window, void* x11Display) : window_(window), x11Display_(x11Display) {
-  if (x11Display_ != nullptr) {
-    SDL_SysWMinfo info;
-    SDL_VERSION(&info.version);
-    if (SDL_GetWindowWMInfo(window_, &info) == SDL_TRUE && info.subsystem == SDL_SYSWM_X11)
-      x11Window_ = info.info.x11.window;
-  }
+CpuPresenter::CpuPresenter(SDL_Window* window, const WindowSystem& on)
+    : window_(window),
+      x11Display_(on.x11),
+      x11Window_(on.x11Window) {
   // Reserve for the whole display once, so that resizing the window allocates nothing more.
   SDL_DisplayMode desktop;
   const int display = std::max(SDL_GetWindowDisplayIndex(window_), 0);

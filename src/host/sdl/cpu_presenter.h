@@ -12,6 +12,7 @@
 #include "host/picture/sharp_scaler.h"
 #include "host/sdl/presenter.h"
 #include "host/sdl/sdl_handles.h"
+#include "host/sdl/window_system.h"
 #include "host/sdl/x11_shared_image.h"
 
 namespace boxel {
@@ -21,8 +22,8 @@ class CpuPresenter final : public Presenter {
   // The rectangles handed to the window system in one present, at most.
   static constexpr int kMostRects = 8;
 
-  // x11Display: SDL's X connection (a Display*) when the window is on X, else null.
-  CpuPresenter(SDL_Window* window, void* x11Display);
+  // On X (`on` tells), the picture goes through a buffer shared with the server where it offers one.
+  CpuPresenter(SDL_Window* window, const WindowSystem& on);
 
   // False when the window offers no pixel buffer at all.
   bool usable() const { return base_ != nullptr; }
@@ -38,8 +39,8 @@ class CpuPresenter final : public Presenter {
   void drawOverlayIfHit(int& count);
 
   SDL_Window* window_;
-  void* x11Display_;
-  unsigned long x11Window_ = 0;
+  X11Connection* x11Display_;
+  X11WindowId x11Window_;
   std::unique_ptr<x11::SharedImage> shared_;  // the buffer shared with the X server, if any
   SDL_Surface* surface_ = nullptr;            // else the window's buffer, SDL's own; SDL replaces it on a resize
   std::uint32_t* base_ = nullptr;             // the buffer's top left pixel, rows pitch_ pixels apart

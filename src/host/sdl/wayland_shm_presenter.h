@@ -55,7 +55,7 @@ class WaylandShmPresenter final : public Presenter {
 
  private:
   struct Slot {
-    void* buffer = nullptr;  // the wl_buffer
+    wl_buffer* buffer = nullptr;
     std::uint32_t* pixels = nullptr;
     bool held = false;     // the compositor holds it: not to be drawn into
     bool current = false;  // holds the picture of the last screen drawn (not a blank one)
