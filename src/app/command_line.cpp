@@ -68,7 +68,7 @@ constexpr std::array kOptions = {
     OptionInfo{"--start-row", OptionId::StartRow, kValue, kDesktopOnly},
     OptionInfo{"--frames", OptionId::Frames, kValue, kOnPage},
     OptionInfo{"--screenshot", OptionId::Screenshot, kValue, kDesktopOnly},
-    OptionInfo{"--screenshot-size", OptionId::PictureSize, kValue, kDesktopOnly},
+    OptionInfo{"--screenshot-size", OptionId::ScreenshotSize, kValue, kDesktopOnly},
     OptionInfo{"--gif", OptionId::Gif, kValue, kDesktopOnly},
     OptionInfo{"--gif-every", OptionId::GifEvery, kValue, kDesktopOnly},
     OptionInfo{"--gif-size", OptionId::GifSize, kValue, kDesktopOnly},
@@ -247,7 +247,7 @@ std::optional<UsageError> applyOption(const OptionInfo& option, std::string_view
     case OptionId::Wav: return setPath(option.name, value, options.wavPath);
     case OptionId::RecordKeys: return setPath(option.name, value, options.recordKeysPath);
     case OptionId::Screenshot: return setPath(option.name, value, options.screenshotPath);
-    case OptionId::PictureSize: return setPictureSize(option.name, value, options.screenshotSize);
+    case OptionId::ScreenshotSize: return setPictureSize(option.name, value, options.screenshotSize);
     case OptionId::Gif: return setPath(option.name, value, options.gifPath);
     case OptionId::GifEvery: return setNumber(option.name, value, 1, kMaxGifEvery, options.gifEvery);
     case OptionId::GifSize: return setPictureSize(option.name, value, options.gifSize);

@@ -45,8 +45,8 @@ int main() {
   std::free(query);
   if (const auto* error = std::get_if<UsageError>(&parsed)) {
     std::fprintf(stderr, "boxel: %s\n", error->message.c_str());
-    pageFinished(2);
-    return 2;
+    pageFinished(kExitUsage);
+    return kExitUsage;
   }
   // The options and the host stay after the run: the page's Share asks the host for the run's
   // keys when it has ended too.

@@ -42,6 +42,9 @@ from selenium.webdriver.chrome.service import Service
 from selenium.webdriver.common.by import By
 from selenium.webdriver.common.keys import Keys
 
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+from png_image import read_indexed_png  # noqa: E402
+
 SITE, BOXEL, WORK = sys.argv[1], sys.argv[2], sys.argv[3]
 passed = 0
 failed = 0
@@ -157,34 +160,9 @@ def command_line(parameters):
 
 
 def png_colours(data):
-    """The 320 x 200 colours (r, g, b) of an indexed PNG, row by row."""
-    at, palette, packed = 8, [], b""
-    while at < len(data):
-        size = int.from_bytes(data[at:at + 4], "big")
-        kind, body = data[at + 4:at + 8], data[at + 8:at + 8 + size]
-        if kind == b"PLTE":
-            palette = [tuple(body[i:i + 3]) for i in range(0, len(body), 3)]
-        elif kind == b"IDAT":
-            packed += body
-        at += 12 + size
-    raw, rows, previous = zlib.decompress(packed), [], bytearray(320)
-    for y in range(200):
-        kind, row = raw[y * 321], bytearray(raw[y * 321 + 1:(y + 1) * 321])
-        for x in range(320):  # the filters of a 1-byte-per-pixel image
-            left, up, corner = (row[x - 1] if x else 0), previous[x], (previous[x - 1] if x else 0)
-            if kind == 1:
-                row[x] = (row[x] + left) & 255
-            elif kind == 2:
-                row[x] = (row[x] + up) & 255
-            elif kind == 3:
-                row[x] = (row[x] + (left + up) // 2) & 255
-            elif kind == 4:
-                p = left + up - corner
-                nearest = min((abs(p - left), 0, left), (abs(p - up), 1, up), (abs(p - corner), 2, corner))[2]
-                row[x] = (row[x] + nearest) & 255
-        rows.append(row)
-        previous = row
-    return [palette[index] for row in rows for index in row]
+    """The colours (r, g, b) of an indexed PNG's pixels, row by row."""
+    _, _, palette, pixels = read_indexed_png(data)
+    return [palette[index] for index in pixels]
 
 
 def canvas_colours():
