@@ -60,13 +60,17 @@ if "$helper" create 320 240 >"$work/window" & then
   owner_pid=$!
   started_pids+=("$owner_pid")
 fi
-for _ in $(seq 300); do
-  [[ -s $work/window ]] && break
-  sleep 0.1
-done
+wait_until test -s "$work/window"
 owned=$(head -n 1 "$work/window")
 [[ -n $owned ]] || { echo "FAIL: the owner's window did not appear"; exit 1; }
 root=$("$helper" root)
+
+# The window $1 shows the drawing: many colours with red or green.
+drawing_in() {
+  local tinted
+  read -r _ _ _ tinted _ < <("$helper" sample "${1:-0}" 2>/dev/null)
+  ((${tinted:-0} >= 20))
+}
 
 # Each case: the options, and the window whose picture shows that SDL has started (the
 # window Boxel makes itself is found by its name).
@@ -84,17 +88,9 @@ for entry in "${cases[@]}"; do
   [[ $shown == own ]] && shown=$(boxel_window)
   # SDL asks for the bus as it starts, before the first picture: once the drawing is in the
   # window, any bus it launched is running.
-  drawn=
-  for _ in $(seq 300); do
-    read -r _ _ _ tinted _ < <("$helper" sample "${shown:-0}" 2>/dev/null)
-    ((${tinted:-0} >= 20)) && { drawn=1; break; }
-    sleep 0.1
-  done
-  [[ -n $drawn ]] || fail "$options: the drawing did not appear: $(head -n 3 "$work/err")"
+  wait_until drawing_in "$shown" || fail "$options: the drawing did not appear: $(head -n 3 "$work/err")"
   expect_no_bus "$options, while drawing"
-  kill -TERM "$pid"
-  ended_within "$pid" 100 || fail "$options: still running 10 s after SIGTERM"
-  wait "$pid" 2>/dev/null
+  expect_signal_end "$pid" TERM "$options"
   expect_no_bus "$options, after the end"
   [[ -s $work/err ]] && fail "$options: wrote to standard error: $(head -n 3 "$work/err")"
   ((failures == failed_before)) && echo "$options: no message bus started"

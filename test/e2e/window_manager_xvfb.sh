@@ -41,18 +41,14 @@ window_state() {
     /^  Width:/ { print "width=" $2 } /^  Height:/ { print "height=" $2 }')"
 }
 
-# Waits until the window is full screen ($1 = 1) or a framed window ($1 = 0), up to 10 s.
-wait_state() {
-  for _ in $(seq 100); do
-    window_state
-    if [[ $1 == 1 ]]; then
-      ((full == 1)) && return 0
-    else
-      ((full == 0)) && [[ -n $left ]] && ((left + right + top + bottom > 0)) && return 0
-    fi
-    sleep 0.1
-  done
-  return 1
+# The window is full screen ($1 = 1), or a window with its frame ($1 = 0).
+in_state() {
+  window_state
+  if [[ $1 == 1 ]]; then
+    ((full == 1))
+  else
+    ((full == 0)) && [[ -n $left ]] && ((left + right + top + bottom > 0))
+  fi
 }
 
 # Each case: the options, and the Alt+Enter presses that lead to a window.
@@ -70,11 +66,11 @@ for entry in "${cases[@]}"; do
   start_window $options --mute
   full_now=0
   [[ -z $options ]] && full_now=1
-  wait_state "$full_now" || fail "$what: the window did not settle (full screen: $full_now)"
+  wait_until in_state "$full_now" || fail "$what: the window did not settle (full screen: $full_now)"
   for ((press = 0; press < ${presses:-0}; ++press)); do
     full_now=$((1 - full_now))
     xdotool key alt+Return
-    wait_state "$full_now" || fail "$what: after press $((press + 1)) the window is not as expected (full screen: $full, frame: '$left')"
+    wait_until in_state "$full_now" || fail "$what: after press $((press + 1)) the window is not as expected (full screen: $full, frame: '$left')"
   done
   sleep 0.5  # a resize after the window settled would show here
   window_state
@@ -91,12 +87,12 @@ for entry in "${cases[@]}"; do
   xdotool key space
   sleep 0.3
   xdotool key Escape 2>/dev/null  # the window may be gone before the key is let go
-  if ended_within "$pid" 100; then
+  if wait_until ended "$pid"; then
     wait "$pid"
     status=$?
     [[ $status -eq 0 ]] || fail "$what: Boxel ended with status $status after Escape: $(cat "$work/err")"
   else
-    fail "$what: Boxel still runs 10 s after Escape"
+    fail "$what: Boxel still runs 30 s after Escape"
     kill -KILL "$pid" 2>/dev/null
   fi
   ((failures == failed_before)) && echo "$what: the window and its frame fit"
