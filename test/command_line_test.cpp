@@ -302,6 +302,18 @@ TEST(CommandLine, UsageErrorMessages) {
       {{"--bogus"}, "unknown option '--bogus' (see --help)"},
       {{"--wa"}, "unknown option '--wa' (did you mean --wav? see --help)"},
       {{"--x"}, "unknown option '--x' (see --help)"},
+      // Asking for full screen, which is what a run without --window gives.
+      {{"--fullscreen"},
+       "unknown option '--fullscreen' (full screen is the default: leave the option out; see --help)"},
+      {{"--full-screen", "/p"},
+       "unknown option '--full-screen' (full screen is the default: leave the option out; see --help)"},
+      {{"--Fullscreen=1"},
+       "unknown option '--Fullscreen' (full screen is the default: leave the option out; see --help)"},
+      {{"--fulscreen"}, "unknown option '--fulscreen' (full screen is the default: leave the option out; see --help)"},
+      {{"-fullscreen"},
+       "unknown option '-fullscreen' (full screen is the default: leave the option out; a tail beginning with '-' goes "
+       "after "
+       "--; see --help)"},
       // A negative number is a whole number, only not one these options take.
       {{"--frames", "-1"}, "--frames wants a whole number of at least 0, not '-1'"},
       {{"--window", "--scale", "-3"}, "--scale wants a whole number from 1 to 10, not '-3'"},
@@ -444,13 +456,22 @@ Outcome runBoxel(const std::string& arguments) {
 }
 
 // A headless run whose script has no key for the title ends there, normally, as its script ran
-// out; it says so, since that is rarely what was meant. A run that drew says nothing.
+// out; it says so, since that is rarely what was meant, counting the key the palette stripes of
+// /p take before the title's own. A run that drew says nothing.
 TEST(CommandLine, AHeadlessRunEndingOnTheTitleSaysSo) {
   const std::string title =
       "boxel: the run ended on the title screen: no key came to start the drawing (--keys 0:x types one)\n";
+  const std::string stripes =
+      "boxel: the run ended on the palette stripes: no key came to leave them, nor one to start the drawing "
+      "(--keys 0:x,0:x types both)\n";
+  const std::string afterStripes =
+      "boxel: the run ended on the title screen: the palette stripes took the one key that came, and none came to "
+      "start the drawing (--keys 0:x,0:x types both)\n";
   const std::vector<std::pair<std::string, std::string>> cases = {
       {"--headless --time-of-day 12:00:00.00 --frames 10", title},
-      {"--headless --time-of-day 12:00:00.00 --keys 0:x /p", title},  // the palette stripes wait too
+      {"--headless --time-of-day 12:00:00.00 --frames 10 /p", stripes},
+      {"--headless --time-of-day 12:00:00.00 --keys 0:x /p", afterStripes},
+      {"--headless --time-of-day 12:00:00.00 --keys 0:x,0:x --frames 10 /p", ""},
       {"--headless --time-of-day 12:00:00.00 --keys 0:x --frames 10", ""},
       {"--headless --time-of-day 12:00:00.00 --keys 0:x,1:Esc", ""},
   };
