@@ -374,6 +374,26 @@ TEST(CommandLine, KeysFromAFileAreSeparatedByCommasOrLineEnds) {
   EXPECT_EQ(std::get<Options>(result).keys, want);
 }
 
+// Editors on other systems start a text file with a UTF-8 byte order mark; the script starts
+// after it, and only at the very start is it one.
+TEST(CommandLine, AKeyFileMayStartWithAByteOrderMark) {
+  const ScratchFile marked(
+      "\xEF\xBB\xBF"
+      "0:a\n1:b\n");
+  const auto result = parse({"--keys", "@" + marked.path()});
+  ASSERT_TRUE(std::holds_alternative<Options>(result)) << std::get<UsageError>(result).message;
+  const std::vector<ScriptedKey> want = {{0, Key::character('a')}, {1193180, Key::character('b')}};
+  EXPECT_EQ(std::get<Options>(result).keys, want);
+
+  const ScratchFile later(
+      "0:a\n\xEF\xBB\xBF"
+      "1:b\n");
+  const auto refused = parse({"--keys", "@" + later.path()});
+  ASSERT_TRUE(std::holds_alternative<UsageError>(refused));
+  EXPECT_EQ(std::get<UsageError>(refused).message.substr(0, later.path().size() + 20),
+            "--keys '@" + later.path() + "': line 2: ");
+}
+
 TEST(CommandLine, ErrorsInAKeyFileNameTheFileAndTheLine) {
   const ScratchFile file("0:a\n\n1:b,2:zz\n");
   const auto result = parse({"--keys", "@" + file.path()});

@@ -3,7 +3,9 @@
 
 #include <gif_lib.h>
 #include <gtest/gtest.h>
+
 #include <sys/stat.h>
+#include <csignal>
 
 #include <chrono>
 #include <cmath>
@@ -17,6 +19,8 @@
 
 #include "app/command_line.h"
 #include "base/output_file_error.h"
+#include "base/signals.h"
+#include "host/files/local_files.h"
 #include "host/recording/gif_recording.h"
 #include "host/recording/recording_display.h"
 #include "support/binary_run.h"
@@ -442,6 +446,37 @@ TEST_F(GifRecordingFile, APauseLongerThanOneFrameCanHoldIsCarriedByEmptyFrames) 
   EXPECT_TRUE(gif.frames[1].shown == seen[0]) << "the pause changes nothing";
   EXPECT_TRUE(gif.frames[2].shown == seen[1]);
   EXPECT_EQ(gif.totalDelay(), 70100 + static_cast<int>(GifRecording::kEndHoldCentis));
+}
+
+// Every pause frame after the first is a copy of its bytes with its own delay: each must still
+// read as a frame that changes nothing, for as long as it says.
+TEST_F(GifRecordingFile, ALongPauseIsAFrameForEvery65535Hundredths) {
+  std::vector<Canvas> seen;
+  const PlayedGif gif = record({{0, nullptr}, {3000, setPixel(7, 7, 42)}}, 3001, &seen);
+  ASSERT_TRUE(gif.ok);
+  const std::vector<int> delays = {65535, 65535, 65535, 65535, 300000 - 4 * 65535, 200};
+  ASSERT_EQ(gif.frames.size(), delays.size());
+  for (std::size_t k = 0; k < delays.size(); ++k) {
+    SCOPED_TRACE(k);
+    EXPECT_EQ(gif.frames[k].delay, delays[k]);
+    EXPECT_TRUE(gif.frames[k].shown == seen[k + 1 < delays.size() ? 0 : 1]);
+  }
+}
+
+// A stop signal that comes while a long pause is written ends the pause there: the recording
+// then ends on the picture after it, at once, instead of writing a frame for every 655.35 s.
+TEST_F(GifRecordingFile, AStopSignalEndsALongPauseWhereItFindsIt) {
+  EXPECT_EXIT(
+      {
+        installStopSignals();
+        std::raise(SIGTERM);
+        std::vector<Canvas> seen;
+        const PlayedGif gif = record({{0, nullptr}, {1e7, setPixel(7, 7, 42)}}, 1e7 + 1, &seen);
+        const bool cut = gif.ok && gif.frames.size() == 2 && gif.frames[0].delay == 65535 &&
+                         gif.frames[1].shown == seen[1] && gif.frames[1].delay == 100;
+        std::_Exit(cut ? 0 : 1);
+      },
+      ::testing::ExitedWithCode(0), "");
 }
 
 TEST_F(GifRecordingFile, WhenEveryAttributeIsDrawnNoneIsFreeForTransparency) {

@@ -208,6 +208,9 @@ std::optional<UsageError> setKeys(std::string_view name, std::string_view value,
                         " MiB a key file may hold"};
     }
     script = fromFile;
+    // A byte order mark, which some editors put at the start of a UTF-8 text file, is no key.
+    constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
+    if (script.starts_with(kByteOrderMark)) script.remove_prefix(kByteOrderMark.size());
   }
   auto parsed = parseKeyScript(script);
   if (const auto* error = std::get_if<KeyScriptError>(&parsed)) {
