@@ -16,8 +16,8 @@ namespace boxel {
 
 class SdlToneDevice final : public ToneDevice {
  public:
-  // 5.3 ms: the callback's share of the latency.
-  static constexpr int kBufferSamples = 256;
+  // 2.7 ms: the callback's share of the latency.
+  static constexpr int kBufferSamples = 128;
   // How far behind the paced time the callback plays, beyond one buffer: the program's thread
   // hands a change over this long before the device needs it.
   static constexpr Clocks kMargin = kClocksPerSecond / 1000;
