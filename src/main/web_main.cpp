@@ -12,6 +12,7 @@
 #include <variant>
 
 #include "app/run.h"
+#include "base/key_script_text.h"
 #include "host/web/page_parameters.h"
 #include "host/web/web_host.h"
 
@@ -40,6 +41,9 @@ EM_JS(char*, pageUnpackedKeys, (int* length, int* overLimit), {
   return copy;
 });
 
+// A turn for the browser while a long key script is read, so that the page stays answerable.
+EM_ASYNC_JS(void, pageTurn, (), { await new Promise(function(resolve) { setTimeout(resolve, 0); }); });
+
 EM_JS(void, pageParameters, (const char* help), { BoxelPage.parameters(UTF8ToString(help)); });
 // headless: the run has no real time; frames: its frame limit, or -1 for none.
 EM_JS(void, pageRunStarts, (int headless, double frames), { BoxelPage.runStarts(headless !== 0, frames); });
@@ -61,6 +65,7 @@ int main() {
   std::optional<UnpackedKeys> unpacked;
   if (script != nullptr) unpacked = UnpackedKeys{std::string(script, static_cast<std::size_t>(length)), overLimit != 0};
   std::free(script);
+  setKeyScriptTurn(pageTurn);
   auto parsed = pageOptions(query, unpacked ? &*unpacked : nullptr);
   unpacked.reset();
   std::free(query);
