@@ -486,6 +486,18 @@ try:
         print("measured: %s: %s took %.1f ms from the page's stop to the run's end" %
               (query, how, page_value("BoxelPage.stopTook") or -1))
 
+    # --- A long key script: the page answers while the program reads it -----------------------
+    squeezed = zlib.compressobj(9, zlib.DEFLATED, -15)
+    packed = squeezed.compress(b"0:x\n" + b"1:s\n" * 3000000) + squeezed.flush()
+    browser.get(base + "?headless&frames=10&packed-keys=" + base64.urlsafe_b64encode(packed).decode().rstrip("="))
+    seen = []
+    while not ended() and len(seen) < 3000:  # each a turn of the page
+        seen.append(state())
+        time.sleep(0.02)
+    check("loading" in seen and browser.title == "boxel: done",
+          "the page answers while it reads a 12 MB key script, then runs it",
+          "%s, %r" % ({one: seen.count(one) for one in set(seen)}, browser.title))
+
     # Boxel's time as the progress shows it.
     readings = [(12.34, "12.3 s"), (60, "1 min 0 s"), (9763.8, "2 h 42 min 43 s"), (90061, "1 d 1 h 1 min 1 s"),
                 (4294967295, "49710 d 6 h 28 min 15 s")]
