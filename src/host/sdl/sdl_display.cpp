@@ -4,6 +4,7 @@
 #include <SDL_syswm.h>
 
 #include <cstdint>
+#include <cstdlib>
 #include <ctime>
 #include <string>
 
@@ -34,6 +35,35 @@ namespace {
   if (!reason.empty()) detail += " (" + reason + ")";
   illegalFunctionCall("enterGraphicsMode", detail);
 }
+
+// SDL's X11 driver opens an input method as it starts, in the locale the environment names,
+// and Xlib's own input method then reads that locale's table of compose sequences, thousands of
+// lines (15 to 20 ms of the start, before the window exists). Keys are read here as key
+// presses, never as composed text, so the driver starts in the plain C locale, whose table is
+// small; the environment is put back as it was once the driver is up.
+class PlainLocaleWhileStarting {
+ public:
+  PlainLocaleWhileStarting() {
+    if (const char* all = std::getenv("LC_ALL"); all != nullptr) {
+      had_ = true;
+      saved_ = all;
+    }
+    ::setenv("LC_ALL", "C", 1);
+  }
+  ~PlainLocaleWhileStarting() {
+    if (had_) {
+      ::setenv("LC_ALL", saved_.c_str(), 1);
+    } else {
+      ::unsetenv("LC_ALL");
+    }
+  }
+  PlainLocaleWhileStarting(const PlainLocaleWhileStarting&) = delete;
+  PlainLocaleWhileStarting& operator=(const PlainLocaleWhileStarting&) = delete;
+
+ private:
+  bool had_ = false;
+  std::string saved_;
+};
 
 // Unless the user names SDL's video driver, only real displays are tried: the desktop's (X11,
 // Wayland) that the environment names, otherwise the console's own (KMS/DRM). SDL's off-screen
@@ -123,7 +153,12 @@ void SdlDisplay::startVideo() {
   // A display lost later on (its server killed, the connection closed by another client) ends
   // the run through the program, not inside the X library.
   x11::onConnectionLost(options_.displayLost);
-  if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
+  bool started = false;
+  {
+    const PlainLocaleWhileStarting plain;
+    started = SDL_InitSubSystem(SDL_INIT_VIDEO) == 0;
+  }
+  if (!started) {
     // A driver the user named has its own reason; otherwise the desktop's display is missing.
     if (const char* asked = SDL_getenv("SDL_VIDEODRIVER"); !options_.adopting() && (asked == nullptr || *asked == '\0'))
       illegalFunctionCall("enterGraphicsMode", kNoDisplay);
@@ -241,7 +276,7 @@ void SdlDisplay::present(const Screen& screen) {
   if (pictureStale_ || (screen.generation != shownGeneration_ && damage_.empty())) damage_.addWhole();
   if (damage_.empty() && !frameStale_ && !presenter_->behind()) return;
   const bool graphics = graphics_ && screen.mode == ScreenMode::Graphics;
-  if (options_.showFps && graphics) countFrame();
+  if (options_.showFps && graphics && !keyWait_) countFrame();
   presenter_->draw(graphics ? &screen : nullptr, damage_);
   damage_.clear();
   shownGeneration_ = screen.generation;
@@ -262,8 +297,31 @@ void SdlDisplay::countFrame() {
   char text[kOverlayColumns + 1];
   formatFrameRates(framesBegun_ * 1000.0 / elapsed, framesCounted_ * 1000.0 / elapsed, text);
   presenter_->setOverlay(text);
+  ratesShown_ = true;
   framesCounted_ = framesBegun_ = 0;
   rateStart_ = now;
+}
+
+void SdlDisplay::frameBegins() {
+  // The first frame after a key wait: the rates are measured afresh from here, not over the wait.
+  if (keyWait_) {
+    keyWait_ = false;
+    framesCounted_ = framesBegun_ = 0;
+    rateStart_ = 0;
+  }
+  ++framesBegun_;
+}
+
+// A key wait draws no frame and shows no new picture: the rates shown drop to zero at once,
+// rather than standing at the last second's until the drawing goes on.
+void SdlDisplay::keyWaitBegins() {
+  if (!options_.showFps || keyWait_) return;
+  keyWait_ = true;
+  if (!ratesShown_ || presenter_ == nullptr) return;
+  char text[kOverlayColumns + 1];
+  formatFrameRates(0, 0, text);
+  presenter_->setOverlay(text);
+  frameStale_ = true;  // shown by the present before the wait, though the screen is unchanged
 }
 
 void SdlDisplay::pumpEvents(KeyQueue& keys) {

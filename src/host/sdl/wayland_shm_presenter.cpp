@@ -300,14 +300,14 @@ void WaylandShmPresenter::send(Slot& slot, const Screen* screen) {
     sentBlank_ = true;
   } else {
     std::uint32_t* origin = slot.pixels + static_cast<std::ptrdiff_t>(picture_.y) * width_ + picture_.x;
-    pending_.reduceTo(kMostRects);
+    // The changes are scaled, copied and damaged as the console recorded them, each edge of an
+    // outline on its own, so that the work follows the pixels that changed.
     // This buffer was last drawn some presents ago. What changed up to the last picture sent is
     // copied from that picture's buffer, which the compositor may be reading but which nothing
     // writes now; only what changed since is scaled.
     const bool copyStale = slot.current && !pending_.whole() && lastSent_ != nullptr && lastSent_ != &slot &&
                            lastSent_->current && !slot.stale.empty();
     if (copyStale) {
-      slot.stale.reduceTo(kMostRects);
       for (const PixelRect& rect : slot.stale.rects()) copyFromLastSent(slot, scaler_.outputOf(rect));
       work_ = pending_;
     } else {
@@ -317,7 +317,6 @@ void WaylandShmPresenter::send(Slot& slot, const Screen* screen) {
       } else {
         for (const PixelRect& rect : pending_.rects()) work_.add(rect);
       }
-      work_.reduceTo(kMostRects);
     }
     buildPaletteLookup(screen->palette, lookup_);
     for (const PixelRect& rect : work_.rects()) scaler_.scaleRect(*screen, lookup_, origin, width_, rect);

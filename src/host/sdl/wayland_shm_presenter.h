@@ -31,8 +31,6 @@ namespace boxel {
 
 class WaylandShmPresenter final : public Presenter {
  public:
-  // The rectangles scaled and damaged in one present, at most.
-  static constexpr int kMostRects = 8;
   static constexpr int kBuffers = 2;
 
   // A presenter for a window on Wayland, or nullptr when the window is not on Wayland or the
