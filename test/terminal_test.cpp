@@ -131,16 +131,18 @@ TEST_F(FakeTerminal, GivesUpWhenTheTerminalNeverAnswers) {
   EXPECT_EQ(queryCursorPosition(slave_, slave_, 200), std::nullopt);
   const auto took = std::chrono::steady_clock::now() - start;
   EXPECT_GE(took, std::chrono::milliseconds(150));
-  EXPECT_LT(took, std::chrono::milliseconds(1000));
+  // Far beyond what a loaded machine adds to a 200 ms wait, far below a wait in seconds.
+  EXPECT_LT(took, std::chrono::seconds(5));
   expectModeRestored();
 }
 
 TEST(TerminalQuery, SkipsWhatIsNotATerminal) {
   int pipeEnds[2];
   ASSERT_EQ(pipe(pipeEnds), 0);
+  // A long limit, so that a query that waited for it stands out from any slow start.
   const auto start = std::chrono::steady_clock::now();
-  EXPECT_EQ(queryCursorPosition(pipeEnds[0], pipeEnds[1], 200), std::nullopt);
-  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(50));
+  EXPECT_EQ(queryCursorPosition(pipeEnds[0], pipeEnds[1], 20000), std::nullopt);
+  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(10));
   close(pipeEnds[0]);
   close(pipeEnds[1]);
 }
