@@ -12,7 +12,10 @@
 # share to the others, and together they never run more compilers than the pool holds.
 set -euo pipefail
 top=$(cd "$(dirname "$0")/.." && pwd)
+# Each step's end is shown with the time since the start, so that a slow step stands out.
+step_done() { echo "test.sh: $1 done at $((SECONDS / 60)) min $((SECONDS % 60)) s"; }
 "$top/scripts/install-deps.sh"
+step_done "package installation"
 "$top/scripts/check-format.sh"
 
 pool=${BOXEL_JOBS:-$(nproc)}
@@ -28,13 +31,19 @@ fuzzers: ; +@"$(TOP)/scripts/fuzz.sh" --build-only
 tidy: desktop ; +@"$(TOP)/scripts/check-tidy.sh"
 .PHONY: all desktop web sanitizers fuzzers tidy
 MAKE
+step_done "builds and clang-tidy"
 
 export SDL_AUDIODRIVER=${SDL_AUDIODRIVER:-dummy}
 # Twice as many tests as compile jobs at a time: the end-to-end tests spend most of their time
 # waiting on a window, a compositor or a clock, and those that bound something in real time
 # run alone (test/CMakeLists.txt).
 export BOXEL_TEST_JOBS=${BOXEL_TEST_JOBS:-$((2 * pool))}
-(cd "${BOXEL_BUILD_DIR:-$top/build}" && ctest --output-on-failure -j"$BOXEL_TEST_JOBS" --timeout 600)
+# A failed test does not stop the run: the sanitizer suite and the fuzzers still run, and the
+# run fails at the end.
+suite_status=0
+(cd "${BOXEL_BUILD_DIR:-$top/build}" && ctest --output-on-failure -j"$BOXEL_TEST_JOBS" --timeout 600) ||
+  suite_status=$?
+step_done "test suite"
 # The suite again under AddressSanitizer and UndefinedBehaviorSanitizer, and beside it each
 # fuzzer for a bounded time.
 "$top/scripts/fuzz.sh" >"${BOXEL_FUZZ_BUILD_DIR:-$top/build-fuzz}/fuzz-run.log" 2>&1 &
@@ -44,4 +53,8 @@ status=0
 fuzz_status=0
 wait "$fuzz_pid" || fuzz_status=$?
 cat "${BOXEL_FUZZ_BUILD_DIR:-$top/build-fuzz}/fuzz-run.log"
-((status == 0 && fuzz_status == 0)) || exit 1
+step_done "sanitizer suite and fuzzers"
+((suite_status == 0)) || echo "test.sh: the test suite FAILED (above)" >&2
+((status == 0)) || echo "test.sh: the sanitizer suite FAILED (above)" >&2
+((fuzz_status == 0)) || echo "test.sh: a fuzzer FAILED (above)" >&2
+((suite_status == 0 && status == 0 && fuzz_status == 0)) || exit 1
