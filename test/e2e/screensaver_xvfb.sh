@@ -40,14 +40,11 @@ start_boxel() {
 
 # Starts the owner's window of $1 x $2 and sets $window to its id (decimal).
 open_window() {
+  rm -f "$work/window"
   "$helper" create "$1" "$2" >"$work/window" &
   owner_pid=$!
   started_pids+=("$owner_pid")
-  # Up to 30 s: a loaded machine running the sanitizer build can be slow to start it.
-  for _ in $(seq 300); do
-    [ -s "$work/window" ] && break
-    sleep 0.1
-  done
+  wait_until test -s "$work/window"
   window=$(head -n 1 "$work/window")
   [ -n "$window" ] || { echo "FAIL: the owner's window did not appear"; exit 1; }
 }
@@ -65,15 +62,23 @@ sample() {
 
 # The window $1 shows the drawing, not the title screen (whose colours are blues only) or a
 # still picture such as the palette stripes: many colours with red or green, and the picture
-# changes within half a second. $2 names the run in messages.
+# changes. (A run may take a while to start on a loaded machine: both are waited for.) $2
+# names the run in messages.
 expect_pattern() {
   local id=$1 what=$2 first
-  sample "$id"
+  patterned() {
+    sample "$id"
+    [ "${tinted:-0}" -ge 20 ]
+  }
+  wait_until patterned ||
+    fail "$what: ${tinted:-no} colours with red or green, expected the pattern's many"
   first=$hash
-  [ "${tinted:-0}" -ge 20 ] || fail "$what: ${tinted:-no} colours with red or green, expected the pattern's many"
-  sleep 0.5
-  sample "$id"
-  [ "$hash" != "$first" ] || fail "$what: the picture does not change"
+  changed() {
+    sleep 0.1
+    sample "$id"
+    [ "$hash" != "$first" ]
+  }
+  wait_until changed || fail "$what: the picture does not change"
 }
 
 # Ends Boxel with SIGTERM; it must end by that signal, silently.
@@ -100,9 +105,11 @@ expect_pattern "$window" "--window-id at 1.5 s"
 [ "$edge_x" -eq 1 ] || fail "--window-id: no black bars left and right of the 4:3 picture in a 400 x 200 window"
 # The owner makes the window tall: the picture follows, now with bars above and below.
 "$helper" resize "$window" 200 400
-sleep 1
-sample "$window"
-[ "$edge_y" -eq 1 ] && [ "$edge_x" -eq 0 ] ||
+barred_above_and_below() {
+  sample "$window"
+  [ "$edge_y" -eq 1 ] && [ "$edge_x" -eq 0 ]
+}
+wait_until barred_above_and_below ||
   fail "--window-id: after resizing to 200 x 400, expected bars above and below only (edges x=$edge_x y=$edge_y)"
 expect_pattern "$window" "--window-id after a resize"
 terminate "--window-id"
@@ -116,7 +123,6 @@ echo "--window-id: pattern, letterbox and resize followed; SIGTERM left the wind
 # stay on the prompt; in screensaver mode it is ignored. --wav still records, silently.
 open_window 320 240
 XSCREENSAVER_WINDOW=$(printf '0x%x' "$window") start_boxel --wav "$work/saver.wav" /p
-sleep 1.5
 expect_pattern "$window" "XSCREENSAVER_WINDOW"
 terminate "XSCREENSAVER_WINDOW"
 [ "$(head -c 4 "$work/saver.wav" 2>/dev/null)" = RIFF ] || fail "XSCREENSAVER_WINDOW: --wav did not record a WAVE file"
@@ -138,7 +144,6 @@ echo "destroyed window: Boxel ended normally"
 # --- --root -----------------------------------------------------------------------------------
 root=$("$helper" root)
 start_boxel --root
-sleep 1.5
 expect_pattern "$root" "--root"
 [ "$width x $height" = "1280 x 1024" ] || fail "--root: root window is $width x $height"
 [ "$edge_y" -eq 1 ] || fail "--root: no black bars above and below the 4:3 picture on a 1280 x 1024 screen"
