@@ -29,6 +29,8 @@ done
 wav="$work/tones.wav"
 
 start_window --window --scale 2 --keys "$keys" --wav "$wav"
+# The run's clock runs from before its window appeared.
+appeared=$EPOCHREALTIME
 
 # step NAME COMMAND...: one change, then a moment for the program to see it; it must live on.
 step() {
@@ -56,8 +58,8 @@ echo "after the second Alt+Enter: ${WIDTH:-?} x ${HEIGHT:-?}"
 step "minimised in full screen" xdotool key alt+Return windowunmap --sync "$window"
 step "restored" xdotool windowmap --sync "$window" key alt+Return
 
-# Wait for the last tone, then Escape.
-sleep 2.5
+# Escape once the last tone (at 5.25 s of the run's clock) has played.
+sleep_since "$appeared" 6
 xdotool windowfocus --sync "$window" >/dev/null 2>&1
 press_keys Escape 1 0 >/dev/null || fail "Escape could not be typed"
 expect_status_0 "$pid" Escape
