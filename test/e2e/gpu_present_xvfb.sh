@@ -26,9 +26,8 @@ if ! compgen -G "/usr/lib/*/dri/swrast_dri.so" >/dev/null; then
 fi
 start_xvfb
 
-# The moments (seconds from start) of the captures; the keys fall well between them, seconds
-# apart, as a slow start (Mesa's driver on a busy machine) puts the program's clock behind the
-# moment the run was launched. Keys that share a moment are all found at once, so what the
+# The moments of the captures, in seconds from the window's appearing (the run's clock started
+# a little before); the keys fall well between them. Keys that share a moment are all found at once, so what the
 # screen holds when Enter holds it does not depend on how the run's start fell against real time.
 keys="5:x,5:Enter,9:x,9:Space,9:Enter"
 captures=(3.5 7.5 11.5 13.0)
@@ -40,19 +39,19 @@ run() {
     </dev/null >"$work/out" 2>"$work/err" &
   local pid=$!
   started_pids+=("$pid")
-  start=$(date +%s.%N)
   local window
   window=$(boxel_window)
   [[ -n $window ]] || { fail "$renderer: no window appeared: $(cat "$work/err")"; return; }
+  # The run's own start: its clock runs from before its window appeared, however long the
+  # start took.
+  start=$EPOCHREALTIME
   # Which presenter drew: only the OpenGL path maps Mesa's driver.
   sleep 0.3
   if grep -q swrast_dri "/proc/$pid/maps"; then used=gpu; else used=cpu; fi
   [[ $used == "$renderer" ]] || fail "$renderer: the run used the $used presenter"
   local i
   for i in "${!captures[@]}"; do
-    local wait
-    wait=$(python3 -c "import sys; print(max(0.0, $start + ${captures[$i]} - float(sys.argv[1])))" "$(date +%s.%N)")
-    sleep "$wait"
+    sleep_since "$start" "${captures[$i]}"
     xwd -silent -id "$window" >"$work/$renderer.${names[$i]}.xwd"
     # The resize comes after the third capture, while the picture is held.
     ((i == 2)) && xdotool windowsize "$window" 800 520
