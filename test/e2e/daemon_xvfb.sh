@@ -133,12 +133,8 @@ done
 (cd "$work/home" && exec env -i "${environment[@]}" "${as_user[@]}" \
   "$(command -v xscreensaver)" -no-splash -verbose) </dev/null >"$work/daemon.log" 2>&1 &
 daemon_pid=$!
-ready=
-for _ in $(seq 100); do
-  xscreensaver-command -version >/dev/null 2>&1 && { ready=1; break; }
-  sleep 0.1
-done
-if [[ -z $ready ]]; then
+daemon_answers() { xscreensaver-command -version >/dev/null 2>&1; }
+if ! wait_until daemon_answers; then
   echo "FAIL: the daemon did not start: $(tail -n 5 "$work/daemon.log")"
   exit 1
 fi
@@ -155,13 +151,18 @@ running() {
 
 # --- Activate: Boxel draws at once --------------------------------------------------------------
 xscreensaver-command -activate >/dev/null 2>&1 || fail "xscreensaver-command -activate failed"
-sleep 1
-read -r width height colours tinted _ _ first < <("$helper" sample "$root")
-pids=$(boxel_pids)
+# Boxel runs and its drawing (colours with red or green: the title's are blues alone) is on
+# the screen: a start on a loaded machine may take a while.
+drawing_shown() {
+  pids=$(boxel_pids)
+  read -r width height colours tinted _ _ first < <("$helper" sample "$root")
+  [[ -n $pids && ${tinted:-0} -ge 20 ]]
+}
+wait_until drawing_shown
 boxel_pid=${pids%% *}
 [[ -n $boxel_pid ]] && started_pids+=("$boxel_pid")
 if [[ -z $pids ]]; then
-  fail "no Boxel runs 1 s after -activate: $(grep -i -E 'boxel|forked|exited' "$work/daemon.log" | tail -n 5)"
+  fail "no Boxel runs 30 s after -activate: $(grep -i -E 'boxel|forked|exited' "$work/daemon.log" | tail -n 5)"
 else
   [[ $(wc -w <<<"$pids") -eq 1 ]] || fail "more than one Boxel runs: $pids"
   others=$(grep -o 'forked "[^"]*"' "$work/daemon.log" | grep -v -e 'boxel --root' -e 'xscreensaver-gl-visual')
@@ -173,10 +174,13 @@ else
     [[ $exe == "$work/bin/boxel" ]] || fail "the daemon ran $exe, expected $work/bin/boxel"
   fi
   [[ ${tinted:-0} -ge 20 ]] ||
-    fail "1 s after -activate the screen has ${tinted:-no} colours with red or green of ${colours:-no} (the title's text is in blues alone), expected the drawing"
-  sleep 0.5
-  read -r _ _ _ _ _ _ second < <("$helper" sample "$root")
-  [[ $second != "$first" ]] || fail "the picture on the screen does not change"
+    fail "30 s after -activate the screen has ${tinted:-no} colours with red or green of ${colours:-no} (the title's text is in blues alone), expected the drawing"
+  picture_changed() {
+    sleep 0.1
+    read -r _ _ _ _ _ _ second < <("$helper" sample "$root")
+    [[ $second != "$first" ]]
+  }
+  wait_until picture_changed || fail "the picture on the screen does not change"
   echo "activated: Boxel ($exe) shows ${width}x$height with $colours colours, $tinted with red or green"
 fi
 
@@ -185,12 +189,8 @@ fi
 # would no longer be among the daemon's descendants.
 xscreensaver-command -deactivate >/dev/null 2>&1 || fail "xscreensaver-command -deactivate failed"
 if [[ -n $boxel_pid ]]; then
-  gone=
-  for _ in $(seq 100); do
-    running "$boxel_pid" || { gone=1; break; }
-    sleep 0.1
-  done
-  [[ -n $gone ]] || fail "Boxel (pid $boxel_pid) still runs 10 s after -deactivate"
+  boxel_gone() { ! running "$boxel_pid"; }
+  wait_until boxel_gone || fail "Boxel (pid $boxel_pid) still runs 30 s after -deactivate"
   grep -q "killing pid $boxel_pid" "$work/daemon.log" || fail "the daemon did not say that it ended Boxel"
 fi
 [[ -z $(boxel_pids) ]] || fail "another Boxel runs after -deactivate: $(boxel_pids)"
@@ -202,11 +202,9 @@ removed=$(run_as_user "$removal_line") || fail "the page's removal line failed: 
 grep -q boxel "$work/home/.xscreensaver" && fail "~/.xscreensaver still names Boxel: $(grep boxel "$work/home/.xscreensaver")"
 log_lines=$(($(wc -l <"$work/daemon.log") + 1))
 xscreensaver-command -activate >/dev/null 2>&1 || fail "xscreensaver-command -activate failed after the removal"
-for _ in $(seq 50); do
-  [[ -n $(started_since "$log_lines") ]] && break
-  sleep 0.1
-done
-sleep 0.5
+something_started() { [[ -n $(started_since "$log_lines") ]]; }
+wait_until something_started
+sleep 0.5  # anything more the activation starts
 after=$(started_since "$log_lines")
 if [[ -z $after ]]; then
   fail "after the removal the daemon started no screensaver on -activate"

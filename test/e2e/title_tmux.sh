@@ -126,18 +126,21 @@ windowed() {
     kill -KILL "$(pane_pid "$name")" 2>/dev/null
     return 1
   fi
-  # The title stands from the first picture on; give the window time to show it.
-  sleep 1
-  if xwd -silent -id "$window" >"$work/$name.xwd" && ink_rows xwd "$work/$name.xwd" >"$work/$name.rows"; then
+  # The title stands whole from the first picture on: wait for the window to show one.
+  title_read() {
+    xwd -silent -id "$window" >"$work/$name.xwd" && ink_rows xwd "$work/$name.xwd" >"$work/$name.rows" &&
+      grep -q '#' "$work/$name.rows"
+  }
+  if wait_until title_read; then
     got=0
   else
-    fail "$name: the window's picture could not be read"
+    fail "$name: the window showed no title: $(cat "$work/$name.rows" 2>/dev/null | tr '\n' '|')"
   fi
   xdotool key --window "$window" Escape
   sleep 0.5
   xdotool key --window "$window" Escape
   status=$(pane_wait "$name")
-  [[ $status == 0 ]] || fail "$name: exit status '${status:-none within 20 s}': $(pane_stderr "$name")"
+  [[ $status == 0 ]] || fail "$name: exit status '${status:-none within 30 s}': $(pane_stderr "$name")"
   return "$got"
 }
 
