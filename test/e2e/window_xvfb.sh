@@ -26,12 +26,12 @@ else
   eval "$(xdotool getwindowgeometry --shell "$window")"
   [ "${WIDTH:-}x${HEIGHT:-}" = "640x480" ] || fail "window is ${WIDTH:-?}x${HEIGHT:-?}, expected 640x480"
 
-  # The title screen is drawn: the window is not black.
-  sleep 0.5
-  read -r _ _ mean < <(xwd -silent -id "$window" | python3 "$(dirname "$0")/helpers/xwd_image.py" stats)
-  case "${mean:-}" in
-    "" | 0.0000) fail "the window shows nothing (mean brightness '${mean:-}')" ;;
-  esac
+  # The title screen is drawn: the window is not black (once its first picture is shown).
+  lit() {
+    read -r _ _ mean < <(xwd -silent -id "$window" | python3 "$(dirname "$0")/helpers/xwd_image.py" stats)
+    [[ -n ${mean:-} && $mean != 0.0000 ]]
+  }
+  wait_until lit || fail "the window shows nothing (mean brightness '${mean:-}')"
 
   xdotool key --window "$window" space
   sleep 1
