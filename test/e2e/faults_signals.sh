@@ -11,8 +11,8 @@
 #            after the window appeared
 #   pause    a window paused by Enter at 0.5 s, waiting for a key; signal 1.5 s after the
 #            window appeared
-# The recording is no shorter than the time from the window's appearing to the signal (the
-# program's clock ran all that time) and no longer than the time from the launch to it.
+# The recording is no longer than the time from the launch to the signal, and holds what the
+# key script did before it.
 #
 # Usage: bash faults_signals.sh path/to/boxel
 set -u
@@ -30,17 +30,18 @@ for ((i = 0; i < 150; i++)); do
   tone_keys+=",$(printf '%d.%02d' $(((30 + 2 * i) / 100)) $(((30 + 2 * i) % 100))):$key"
 done
 
-# situation | options | seconds before the signal
+# situation | options | seconds before the signal | the least the recording must hold: past the
+# last thing the key script surely did by then (the first tones at 0.3 s, the pause at 0.5 s)
 situations=(
-  "drawing|--headless --keys 0:x|0.5"
-  "tone|--window --mute --keys $tone_keys|1.5"
-  "pause|--window --keys 0:x,0.5:Enter|1.5"
+  "drawing|--headless --keys 0:x|0.5|0"
+  "tone|--window --mute --keys $tone_keys|1.5|0.4"
+  "pause|--window --keys 0:x,0.5:Enter|1.5|0.6"
 )
 
 for signal in TERM INT HUP; do
   number=$(kill -l "$signal")
   for entry in "${situations[@]}"; do
-    IFS='|' read -r situation options seconds <<<"$entry"
+    IFS='|' read -r situation options seconds least <<<"$entry"
     name="${situation}_$signal"
     wav="$work/$name.wav"
     recording=(--wav "$wav")
@@ -75,10 +76,14 @@ for signal in TERM INT HUP; do
       :
     elif tones=$(wav_tones "$wav" 2>&1); then
       length=$(awk '$1 == "total" { print $2 }' <<<"$tones")
-      # The recording runs on the program's clock; it stops where the signal was taken.
-      awk -v low="$since_start" -v high="$since_launch" -v recorded="$length" \
-        'BEGIN { exit !(low - 0.1 <= recorded && recorded <= high + 0.5) }' ||
-        fail "$name: the recording is $length s long, the signal came $since_start s after the window appeared and $since_launch s after the start"
+      # The recording runs on the program's clock; it stops where the signal was taken: no
+      # later than the signal came after the launch, and past what the script did before it.
+      # (Not measured from below against real time: a run that falls far behind real time, as
+      # a sanitized build on a loaded machine can, gives up its lag, and its clock then shows
+      # less time than passed.)
+      awk -v low="$least" -v high="$since_launch" -v recorded="$length" \
+        'BEGIN { exit !(low <= recorded && recorded <= high + 0.5) }' ||
+        fail "$name: the recording is $length s long, the signal came $since_start s after the window appeared and $since_launch s after the start, after the script's first $least s"
       if [[ $situation == tone ]] && (($(grep -vc total <<<"$tones") == 0)); then
         fail "$name: no tone was playing"
       fi

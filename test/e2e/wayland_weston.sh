@@ -113,7 +113,13 @@ ends_quietly full
   --screenshot "$work/typed.png" </dev/null >"$work/typed.out" 2>"$work/typed.err" &
 pid=$!
 started_pids+=("$pid")
-sleep 2
+# Keys go to the window Weston has given the keyboard: wait for the window, in the middle of
+# the output, to cover the background there.
+window_shown() {
+  [[ $(xwd -silent -display "$weston_x" -root | python3 "$e2e_helpers/xwd_image.py" pixel 640 480) != 203040 ]]
+}
+wait_until window_shown || fail "the typed session's window did not appear"
+sleep 0.5  # and to have the keyboard
 press() { DISPLAY=$weston_x xdotool key "$1"; }
 press x
 title_ended=$EPOCHREALTIME
