@@ -19,7 +19,7 @@
 #include "console/display.h"
 #include "host/picture/palette_lookup.h"
 #include "host/picture/sharp_scaler.h"
-#include "program_fixture.h"
+#include "support/program_fixture.h"
 #include "timing/timer_event.h"
 #include "timing/virtual_timeline.h"
 

@@ -26,10 +26,13 @@ cleanup() {
 }
 trap cleanup EXIT
 
-Xvfb -displayfd 9 -screen 0 1280x1024x24 -nolisten tcp 9>"$work/display" 2>/dev/null &
-xvfb=$!
-for _ in $(seq 100); do [[ -s $work/display ]] && break; sleep 0.1; done
-export DISPLAY=":$(head -n 1 "$work/display")"
+# The X server starts as the end-to-end tests start it.
+# shellcheck source=../test/e2e/display_servers.bash
+source "$(dirname "$0")/../test/e2e/display_servers.bash"
+server_dir=$work
+xvfb_start 1280x1024 || { echo "tone_latency: $server_error" >&2; exit 1; }
+xvfb=$xvfb_pid
+export DISPLAY=$xvfb_display
 
 helpers=$(cd "$(dirname "$0")/../test/e2e/helpers" && pwd)
 python3 - "$work" "$PRESSES" "$BOXEL" "$helpers" <<'PY'

@@ -15,10 +15,10 @@
 
 #include "console/console.h"
 #include "console/text.h"
-#include "console_fixture.h"
 #include "host/picture/palette_lookup.h"
 #include "host/picture/rect_batch.h"
 #include "host/picture/sharp_scaler.h"
+#include "support/console_fixture.h"
 
 namespace boxel {
 
@@ -46,14 +46,8 @@ class DamageDisplay final : public NullDisplay {
   Damage damage;
 };
 
-struct DamageRig {
+struct DamageRig : test::ConsoleRigOn<DamageDisplay> {
   DamageRig() { console.enterGraphicsMode(); }
-  Screen screen;
-  KeyQueue keys;
-  RunClock clock;
-  test::QueueOnlyTimeline timeline{clock};
-  DamageDisplay display;
-  Console console{screen, keys, clock, timeline, display};
 };
 
 std::vector<PixelRect> rectsOf(const Damage& damage) { return {damage.rects().begin(), damage.rects().end()}; }

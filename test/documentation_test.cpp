@@ -20,7 +20,8 @@
 
 #include "app/title_texts.h"
 #include "app/usage_text.h"
-#include "binary_run.h"
+#include "support/binary_run.h"
+#include "support/scratch_files.h"
 
 namespace boxel {
 namespace {
@@ -28,9 +29,8 @@ namespace {
 using Names = std::set<std::string>;
 
 std::string sourceFile(const std::string& path) {
-  std::ifstream in(std::string(BOXEL_SOURCE_DIR) + "/" + path, std::ios::binary);
-  EXPECT_TRUE(in.good()) << path;
-  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+  EXPECT_TRUE(std::filesystem::is_regular_file(std::string(BOXEL_SOURCE_DIR) + "/" + path)) << path;
+  return test::sourceFile(path);
 }
 
 std::vector<std::string> linesOf(const std::string& text) {
@@ -255,17 +255,17 @@ TEST(Documentation, TheGifExampleHasTheFramesItSays) {
   std::smatch example;
   ASSERT_TRUE(
       std::regex_search(text, example, std::regex(R"(\n    build/boxel (--headless [^\n]*--gif boxel\.gif[^\n]*)\n)")));
-  testing::ScratchDirectory scratch;
+  test::ScratchDirectory scratch;
   std::vector<std::string> args;
   std::istringstream words(example[1]);
   for (std::string word; words >> word;) args.push_back(word == "boxel.gif" ? (scratch / "boxel.gif").string() : word);
 
-  ASSERT_EQ(testing::runBoxelBinary(args, scratch.path()).status, 0) << example[1];
+  ASSERT_EQ(test::runBoxelBinary(args, scratch.path()).status, 0) << example[1];
   const int every = gifFrames((scratch / "boxel.gif").string());
   EXPECT_NE(text.find("That minute is " + grouped(every) + " frames"), std::string::npos) << every << " frames";
 
   args.insert(args.end(), {"--gif-every", "4"});
-  ASSERT_EQ(testing::runBoxelBinary(args, scratch.path()).status, 0);
+  ASSERT_EQ(test::runBoxelBinary(args, scratch.path()).status, 0);
   const int everyFourth = gifFrames((scratch / "boxel.gif").string());
   EXPECT_NE(text.find("`--gif-every 4` keeps every fourth frame of\nthe drawing, " + grouped(everyFourth) + " frames"),
             std::string::npos)

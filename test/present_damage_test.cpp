@@ -14,30 +14,21 @@
 
 #include "console/console.h"
 #include "console/text.h"
-#include "console_fixture.h"
 #include "host/picture/palette_lookup.h"
 #include "host/picture/present_layout.h"
 #include "host/picture/sharp_scaler.h"
 #include "host/sdl/sdl_display.h"
+#include "support/console_fixture.h"
+#include "support/sdl_window.h"
 
 namespace boxel {
 namespace {
 
-SDL_Window* boxelWindow() {
-  for (Uint32 id = 1; id < 1000; ++id)
-    if (SDL_Window* window = SDL_GetWindowFromID(id)) return window;
-  return nullptr;
-}
+using test::boxelWindow;
 
-struct WindowRig {
-  explicit WindowRig(SdlDisplayOptions options) : display(options) { console.enterGraphicsMode(); }
+struct WindowRig : test::ConsoleRigOn<SdlDisplay> {
+  explicit WindowRig(SdlDisplayOptions options) : ConsoleRigOn({}, options) { console.enterGraphicsMode(); }
   ~WindowRig() { display.restore(); }
-  Screen screen;
-  KeyQueue keys;
-  RunClock clock;
-  test::QueueOnlyTimeline timeline{clock};
-  SdlDisplay display;
-  Console console{screen, keys, clock, timeline, display};
 };
 
 // The window's buffer against the whole screen scaled afresh into the 4:3 rectangle.

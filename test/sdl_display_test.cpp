@@ -6,11 +6,18 @@
 
 #include <cstdlib>
 #include <string>
+#include <string_view>
+#include <vector>
 
 #include "base/errors.h"
+#include "host/picture/overlay_text.h"
+#include "host/picture/present_layout.h"
+#include "support/sdl_window.h"
 
 namespace boxel {
 namespace {
+
+using test::boxelWindow;
 
 class DummyDisplay : public testing::Test {
  protected:
@@ -23,11 +30,6 @@ class DummyDisplay : public testing::Test {
   }
   void TearDown() override { unsetenv("SDL_VIDEODRIVER"); }
 
-  static SDL_Window* boxelWindow() {
-    for (Uint32 id = 1; id < 1000; ++id)
-      if (SDL_Window* window = SDL_GetWindowFromID(id)) return window;
-    return nullptr;
-  }
   // The colour shown at (x, y) of the window, as 0xRRGGBB.
   static std::uint32_t shownAt(int x, int y) {
     SDL_Surface* surface = SDL_GetWindowSurface(boxelWindow());
@@ -109,6 +111,56 @@ TEST_F(DummyDisplay, DrawsOnlyWhenSomethingChangedAndNeverWhileMinimised) {
   display.pumpEvents(keys_);
   display.present(screen_);
   EXPECT_EQ(shownAt(100, 100), 0x000000u);
+  display.restore();
+}
+
+// --fps: while the program waits for a key (an Enter pause) it begins no frame and shows no new
+// picture; the overlay says so at once instead of standing at the last second's rates.
+TEST_F(DummyDisplay, InAKeyWaitTheFrameRatesReadZero) {
+  SdlDisplayOptions options{true, 2};
+  options.showFps = true;
+  SdlDisplay display(options);
+  display.enterGraphics();
+  const PixelRect picture = pictureRect(640, 480);
+  const PixelRect box = overlayBox(picture);
+  ASSERT_GT(box.width, 0);
+  // The overlay as shown, and as it shows `text`.
+  const auto shownBox = [&] {
+    std::vector<std::uint32_t> pixels;
+    for (int y = box.y; y < box.bottom(); ++y)
+      for (int x = box.x; x < box.right(); ++x) pixels.push_back(shownAt(x, y));
+    return pixels;
+  };
+  const auto boxShowing = [&](std::string_view text) {
+    std::vector<std::uint32_t> window(640 * 480, 0);
+    drawOverlay(window.data(), 640, picture, text);
+    std::vector<std::uint32_t> pixels;
+    for (int y = box.y; y < box.bottom(); ++y)
+      for (int x = box.x; x < box.right(); ++x)
+        pixels.push_back(window[static_cast<std::size_t>(y * 640 + x)] & 0xFFFFFF);
+    return pixels;
+  };
+  char zero[kOverlayColumns + 1];
+  formatFrameRates(0, 0, zero);
+  const std::vector<std::uint32_t> stopped = boxShowing(zero);
+  const std::vector<std::uint32_t> black(stopped.size(), 0);
+
+  // Drawing: a frame and a new picture at a time, until the first rates are shown (a second).
+  const Uint32 start = SDL_GetTicks();
+  while (shownBox() == black && SDL_GetTicks() - start < 20000) {
+    display.frameBegins();
+    screen_.at(300, 190) ^= 1;
+    ++screen_.generation;
+    display.present(screen_);
+    SDL_Delay(5);
+  }
+  ASSERT_NE(shownBox(), black) << "no rates shown after drawing";
+  ASSERT_NE(shownBox(), stopped) << "the drawing's rates read zero";
+
+  // The pause: the unchanged screen is presented once more, now with rates of zero.
+  display.keyWaitBegins();
+  display.present(screen_);
+  EXPECT_EQ(shownBox(), stopped);
   display.restore();
 }
 

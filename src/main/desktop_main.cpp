@@ -49,6 +49,7 @@ int runMain(int argc, char** argv) {
   }
   if (auto error = applyScreensaverMode(options, std::getenv(kScreensaverWindowVariable))) return usageError(*error);
   installStopSignals();
+  failWritesInsteadOfSignals();
   SystemHost host(options);
   return runBoxel(options, host);
 }

@@ -8,6 +8,9 @@
 # ended by the EXIT trap.
 
 e2e_helpers=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)/helpers
+# The display servers (and wait_until), shared with the benchmarks.
+# shellcheck source=display_servers.bash
+source "$(dirname "${BASH_SOURCE[0]}")/display_servers.bash"
 
 failures=0
 fail() {
@@ -40,7 +43,10 @@ cleanup() {
   local pid
   for pid in "${started_pids[@]}"; do kill -KILL "$pid" 2>/dev/null; done
   [[ -n $tmux_socket ]] && tmux -L "$tmux_socket" kill-server >/dev/null 2>&1
-  [[ -n $xvfb_pid ]] && kill "$xvfb_pid" 2>/dev/null
+  # Only servers still running as this shell's jobs: the number of one that ended may be
+  # someone else's process by now.
+  local running=" $(jobs -p | tr '\n' ' ') "
+  for pid in "${server_pids[@]}"; do [[ $running == *" $pid "* ]] && kill "$pid" 2>/dev/null; done
   wait 2>/dev/null
   [[ -n $work ]] && rm -rf "$work"
 }
@@ -48,6 +54,7 @@ cleanup() {
 # Makes the scratch directory $work and arranges for the clean-up at exit.
 e2e_setup() {
   work=$(mktemp -d)
+  server_dir=$work
   trap cleanup EXIT
 }
 
@@ -64,27 +71,6 @@ need_boxel() {
     echo "FAIL: $BOXEL --version fails"
     exit 1
   fi
-}
-
-# wait_until [-t SECONDS] COMMAND [ARGUMENT...]: runs COMMAND every 50 ms until it succeeds;
-# false when it has not within SECONDS (default 30) of the machine's clock. The deadline only
-# keeps a script from hanging: it is far beyond what a loaded machine needs, so that a check
-# fails on a fault, never on a slow start.
-wait_until() {
-  local seconds=30
-  if [[ $1 == -t ]]; then
-    seconds=$2
-    shift 2
-  fi
-  local whole=${seconds%%.*} fraction=${seconds#*.}
-  [[ $seconds == *.* ]] || fraction=0
-  fraction=${fraction}000000
-  local now=${EPOCHREALTIME/./}
-  local deadline=$((now + ${whole:-0} * 1000000 + 10#${fraction:0:6}))
-  until "$@"; do
-    ((${EPOCHREALTIME/./} < deadline)) || return 1
-    sleep 0.05
-  done
 }
 
 # seconds_since START: the seconds since START, an $EPOCHREALTIME reading.
@@ -129,27 +115,19 @@ expect_signal_end() {
   fi
 }
 
-# start_xvfb [WxH]: starts a private X server of WxH pixels (default 1280x1024; Xvfb picks a
-# free display number itself and reports it once it is ready) and exports DISPLAY for it. SDL is
-# told to use X and no sound card. Scripts that drive windows with xdotool ask for it themselves.
+# start_xvfb [WxH]: starts a private X server of WxH pixels (default 1280x1024) and exports
+# DISPLAY for it. SDL is told to use X and no sound card. Scripts that drive windows with
+# xdotool ask for it themselves.
 start_xvfb() {
   need_tools Xvfb
-  rm -f "$work/display"
-  Xvfb -displayfd 9 -screen 0 "${1:-1280x1024}x24" -nolisten tcp 9>"$work/display" 2>"$work/xvfb.log" &
-  xvfb_pid=$!
-  if ! wait_until test -s "$work/display"; then
-    echo "FAIL: Xvfb did not start: $(cat "$work/xvfb.log")"
-    exit 1
-  fi
-  DISPLAY=":$(head -n 1 "$work/display")"
-  export DISPLAY
+  xvfb_start "${1:-1280x1024}" || { echo "FAIL: $server_error"; exit 1; }
+  export DISPLAY=$xvfb_display
   unset WAYLAND_DISPLAY SDL_VIDEODRIVER
   export SDL_AUDIODRIVER=${SDL_AUDIODRIVER:-dummy}
 }
 
-# start_weston SCALE WIDTH HEIGHT: starts Weston, a Wayland compositor, on a private X server
-# of WIDTH x HEIGHT pixels, which its X11 backend fills with its one output at desktop scale
-# SCALE (drawn on the processor); its shell shows a plain background and no panel. Exports
+# start_weston SCALE WIDTH HEIGHT: starts Weston on a private X server of WIDTH x HEIGHT pixels,
+# which its one output fills at desktop scale SCALE (display_servers.bash says more). Exports
 # WAYLAND_DISPLAY and a private XDG_RUNTIME_DIR and unsets DISPLAY, so that a program started
 # now finds only Wayland; weston_x names the X server (for xwd, and xdotool, whose keys reach
 # the focused Wayland window through Weston's keyboard). A Weston started before is ended.
@@ -161,33 +139,10 @@ start_weston() {
   need_tools weston xwininfo xwd xdotool python3
   start_xvfb "${width}x${height}"
   weston_x=$DISPLAY
-  mkdir -p "$work/runtime"
-  chmod 700 "$work/runtime"
-  printf '[core]\nidle-time=0\n[shell]\nbackground-color=0xff203040\npanel-position=none\n' >"$work/weston.ini"
-  local socket=boxel-e2e-$$
-  DISPLAY=$weston_x XDG_RUNTIME_DIR=$work/runtime weston --backend=x11-backend.so --use-pixman \
-    --socket="$socket" --width=$((width / scale)) --height=$((height / scale)) --scale="$scale" \
-    --config="$work/weston.ini" >"$work/weston.log" 2>&1 &
-  weston_pid=$!
-  started_pids+=("$weston_pid")
-  weston_ready() {
-    [[ -S $work/runtime/$socket ]] && DISPLAY=$weston_x xwininfo -root -children 2>/dev/null | grep -q Weston
-  }
-  if ! wait_until weston_ready; then
-    echo "FAIL: weston did not start: $(tail -n 5 "$work/weston.log")"
-    exit 1
-  fi
-  # The shell's own client draws the background and tells the shell the output's layout; until
-  # it has, a full-screen window may be given the wrong size. Wait for the background's colour.
-  weston_background() {
-    xwd -silent -display "$weston_x" -root | python3 "$e2e_helpers/xwd_image.py" pixel -1 -1 |
-      grep -qx 203040
-  }
-  wait_until weston_background ||
-    { echo "FAIL: weston's shell drew no background: $(tail -n 5 "$work/weston.log")"; exit 1; }
+  weston_start "$weston_x" "$width" "$height" "$scale" || { echo "FAIL: $server_error"; exit 1; }
   # Keep Weston's pointer in a corner, out of the pictures.
   DISPLAY=$weston_x xdotool mousemove 0 0
-  export WAYLAND_DISPLAY=$socket XDG_RUNTIME_DIR=$work/runtime
+  export WAYLAND_DISPLAY=$weston_socket XDG_RUNTIME_DIR=$weston_runtime
   unset DISPLAY SDL_VIDEODRIVER
   export SDL_AUDIODRIVER=${SDL_AUDIODRIVER:-dummy}
 }
@@ -197,6 +152,12 @@ stop_weston() {
   [[ -n $xvfb_pid ]] && kill "$xvfb_pid" 2>/dev/null && wait "$xvfb_pid" 2>/dev/null
   weston_pid= xvfb_pid=
   return 0
+}
+
+# start_openbox: the window manager openbox on the X server of $DISPLAY, up and announced.
+start_openbox() {
+  need_tools openbox xprop
+  openbox_start "$DISPLAY" || { echo "FAIL: $server_error"; exit 1; }
 }
 
 # The id of the visible Boxel window, waiting up to 20 s for it; empty when none appeared.

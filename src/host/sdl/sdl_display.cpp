@@ -276,7 +276,7 @@ void SdlDisplay::present(const Screen& screen) {
   if (pictureStale_ || (screen.generation != shownGeneration_ && damage_.empty())) damage_.addWhole();
   if (damage_.empty() && !frameStale_ && !presenter_->behind()) return;
   const bool graphics = graphics_ && screen.mode == ScreenMode::Graphics;
-  if (options_.showFps && graphics) countFrame();
+  if (options_.showFps && graphics && !keyWait_) countFrame();
   presenter_->draw(graphics ? &screen : nullptr, damage_);
   damage_.clear();
   shownGeneration_ = screen.generation;
@@ -297,8 +297,31 @@ void SdlDisplay::countFrame() {
   char text[kOverlayColumns + 1];
   formatFrameRates(framesBegun_ * 1000.0 / elapsed, framesCounted_ * 1000.0 / elapsed, text);
   presenter_->setOverlay(text);
+  ratesShown_ = true;
   framesCounted_ = framesBegun_ = 0;
   rateStart_ = now;
+}
+
+void SdlDisplay::frameBegins() {
+  // The first frame after a key wait: the rates are measured afresh from here, not over the wait.
+  if (keyWait_) {
+    keyWait_ = false;
+    framesCounted_ = framesBegun_ = 0;
+    rateStart_ = 0;
+  }
+  ++framesBegun_;
+}
+
+// A key wait draws no frame and shows no new picture: the rates shown drop to zero at once,
+// rather than standing at the last second's until the drawing goes on.
+void SdlDisplay::keyWaitBegins() {
+  if (!options_.showFps || keyWait_) return;
+  keyWait_ = true;
+  if (!ratesShown_ || presenter_ == nullptr) return;
+  char text[kOverlayColumns + 1];
+  formatFrameRates(0, 0, text);
+  presenter_->setOverlay(text);
+  frameStale_ = true;  // shown by the present before the wait, though the screen is unchanged
 }
 
 void SdlDisplay::pumpEvents(KeyQueue& keys) {

@@ -1,6 +1,7 @@
 #pragma once
 // The SDL window or full screen that shows the console's screen in a real run, and the
-// keyboard behind it.
+// keyboard behind it: SDL's start, the choice of presenter, the events and the waits for them.
+// Where Boxel's own window goes and how large it is, WindowPlacement decides.
 
 #include <cstdint>
 #include <memory>
@@ -30,7 +31,8 @@ class SdlDisplay final : public Display {
   void waitEvents(int timeoutMs) override;
   double refreshRate() const override { return refreshRate_; }
   bool closeRequested() const override { return closeRequested_; }
-  void frameBegins() override { ++framesBegun_; }
+  void frameBegins() override;
+  void keyWaitBegins() override;
   Damage* damageRecord() override { return &damage_; }
 
  private:
@@ -66,6 +68,8 @@ class SdlDisplay final : public Display {
   std::uint32_t rateStart_ = 0;              // --fps: SDL_GetTicks() when the count began
   int framesCounted_ = 0;                    // --fps: pictures presented since then
   int framesBegun_ = 0;                      // --fps: frames of the drawing begun since then
+  bool ratesShown_ = false;                  // --fps: the overlay shows rates
+  bool keyWait_ = false;                     // --fps: the program waits for a key and draws no frame
   bool minimised_ = false;
   bool graphics_ = false;     // false after leaveGraphics: the blank text screen
   bool pictureStale_ = true;  // the presenter does not hold the current screen

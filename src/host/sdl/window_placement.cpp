@@ -74,9 +74,10 @@ void WindowPlacement::show(SDL_Window* window) {
 
 // Shrinks a window of the default size whose frame would run off the usable area. Called
 // before the window is shown: on X the window manager is asked what frame it will give the
-// window (SDL learns it only once the window is mapped, too late to size it unseen).
+// window (SDL learns it only once the window is mapped, too late to size it unseen). A window
+// made full screen gets the same size for when it leaves full screen, as --window would have.
 void WindowPlacement::fitFrame(SDL_Window* window) {
-  if (fullScreen_ || askedScale_ > 0) return;
+  if (askedScale_ > 0) return;
   SDL_Rect usable{0, 0, kFallbackDisplayWidth, kFallbackDisplayHeight};
   if (SDL_GetDisplayUsableBounds(0, &usable) != 0) return;
   Borders borders;
@@ -91,8 +92,21 @@ void WindowPlacement::fitFrame(SDL_Window* window) {
   while (scale > kSmallestDefaultScale && !fitsScale(scale, usable, borders)) --scale;
   if (scale == scale_) return;
   scale_ = scale;
-  SDL_SetWindowSize(window, kWindowUnitWidth * scale, kWindowUnitHeight * scale);
-  SDL_SetWindowPosition(window, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED);
+  const int width = kWindowUnitWidth * scale, height = kWindowUnitHeight * scale;
+  SDL_SetWindowSize(window, width, height);
+  if (!fullScreen_) {
+    SDL_SetWindowPosition(window, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED);
+    return;
+  }
+  // Full screen, SDL only notes the size for later (and would centre it by the full-screen
+  // size), while the window manager gives the window back the place and size it was mapped at:
+  // both are set here, the frame centred in the usable area (an X window's place is its
+  // frame's, as the manager reads it).
+  const int x = usable.x + (usable.w - width - borders.left - borders.right) / 2 + borders.left;
+  const int y = usable.y + (usable.h - height - borders.top - borders.bottom) / 2 + borders.top;
+  SDL_SetWindowPosition(window, x, y);
+  if (const WindowSystem on = windowSystemOf(window); on.onX11())
+    x11::placeUnmappedWindow(on.x11, on.x11Window, x - borders.left, y - borders.top, width, height);
 }
 
 void WindowPlacement::coverDisplay(SDL_Window* window) const {

@@ -2,6 +2,7 @@
 
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
+#include <X11/Xutil.h>
 
 #include <poll.h>
 
@@ -151,6 +152,24 @@ std::optional<FrameExtents> requestFrameExtents(X11Connection* connection, X11Wi
     poll(nullptr, 0, kLookEveryMs);
   }
   return std::nullopt;
+}
+
+void placeUnmappedWindow(X11Connection* connection, X11WindowId window, int x, int y, int width, int height) {
+  // The normal hints carry the place too, for managers that read it from there.
+  XSizeHints* hints = XAllocSizeHints();
+  if (hints != nullptr) {
+    long supplied = 0;
+    XGetWMNormalHints(connection, window, hints, &supplied);
+    hints->flags |= USPosition | USSize;
+    hints->x = x;
+    hints->y = y;
+    hints->width = width;
+    hints->height = height;
+    XSetWMNormalHints(connection, window, hints);
+    XFree(hints);
+  }
+  XMoveResizeWindow(connection, window, x, y, static_cast<unsigned>(width), static_cast<unsigned>(height));
+  XFlush(connection);
 }
 
 bool windowManagerRunning() {

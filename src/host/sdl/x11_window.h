@@ -64,4 +64,9 @@ struct FrameExtents {
 // runs, or none answered in time.
 std::optional<FrameExtents> requestFrameExtents(X11Connection* connection, X11WindowId window, int timeoutMs);
 
+// Moves and sizes a window that is not mapped yet, its place and size for the window manager to
+// take when it maps it: a window mapped full screen gets them back when it leaves full screen.
+// (x, y) is where the frame's top left corner goes.
+void placeUnmappedWindow(X11Connection* connection, X11WindowId window, int x, int y, int width, int height);
+
 }  // namespace boxel::x11
