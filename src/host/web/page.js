@@ -19,6 +19,7 @@ var BoxelPage = (function () {
   var audio = null;           // the AudioContext, made on the first key or tap as browsers require
   var layoutMap = null;       // the keyboard layout's unshifted characters, where known
   var lastError = '';         // the program's last line on standard error
+  var stripesFirst = false;   // the title shows the palette's stripes first (tail=/p)
   var endNote = '';           // what the run said of a key it lacked on the title, for the end
   var parameterHelp = '';     // the parameters the page takes, one a line
   var unpacked = null;        // what came of packed-keys: { script, overLimit }, or null
@@ -116,7 +117,9 @@ var BoxelPage = (function () {
     var status = $('status');
     status.textContent = '';
     var words = {
-      title: touch ? 'Tap the picture to start.' : 'Any key starts the drawing.',
+      title: stripesFirst ? (touch ? 'The palette stripes take a tap of their own; the next tap starts the drawing.'
+                                   : 'The palette stripes take a key of their own; the next key starts the drawing.')
+                          : touch ? 'Tap the picture to start.' : 'Any key starts the drawing.',
       paused: touch ? 'Paused: a tap on the picture goes on.' : 'Paused: any key goes on.',
       ended: stopping ? 'Stopped.' : 'The run has ended.'
     }[state];
@@ -275,8 +278,9 @@ var BoxelPage = (function () {
     }, 0);
   }
 
-  function runStarts(isHeadless, frames) {
+  function runStarts(isHeadless, frames, stripes) {
     headless = isHeadless;
+    stripesFirst = stripes;
     frameLimit = frames;
     if (headless) {
       setState('headless');

@@ -24,6 +24,8 @@ Serves SITE_DIR on 127.0.0.1 (python's http.server, on a free port) and checks:
   bar's Enter pauses, the next tap resumes, Esc ends; the session turned into a link (Share)
   holds the keys the keyboard would have typed and replays, headless and in real time, to the
   screenshot of the desktop's --keys @FILE replay; a long script travels packed and replays;
+- with tail=/p the title's words say that the palette stripes take a key of their own, and the
+  second key starts the drawing;
 - the fps text reads 0.0 fps, 0.0 pictures/s in an Enter pause, and the rates again after it;
 - a headless page that ends on the title says which key it lacked in the desktop's words (the
   palette stripes of /p take one of their own);
@@ -393,6 +395,23 @@ try:
     type_key("x")
     check(wait_for(lambda: state() == "drawing", 5) and wait_for(lambda: not reads_zero(fps_cells()), 10),
           "after the pause the fps text reads the drawing's rates again", state())
+
+    # --- tail=/p: the palette stripes come before the title's last line and take a key of their
+    # own; the next key starts the drawing ------------------------------------------------------
+    browser.get(page_url([("tail", "/p")]))
+    words = lambda: browser.execute_script("return document.getElementById('status').textContent")
+    check(wait_for(lambda: state() == "title", 15) and
+          "The palette stripes take a key of their own; the next key starts the drawing." in words(),
+          "with tail=/p the title's words say that the stripes take a key of their own", "%r %r" % (state(), words()))
+    stripes = canvas()
+    type_key("x")
+    left = wait_for(lambda: canvas() != stripes and state() == "title", 5)
+    title = canvas()
+    time.sleep(0.5)
+    check(left and state() == "title" and canvas() == title,
+          "the first key leaves the stripes for the title's last line, which waits for another", state())
+    type_key("x")
+    check(wait_for(lambda: state() == "drawing" and canvas() != title, 5), "the second key starts the drawing", state())
 
     # --- Headless pages offer the desktop's PNG bytes ------------------------------------------
     cases = [
