@@ -32,11 +32,12 @@ compositor_user_command() {
   return 0
 }
 
-# wait_for_socket DIR TENTHS: waits for a Wayland socket (wayland-N) in DIR; prints its name.
+# wait_for_socket DIR TENTHS [NAME]: waits for the Wayland socket NAME (default: the first
+# wayland-N) in DIR; prints its name.
 wait_for_socket() {
-  local dir=$1 tenths=$2 i socket
+  local dir=$1 tenths=$2 name=${3:-wayland-*} i socket
   for ((i = 0; i < tenths; i++)); do
-    for socket in "$dir"/wayland-*; do
+    for socket in "$dir"/$name; do
       [[ -S $socket ]] && { basename "$socket"; return 0; }
     done
     sleep 0.1
@@ -44,11 +45,12 @@ wait_for_socket() {
   return 1
 }
 
-# compositor_started NAME DIR PID LOG: waits up to 30 s for the compositor's socket and exports
-# WAYLAND_DISPLAY and XDG_RUNTIME_DIR for it; ends the script as failed when none came.
+# compositor_started NAME DIR PID LOG [SOCKET]: waits up to 30 s for the compositor's socket (named
+# SOCKET, or the first wayland-N) and exports WAYLAND_DISPLAY and XDG_RUNTIME_DIR for it; ends
+# the script as failed when none came.
 compositor_started() {
   local name=$1 dir=$2 pid=$3 log=$4 socket
-  if ! socket=$(wait_for_socket "$dir" 300) || ! kill -0 "$pid" 2>/dev/null; then
+  if ! socket=$(wait_for_socket "$dir" 300 "${5:-}") || ! kill -0 "$pid" 2>/dev/null; then
     echo "FAIL: $name did not start: $(tail -n 5 "$log")"
     exit 1
   fi
@@ -88,4 +90,31 @@ CONFIG
   done
   [[ -S $SWAYSOCK ]] || { echo "FAIL: sway's IPC did not answer: $(tail -n 5 "$work/sway.log")"; exit 1; }
   export SWAYSOCK
+}
+
+# start_mutter WIDTH HEIGHT: starts mutter, GNOME's compositor, nested in a private X server of
+# WIDTH x HEIGHT pixels (an X window of its own holds its one output of that size, which
+# MUTTER_DEBUG_DUMMY_MODE_SPECS sets), under a D-Bus session of its own, without XWayland.
+# Exports WAYLAND_DISPLAY and XDG_RUNTIME_DIR; mutter_x names the X server (xdotool's keys reach
+# the focused Wayland window through mutter's X window); mutter_pid is mutter's process.
+mutter_pid=
+mutter_x=
+start_mutter() {
+  local width=$1 height=$2 dir
+  need_tools mutter dbus-run-session xdotool pgrep
+  start_xvfb "${width}x${height}"
+  mutter_x=$DISPLAY
+  dir=$(compositor_runtime mutter-runtime)
+  compositor_user_command
+  env -i PATH=/usr/sbin:/usr/bin:/sbin:/bin HOME="$dir" XDG_RUNTIME_DIR="$dir" DISPLAY="$mutter_x" \
+    MUTTER_DEBUG_DUMMY_MODE_SPECS="${width}x${height}" GSETTINGS_BACKEND=memory \
+    "${as_user[@]}" dbus-run-session -- mutter --nested --wayland --no-x11 --wayland-display=boxel-mutter \
+    >"$work/mutter.log" 2>&1 &
+  local session=$!
+  started_pids+=("$session")
+  compositor_started mutter "$dir" "$session" "$work/mutter.log" boxel-mutter
+  # mutter itself, a child of the session's runner beside the bus daemon.
+  mutter_pid=$(pgrep -P "$session" -x mutter)
+  [[ -n $mutter_pid ]] || { echo "FAIL: no mutter process under the session $session"; exit 1; }
+  started_pids+=("$mutter_pid")
 }
