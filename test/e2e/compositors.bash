@@ -118,3 +118,105 @@ start_mutter() {
   [[ -n $mutter_pid ]] || { echo "FAIL: no mutter process under the session $session"; exit 1; }
   started_pids+=("$mutter_pid")
 }
+
+# --- Checks shared by the scripts on these compositors -----------------------------------------
+# They run Boxel as $BOXEL; pid is the run in question, its standard error in $work/NAME.err.
+# A script defines type_key KEY, which types KEY (an X key name) into the focused window.
+
+# held_screen PNG OPTION...: the screen a run with OPTIONs holds in an Enter pause, from a
+# headless run (the picture the window runs are compared with).
+held_screen() {
+  local png=$1
+  shift
+  "$BOXEL" --headless "$@" --keys "1:x,1:Enter" --screenshot "$png" >"$work/headless.out" 2>&1 ||
+    fail "the headless run failed: $(cat "$work/headless.out")"
+}
+
+# shows_screen NAME CAPTURE PNG W H [X Y]: the capture (xwd or PPM) shows the screen of PNG as a
+# W x H picture (at X, Y, or anywhere).
+shows_screen() {
+  local name=$1 capture=$2 result
+  shift 2
+  result=$(python3 "$e2e_helpers/screen_in_capture.py" "$capture" "$@")
+  echo "$name: $result"
+  [[ $result == "found at"* ]] || fail "$name: $result"
+}
+
+# end_with_escape NAME: Escape (typed up to three times, the first may only resume a pause) ends
+# the run with status 0 and nothing on standard error.
+end_with_escape() {
+  local name=$1 i
+  for ((i = 0; i < 3; i++)); do
+    kill -0 "$pid" 2>/dev/null || break
+    type_key Escape
+    sleep 0.5
+  done
+  if expect_status_0 "$pid" 100 "Escape ($name)"; then
+    [[ -s $work/$name.err ]] && fail "$name wrote to standard error: $(cat "$work/$name.err")"
+  fi
+}
+
+# expect_compositor_lost NAME: the run ends, its compositor gone, with status 5 and Boxel's one
+# line naming the display.
+expect_compositor_lost() {
+  local name=$1 status
+  if ! ended_within "$pid" 100; then
+    fail "$name: the run went on for 10 s after its compositor went away"
+    return
+  fi
+  wait "$pid"
+  status=$?
+  echo "$name: compositor gone: status $status: $(tr '\n' '|' <"$work/$name.err")"
+  [[ $status == 5 ]] || fail "$name: status $status when the compositor went away, expected 5"
+  [[ $(cat "$work/$name.err") == "boxel: Illegal function call in display: the connection to Wayland display $WAYLAND_DISPLAY was lost" ]] ||
+    fail "$name: not Boxel's one line for a lost compositor: $(tr '\n' '|' <"$work/$name.err")"
+}
+
+# stop_while_frozen COMPOSITOR_PID MOMENT SIGNAL: the compositor stopped (SIGSTOP) before Boxel
+# starts (MOMENT start-up) or once its window runs (MOMENT run), SIGNAL (TERM, INT or HUP) ends
+# Boxel as the signal does, with its screenshot, key record and recording written. Prints the
+# time from the signal to the end; the check allows 10 s (a loaded machine), the compositor
+# staying stopped all along.
+stop_while_frozen() {
+  local compositor=$1 moment=$2 signal=$3 dir status ended
+  dir=$work/stop-$moment-$signal
+  mkdir -p "$dir"
+  [[ $moment == start-up ]] && kill -STOP "$compositor"
+  # A background job starts with SIGINT ignored, which Boxel keeps: it is given back.
+  env --default-signal=INT "$BOXEL" --window --scale 2 --mute --keys 0:x --screenshot "$dir/shot.png" \
+    --record-keys "$dir/keys" --gif "$dir/rec.gif" </dev/null >"$dir/out" 2>"$dir/err" &
+  pid=$!
+  started_pids+=("$pid")
+  sleep 2
+  if [[ $moment == run ]]; then
+    kill -STOP "$compositor"
+    sleep 0.5
+  fi
+  ended=$(python3 - "$pid" "$signal" <<'PY'
+import os, signal, sys, time
+pid, name = int(sys.argv[1]), sys.argv[2]
+def running():
+    try:
+        with open("/proc/%d/stat" % pid) as f:
+            return f.read().rsplit(")", 1)[1].split()[0] != "Z"
+    except OSError:
+        return False
+start = time.monotonic()
+os.kill(pid, getattr(signal, "SIG" + name))
+while running() and time.monotonic() - start < 10:
+    time.sleep(0.001)
+print("%.0f" % ((time.monotonic() - start) * 1000) if not running() else "")
+PY
+)
+  kill -CONT "$compositor"
+  if [[ -z $ended ]]; then
+    fail "$moment $signal: Boxel still ran 10 s after the signal, its compositor stopped"
+    return
+  fi
+  wait "$pid" 2>/dev/null
+  status=$?
+  echo "$moment SIG$signal, compositor stopped: ended ${ended} ms after the signal, status $status"
+  [[ $status == $((128 + $(kill -l "$signal"))) ]] || fail "$moment $signal: status $status, not the signal's"
+  [[ -s $dir/shot.png && -e $dir/keys && -s $dir/rec.gif ]] ||
+    fail "$moment $signal: outputs $(ls "$dir" | tr '\n' ' '): not every output was written"
+}
