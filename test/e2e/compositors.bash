@@ -102,6 +102,8 @@ mutter_x=
 start_mutter() {
   local width=$1 height=$2 dir
   need_tools mutter dbus-run-session xdotool pgrep
+  # The X server of a mutter started before goes with it.
+  [[ -n $xvfb_pid ]] && kill "$xvfb_pid" 2>/dev/null && wait "$xvfb_pid" 2>/dev/null
   start_xvfb "${width}x${height}"
   mutter_x=$DISPLAY
   dir=$(compositor_runtime mutter-runtime)
