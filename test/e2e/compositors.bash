@@ -222,3 +222,86 @@ PY
   [[ -s $dir/shot.png && -e $dir/keys && -s $dir/rec.gif ]] ||
     fail "$moment $signal: outputs $(ls "$dir" | tr '\n' ' '): not every output was written"
 }
+
+# start_kwin WIDTH HEIGHT: starts kwin, KDE's compositor, on its X11 backend in a private X
+# server of WIDTH x HEIGHT pixels (one output filling it), under a D-Bus session of its own,
+# without XWayland. Exports WAYLAND_DISPLAY and XDG_RUNTIME_DIR; kwin_x names the X server;
+# kwin_pid is kwin's process. Debian's kwin_wayland carries a file capability (to raise its own
+# resource limits) that a container without that capability refuses to execute; there a copy of
+# the binary, which carries none, is run instead.
+kwin_pid=
+kwin_x=
+start_kwin() {
+  local width=$1 height=$2 dir kwin=kwin_wayland
+  need_tools kwin_wayland dbus-run-session xdotool pgrep
+  [[ -n $xvfb_pid ]] && kill "$xvfb_pid" 2>/dev/null && wait "$xvfb_pid" 2>/dev/null
+  start_xvfb "${width}x${height}"
+  kwin_x=$DISPLAY
+  dir=$(compositor_runtime kwin-runtime)
+  kwin_wayland --version >/dev/null 2>&1
+  if (($? == 126)); then
+    cp "$(command -v kwin_wayland)" "$work/kwin_wayland"
+    kwin=$work/kwin_wayland
+  fi
+  compositor_user_command
+  env -i PATH=/usr/sbin:/usr/bin:/sbin:/bin HOME="$dir" XDG_RUNTIME_DIR="$dir" DISPLAY="$kwin_x" \
+    "${as_user[@]}" dbus-run-session -- "$kwin" --x11-display "$kwin_x" --socket boxel-kwin \
+    --width "$width" --height "$height" --no-lockscreen --no-global-shortcuts >"$work/kwin.log" 2>&1 &
+  local session=$!
+  started_pids+=("$session")
+  compositor_started kwin "$dir" "$session" "$work/kwin.log" boxel-kwin
+  kwin_pid=$(pgrep -P "$session" -f kwin_wayland)
+  [[ -n $kwin_pid ]] || { echo "FAIL: no kwin process under the session $session"; exit 1; }
+  started_pids+=("$kwin_pid")
+}
+
+# toggles_exact X_DISPLAY WIDTH HEIGHT: on the compositor nested in X server X_DISPLAY, whose output
+# is WIDTH x HEIGHT, Boxel started full screen and started in a window of --scale 2, with the
+# pointer over it: x, then Alt+Enter both ways; each full screen, and the window, shows the
+# headless run's screen exactly (the compositor draws the pointer: it is moved off for the
+# captures), and Escape ends the run with status 0.
+toggles_exact() {
+  local x=$1 width=$2 height=$3 start full toggle arguments
+  held_screen "$work/held.png" --time-of-day 12:00:00.00
+  for start in full window; do
+    arguments=()
+    full=1
+    [[ $start == window ]] && arguments=(--window --scale 2) full=0
+    "$BOXEL" "${arguments[@]}" --mute --time-of-day 12:00:00.00 --keys "1:x,1:Enter" </dev/null \
+      >"$work/$start.out" 2>"$work/$start.err" &
+    pid=$!
+    started_pids+=("$pid")
+    sleep 3
+    toggled_shows "$x" "$start" "$full" "$width" "$height"
+    for toggle in 1 2; do
+      # SDL moves the pointer back after a change to or from full screen only while it is over
+      # the window: it is put there.
+      DISPLAY=$x xdotool mousemove $((width / 2)) $((height / 2))
+      sleep 0.3
+      type_key alt+Return
+      sleep 1.5
+      full=$((1 - full))
+      if ! kill -0 "$pid" 2>/dev/null; then
+        wait "$pid"
+        fail "$start: Alt+Enter $toggle ended the run with status $?"
+        continue 2
+      fi
+      # A run started full screen makes a window of the largest size that fits the output,
+      # which its decorations then push partly off it: that window's picture is not compared.
+      [[ $start == full && $full == 0 ]] || toggled_shows "$x" "$start-$toggle" "$full" "$width" "$height"
+    done
+    end_with_escape "$start"
+  done
+}
+
+toggled_shows() {
+  local x=$1 name=$2 full=$3 width=$4 height=$5
+  DISPLAY=$x xdotool mousemove 0 0
+  sleep 0.5
+  xwd -silent -display "$x" -root >"$work/$name.xwd"
+  if ((full)); then
+    shows_screen "$name" "$work/$name.xwd" "$work/held.png" "$width" "$height" 0 0
+  else
+    shows_screen "$name" "$work/$name.xwd" "$work/held.png" 640 480
+  fi
+}
