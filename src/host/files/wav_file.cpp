@@ -61,8 +61,7 @@ WavFile::WavFile(std::string path) : path_(std::move(path)) {
   } catch (const OutputFileError& error) {
     throw WavFileError(error.what());
   }
-  struct stat status {};
-  direct_ = ::fstat(file_->descriptor(), &status) == 0 && !S_ISREG(status.st_mode);
+  direct_ = file_->isStream();
   // A temporary file gets its sizes at the end; a direct target may never be rewound.
   const auto h = direct_ ? header(kOpenEnded, kOpenEnded) : sizedHeader(0);
   if (!writeBytes(h.data(), h.size())) {
@@ -92,6 +91,9 @@ bool WavFile::writeBytes(const void* data, std::size_t size) {
 // time, and finish() does not report it again.
 void WavFile::throwFailure() {
   reported_ = true;
+  // The unfinished file goes at once, and the room it took on the disk with it, so that the
+  // other outputs written as the run ends find it.
+  file_->abandon();
   throw OutputFileError::withMessage(path_, failure_);
 }
 
@@ -155,11 +157,11 @@ bool WavFile::skipPendingSilence() {
   return true;
 }
 
-// Puts the real sizes into the header at the start of the file. A direct target that cannot
-// seek (a pipe, a terminal) keeps its open-ended header, as does a stream longer than the size
-// fields can count.
+// Puts the real sizes into the header at the start of the file. A stream that cannot be
+// written again from its start (a pipe, a terminal, a descriptor) keeps its open-ended header,
+// as does a stream longer than the size fields can count.
 void WavFile::completeHeader() {
-  if (direct_ && dataBytes_ > kMostDataBytes) return;
+  if (!file_->canRewrite() || (direct_ && dataBytes_ > kMostDataBytes)) return;
   // Silence at the end is not yet part of the file: its length says it is.
   if (pendingSilence_ > 0 && ::ftruncate(file_->descriptor(), static_cast<off_t>(kHeaderBytes + dataBytes_)) != 0) {
     fail(OutputFileError(path_, std::strerror(errno)).what());
@@ -171,7 +173,6 @@ void WavFile::completeHeader() {
   do {
     written = ::pwrite(file_->descriptor(), h.data(), h.size(), 0);
   } while (written < 0 && errno == EINTR);
-  if (written < 0 && direct_ && errno == ESPIPE) return;
   if (written != static_cast<ssize_t>(h.size())) {
     fail(OutputFileError(path_, written < 0 ? std::strerror(errno) : "short write").what());
   }
