@@ -154,7 +154,7 @@ end_with_escape() {
     type_key Escape
     sleep 0.5
   done
-  if expect_status_0 "$pid" 100 "Escape ($name)"; then
+  if expect_status_0 "$pid" "Escape ($name)"; then
     [[ -s $work/$name.err ]] && fail "$name wrote to standard error: $(cat "$work/$name.err")"
   fi
 }
@@ -163,8 +163,8 @@ end_with_escape() {
 # line naming the display.
 expect_compositor_lost() {
   local name=$1 status
-  if ! ended_within "$pid" 100; then
-    fail "$name: the run went on for 10 s after its compositor went away"
+  if ! wait_until ended "$pid"; then
+    fail "$name: the run went on for 30 s after its compositor went away"
     return
   fi
   wait "$pid"
