@@ -168,7 +168,9 @@ bool SdlDisplay::startVideo() {
   // A display lost later on (its server killed, the connection closed by another client) ends
   // the run through the program, not inside the X library.
   x11::onConnectionLost(options_.displayLost);
-  if (!options_.adopting() && mayTryWayland()) {
+  // (A socket handed down by the compositor that started Boxel, WAYLAND_SOCKET, is SDL's to use
+  // as it is: it cannot be asked twice.)
+  if (!options_.adopting() && mayTryWayland() && SDL_getenv("WAYLAND_SOCKET") == nullptr) {
     // SDL's start-up waits for the compositor without end, and cannot be cut short safely: it
     // begins only once the compositor has answered a round trip of Boxel's own, which a stop
     // signal ends (a frozen compositor never answers).
