@@ -93,6 +93,18 @@ CONFIG
   export SWAYSOCK
 }
 
+# sway_focused TITLE: sway's focused window has the title TITLE (it is mapped and has the seat's
+# keyboard focus, so that keys typed now reach it).
+sway_focused() {
+  swaymsg -t get_tree 2>/dev/null | python3 -c '
+import json, sys
+def focused(node):
+    if node.get("focused") and node.get("name") == sys.argv[1]:
+        return True
+    return any(focused(child) for child in node.get("nodes", []) + node.get("floating_nodes", []))
+sys.exit(0 if focused(json.load(sys.stdin)) else 1)' "$1"
+}
+
 # start_mutter WIDTH HEIGHT: starts mutter, GNOME's compositor, nested in a private X server of
 # WIDTH x HEIGHT pixels (an X window of its own holds its one output of that size, which
 # MUTTER_DEBUG_DUMMY_MODE_SPECS sets), under a D-Bus session of its own, without XWayland.
@@ -295,14 +307,17 @@ toggles_exact() {
   done
 }
 
+# toggled_shows X_DISPLAY NAME FULL WIDTH HEIGHT: the screen of X_DISPLAY shows the held screen
+# full screen (FULL 1, over the WIDTH x HEIGHT output) or as the window of --scale 2, once the
+# compositor has drawn it (a slow machine takes longer to get there); the capture is NAME.
 toggled_shows() {
-  local x=$1 name=$2 full=$3 width=$4 height=$5
+  local x=$1 name=$2 full=$3 width=$4 height=$5 place=(640 480)
+  ((full)) && place=("$width" "$height" 0 0)
   DISPLAY=$x xdotool mousemove 0 0
-  sleep 0.5
-  xwd -silent -display "$x" -root >"$work/$name.xwd"
-  if ((full)); then
-    shows_screen "$name" "$work/$name.xwd" "$work/held.png" "$width" "$height" 0 0
-  else
-    shows_screen "$name" "$work/$name.xwd" "$work/held.png" 640 480
-  fi
+  captured() {
+    xwd -silent -display "$x" -root >"$work/$name.xwd" &&
+      python3 "$e2e_helpers/screen_in_capture.py" "$work/$name.xwd" "$work/held.png" "${place[@]}" >/dev/null
+  }
+  wait_until -t 10 captured
+  shows_screen "$name" "$work/$name.xwd" "$work/held.png" "${place[@]}"
 }

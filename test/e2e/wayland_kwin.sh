@@ -5,9 +5,9 @@
 #   toggles   started full screen or in a window, with the pointer over it: x, then Alt+Enter
 #             both ways; each full screen, and the window of --scale 2, shows the headless
 #             run's screen exactly, and Escape ends the run with status 0;
-#   gone      the compositor killed under the run: status 5 and Boxel's one line;
 #   frozen    a stop signal ends the run with every output written while kwin is stopped
-#             (SIGSTOP), at start-up and in the run; the time to the end is printed.
+#             (SIGSTOP), at start-up and in the run; the time to the end is printed;
+#   gone      the compositor killed under the run: status 5 and Boxel's one line.
 #
 # Usage: bash wayland_kwin.sh path/to/boxel     (needs kwin_wayland, dbus-run-session, Xvfb, xdotool)
 
@@ -23,16 +23,15 @@ start_kwin 1280 960
 type_key() { DISPLAY=$kwin_x xdotool key "$1"; }
 toggles_exact "$kwin_x" 1280 960
 
+for case in "start-up TERM" "run TERM"; do
+  stop_while_frozen "$kwin_pid" $case
+done
+
 "$BOXEL" --mute </dev/null >"$work/gone.out" 2>"$work/gone.err" &
 pid=$!
 started_pids+=("$pid")
 sleep 3
 kill "$kwin_pid"
 expect_compositor_lost gone
-
-start_kwin 1280 960
-for case in "start-up TERM" "run TERM"; do
-  stop_while_frozen "$kwin_pid" $case
-done
 
 finish "kwin: Alt+Enter both ways from either start, exact; a lost compositor is status 5; stop signals against a stopped kwin"

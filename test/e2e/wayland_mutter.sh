@@ -4,9 +4,9 @@
 #   toggles   started full screen or in a window, with the pointer over it: x, then Alt+Enter
 #             both ways; each full screen, and the window of --scale 2, shows the headless
 #             run's screen exactly, and Escape ends the run with status 0;
-#   gone      the compositor killed under the run: status 5 and Boxel's one line;
 #   frozen    a stop signal ends the run with every output written while mutter is stopped
-#             (SIGSTOP), at start-up and in the run; the time to the end is printed.
+#             (SIGSTOP), at start-up and in the run; the time to the end is printed;
+#   gone      the compositor killed under the run: status 5 and Boxel's one line.
 #
 # Usage: bash wayland_mutter.sh path/to/boxel     (needs mutter, dbus-run-session, Xvfb, xdotool)
 
@@ -22,16 +22,15 @@ start_mutter 1280 960
 type_key() { DISPLAY=$mutter_x xdotool key "$1"; }
 toggles_exact "$mutter_x" 1280 960
 
+for case in "start-up TERM" "run TERM"; do
+  stop_while_frozen "$mutter_pid" $case
+done
+
 "$BOXEL" --mute </dev/null >"$work/gone.out" 2>"$work/gone.err" &
 pid=$!
 started_pids+=("$pid")
 sleep 3
 kill "$mutter_pid"
 expect_compositor_lost gone
-
-start_mutter 1280 960
-for case in "start-up TERM" "run TERM"; do
-  stop_while_frozen "$mutter_pid" $case
-done
 
 finish "mutter: Alt+Enter both ways from either start, exact; a lost compositor is status 5; stop signals against a stopped mutter"
