@@ -313,8 +313,10 @@ toggles_exact() {
 toggled_shows() {
   local x=$1 name=$2 full=$3 width=$4 height=$5 place=(640 480)
   ((full)) && place=("$width" "$height" 0 0)
-  DISPLAY=$x xdotool mousemove 0 0
   captured() {
+    # Moved anew at each look: a compositor under load may miss the motion of a single move.
+    DISPLAY=$x xdotool mousemove 1 1 mousemove 0 0
+    sleep 0.2
     xwd -silent -display "$x" -root >"$work/$name.xwd" &&
       python3 "$e2e_helpers/screen_in_capture.py" "$work/$name.xwd" "$work/held.png" "${place[@]}" >/dev/null
   }
