@@ -134,6 +134,24 @@ start_mutter() {
   started_pids+=("$mutter_pid")
 }
 
+# Under the sanitizers (LSAN_OPTIONS set): what SDL's Wayland driver loads and unloads itself
+# (libxkbcommon's keymaps it never frees, libdecor with its cairo plugin, fontconfig, the client
+# libraries) keeps memory to the end; those leaks are suppressed for the calling script alone,
+# found by unwinding each allocation fully (the fast unwinder stops at the first frame without a
+# frame pointer, short of the library).
+quiet_wayland_library_leaks() {
+  [[ -n ${LSAN_OPTIONS:-} ]] || return 0
+  cat "$e2e_helpers/../../../scripts/lsan-suppressions.txt" - >"$work/lsan-suppressions.txt" <<'SUPPRESSIONS'
+leak:libSDL2-2.0.so
+leak:libdecor-0.so
+leak:libdecor-cairo.so
+leak:libfontconfig.so
+leak:libwayland-client.so
+SUPPRESSIONS
+  export LSAN_OPTIONS="suppressions=$work/lsan-suppressions.txt:print_suppressions=0"
+  export ASAN_OPTIONS="${ASAN_OPTIONS:-}:fast_unwind_on_malloc=0"
+}
+
 # --- Checks shared by the scripts on these compositors -----------------------------------------
 # They run Boxel as $BOXEL; pid is the run in question, its standard error in $work/NAME.err.
 # A script defines type_key KEY, which types KEY (an X key name) into the focused window.
@@ -314,9 +332,9 @@ toggled_shows() {
   local x=$1 name=$2 full=$3 width=$4 height=$5 place=(640 480)
   ((full)) && place=("$width" "$height" 0 0)
   captured() {
-    # Moved anew at each look: a compositor under load may miss the motion of a single move.
-    DISPLAY=$x xdotool mousemove 1 1 mousemove 0 0
-    sleep 0.2
+    # Off the window, for a window (full screen hides the pointer), moved anew at each look: a
+    # compositor under load may miss the motion of a single move.
+    ((full)) || { DISPLAY=$x xdotool mousemove 1 1 mousemove 0 0 && sleep 0.2; }
     xwd -silent -display "$x" -root >"$work/$name.xwd" &&
       python3 "$e2e_helpers/screen_in_capture.py" "$work/$name.xwd" "$work/held.png" "${place[@]}" >/dev/null
   }

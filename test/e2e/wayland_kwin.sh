@@ -17,6 +17,7 @@ here=$(cd "$(dirname "$0")" && pwd)
 # shellcheck source=e2e_lib.bash
 source "$here/e2e_lib.bash"
 faults_setup
+quiet_wayland_library_leaks
 need_tools kwin_wayland dbus-run-session xdotool xwd python3
 
 start_kwin 1280 960

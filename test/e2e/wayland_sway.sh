@@ -21,6 +21,7 @@ here=$(cd "$(dirname "$0")" && pwd)
 # shellcheck source=e2e_lib.bash
 source "$here/e2e_lib.bash"
 faults_setup
+quiet_wayland_library_leaks
 need_tools sway swaymsg wtype grim python3 cmp
 
 options=(--mute --time-of-day 12:00:00.00)
