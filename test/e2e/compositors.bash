@@ -332,9 +332,11 @@ toggled_shows() {
   local x=$1 name=$2 full=$3 width=$4 height=$5 place=(640 480)
   ((full)) && place=("$width" "$height" 0 0)
   captured() {
-    # Off the window, for a window (full screen hides the pointer), moved anew at each look: a
+    # Into the bottom right corner, where a pointer drawn covers no screen pixel's centre (mutter
+    # under load has drawn its own over a full-screen Boxel), moved anew at each look: a
     # compositor under load may miss the motion of a single move.
-    ((full)) || { DISPLAY=$x xdotool mousemove 1 1 mousemove 0 0 && sleep 0.2; }
+    DISPLAY=$x xdotool mousemove $((width - 2)) $((height - 2)) mousemove $((width - 1)) $((height - 1))
+    sleep 0.2
     xwd -silent -display "$x" -root >"$work/$name.xwd" &&
       python3 "$e2e_helpers/screen_in_capture.py" "$work/$name.xwd" "$work/held.png" "${place[@]}" >/dev/null
   }
