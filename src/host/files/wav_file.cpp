@@ -105,6 +105,17 @@ bool WavFile::roomFor(std::uint64_t bytes) {
   return false;
 }
 
+std::optional<std::uint64_t> WavFile::mostSamples() const {
+  if (direct_) return std::nullopt;
+  return kMostDataBytes / 2;
+}
+
+void WavFile::failTooLong() {
+  roomFor(kMostDataBytes + 1);
+  if (failure_.empty() || !file_) throw OutputFileError(path_, "the recording would be too long");
+  throwFailure();
+}
+
 void WavFile::write(const std::int16_t* samples, std::size_t count) {
   if (!file_ || !failure_.empty() || cut_ || count == 0) return;
   const std::uint64_t bytes = count * 2;

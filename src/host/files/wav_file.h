@@ -12,6 +12,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <stdexcept>
 #include <string>
 
@@ -51,6 +52,12 @@ class WavFile final : public SampleSink {
   void finish();
 
   const std::string& path() const { return path_; }
+  // The most samples the file can hold: what its size fields can count, or none for a stream
+  // (which takes any number, its header left open-ended).
+  std::optional<std::uint64_t> mostSamples() const;
+  // Fails the recording as too long for the file (OutputFileError, thrown once): the run has
+  // reached the moment where it would pass mostSamples().
+  [[noreturn]] void failTooLong();
 
  private:
   void fail(const std::string& message);
