@@ -68,7 +68,7 @@ constexpr std::array kOptions = {
     OptionInfo{"--start-row", OptionId::StartRow, kValue, kDesktopOnly},
     OptionInfo{"--frames", OptionId::Frames, kValue, kOnPage},
     OptionInfo{"--screenshot", OptionId::Screenshot, kValue, kDesktopOnly},
-    OptionInfo{"--screenshot-size", OptionId::PictureSize, kValue, kDesktopOnly},
+    OptionInfo{"--screenshot-size", OptionId::ScreenshotSize, kValue, kDesktopOnly},
     OptionInfo{"--gif", OptionId::Gif, kValue, kDesktopOnly},
     OptionInfo{"--gif-every", OptionId::GifEvery, kValue, kDesktopOnly},
     OptionInfo{"--gif-size", OptionId::GifSize, kValue, kDesktopOnly},
@@ -95,6 +95,23 @@ std::string likelyOptions(std::string_view name) {
 
 // An argument that begins with a single '-' and is no option. Screensavers spell their options
 // with one dash ("-root", "-fps"): such a spelling, or a slip near one, is offered with two.
+// An option asking for full screen ("--fullscreen", "--full-screen", "-fullscreen", or a slip of
+// the keyboard near one), which a run without --window already is: there is no such option.
+bool asksForFullScreen(std::string_view name) {
+  std::string letters;
+  for (const char c : name) {
+    if (c != '-' && c != '_') letters += c;
+  }
+  return letters.size() > 4 && editDistance(letters, "fullscreen") <= 2;
+}
+
+// The start of the note in brackets after an unknown option `name`: the options it is likely a
+// slip for, or that full screen needs none.
+std::string unknownOptionNote(std::string_view name, const std::string& likely) {
+  if (asksForFullScreen(name)) return "full screen is the default: leave the option out; ";
+  return likely.empty() ? std::string{} : "did you mean " + likely + "? ";
+}
+
 UsageError singleDashArgument(std::string_view arg) {
   const std::string_view name = arg.substr(0, arg.find('='));
   std::string likely;
@@ -103,16 +120,13 @@ UsageError singleDashArgument(std::string_view arg) {
     doubled += name;
     likely = likelyOptions(doubled);
   }
-  std::string message = "unknown option " + quoted(arg) + " (";
-  if (!likely.empty()) message += "did you mean " + likely + "? ";
-  return UsageError{message + "a tail beginning with '-' goes after --; see --help)"};
+  return UsageError{"unknown option " + quoted(arg) + " (" + unknownOptionNote(name, likely) +
+                    "a tail beginning with '-' goes after --; see --help)"};
 }
 
 UsageError unknownOption(std::string_view name) {
-  const std::string likely = likelyOptions(name);
-  std::string message = "unknown option " + quoted(name) + " (";
-  if (!likely.empty()) message += "did you mean " + likely + "? ";
-  return UsageError{message + "see --help)"};
+  return UsageError{"unknown option " + quoted(name) + " (" + unknownOptionNote(name, likelyOptions(name)) +
+                    "see --help)"};
 }
 
 constexpr int kMaxScale = 10;
@@ -236,7 +250,7 @@ std::optional<UsageError> applyOption(const OptionInfo& option, std::string_view
     case OptionId::Wav: return setPath(option.name, value, options.wavPath);
     case OptionId::RecordKeys: return setPath(option.name, value, options.recordKeysPath);
     case OptionId::Screenshot: return setPath(option.name, value, options.screenshotPath);
-    case OptionId::PictureSize: return setPictureSize(option.name, value, options.screenshotSize);
+    case OptionId::ScreenshotSize: return setPictureSize(option.name, value, options.screenshotSize);
     case OptionId::Gif: return setPath(option.name, value, options.gifPath);
     case OptionId::GifEvery: return setNumber(option.name, value, 1, kMaxGifEvery, options.gifEvery);
     case OptionId::GifSize: return setPictureSize(option.name, value, options.gifSize);

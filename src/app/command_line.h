@@ -31,7 +31,7 @@ enum class OptionId {
   StartRow,
   Frames,
   Screenshot,
-  PictureSize,
+  ScreenshotSize,
   Gif,
   GifEvery,
   GifSize,

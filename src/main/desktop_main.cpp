@@ -17,11 +17,9 @@
 
 namespace {
 
-constexpr int kExitUsage = 2;
-
 int usageError(const boxel::UsageError& error) {
   std::fprintf(stderr, "boxel: %s\n", error.message.c_str());
-  return kExitUsage;
+  return boxel::kExitUsage;
 }
 
 // Standard output after --help or --version: text that never arrived (a full disk, a closed

@@ -7,10 +7,12 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <optional>
 #include <string>
 #include <variant>
 
 #include "app/run.h"
+#include "base/key_script_text.h"
 #include "host/web/page_parameters.h"
 #include "host/web/web_host.h"
 
@@ -25,6 +27,22 @@ EM_JS(char*, pageQuery, (), {
   stringToUTF8(query, copy, size);
   return copy;
 });
+
+// The script the page unpacked from packed-keys (a copy the caller frees, `length` bytes: a
+// NUL in it stays), or null: nothing was unpacked. overLimit: the page stopped unpacking at
+// the limit.
+EM_JS(char*, pageUnpackedKeys, (int* length, int* overLimit), {
+  var unpacked = BoxelPage.unpackedKeys();
+  HEAP32[overLimit >> 2] = unpacked && unpacked.overLimit ? 1 : 0;
+  if (!unpacked) return 0;
+  var size = lengthBytesUTF8(unpacked.script) + 1;
+  var copy = _malloc(size);
+  HEAP32[length >> 2] = stringToUTF8(unpacked.script, copy, size);
+  return copy;
+});
+
+// A turn for the browser while a long key script is read, so that the page stays answerable.
+EM_ASYNC_JS(void, pageTurn, (), { await new Promise(function(resolve) { setTimeout(resolve, 0); }); });
 
 EM_JS(void, pageParameters, (const char* help), { BoxelPage.parameters(UTF8ToString(help)); });
 // headless: the run has no real time; frames: its frame limit, or -1 for none.
@@ -41,12 +59,20 @@ int main() {
   using namespace boxel;
   pageParameters(pageParameterHelp().c_str());
   char* query = pageQuery();
-  auto parsed = pageOptions(query);
+  int length = 0;
+  int overLimit = 0;
+  char* script = pageUnpackedKeys(&length, &overLimit);
+  std::optional<UnpackedKeys> unpacked;
+  if (script != nullptr) unpacked = UnpackedKeys{std::string(script, static_cast<std::size_t>(length)), overLimit != 0};
+  std::free(script);
+  setKeyScriptTurn(pageTurn);
+  auto parsed = pageOptions(query, unpacked ? &*unpacked : nullptr);
+  unpacked.reset();
   std::free(query);
   if (const auto* error = std::get_if<UsageError>(&parsed)) {
     std::fprintf(stderr, "boxel: %s\n", error->message.c_str());
-    pageFinished(2);
-    return 2;
+    pageFinished(kExitUsage);
+    return kExitUsage;
   }
   // The options and the host stay after the run: the page's Share asks the host for the run's
   // keys when it has ended too.

@@ -137,29 +137,14 @@ reader=$!
 "$BOXEL" --headless --keys 0:x,1:Enter,100000000:s --frames 300 --wav "$work/pipe" 2>"$work/stderr" &
 pid=$!
 sleep 1
-if ! kill -TERM "$pid" 2>/dev/null; then
-  fail "silence into a pipe: the run was over before the signal"
-elif ! ended_within "$pid" 20; then
-  fail "silence into a pipe: still running 2 s after SIGTERM"
-  kill -KILL "$pid"
-fi
-wait "$pid"
-status=$?
-[[ $status == 143 ]] || fail "silence into a pipe: status $status after SIGTERM: $(tr '\n' '|' <"$work/stderr")"
+expect_signal_end "$pid" TERM "silence into a pipe" "$work/stderr"
 wait "$reader"
 
 # A headless run slowed down by its outputs (a large GIF) still looks for stop signals often.
 "$BOXEL" --headless --keys 0:x --gif "$work/big.gif" --gif-size 4096x3072 </dev/null >/dev/null 2>"$work/stderr" &
 pid=$!
 sleep 1.5
-kill -TERM "$pid"
-if ! ended_within "$pid" 30; then
-  fail "a large GIF: still running 3 s after SIGTERM"
-  kill -KILL "$pid"
-fi
-wait "$pid"
-status=$?
-[[ $status == 143 ]] || fail "a large GIF: status $status after SIGTERM: $(tr '\n' '|' <"$work/stderr")"
+expect_signal_end "$pid" TERM "a large GIF" "$work/stderr"
 rm -f "$work/big.gif"
 
 # A recording that fills its disk ends the run at once, though the run has no end of its own.

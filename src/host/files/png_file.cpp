@@ -13,8 +13,8 @@
 
 #include "base/output_file_error.h"
 #include "host/files/output_file.h"
+#include "host/picture/nearest_scaling.h"
 #include "host/picture/palette_lookup.h"
-#include "host/picture/picture_scaling.h"
 
 namespace boxel {
 

@@ -160,6 +160,7 @@ void RealTimeline::awaitKey() {
     // Nothing can change until then: show the picture as it stands and sleep without any
     // periodic wake-up. A key typed meanwhile arrives at the paced time it wakes the wait at,
     // and the program clock moves to that time (it never moves back).
+    display_.keyWaitBegins();
     display_.present(screen_);
     try {
       sleepUntil(paced, next);

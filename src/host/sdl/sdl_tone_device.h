@@ -16,8 +16,10 @@ namespace boxel {
 
 class SdlToneDevice final : public ToneDevice {
  public:
-  // 5.3 ms: the callback's share of the latency.
-  static constexpr int kBufferSamples = 256;
+  // 2 ms: the callback's share of the latency. A whole number of milliseconds, so that a device
+  // paced by a millisecond timer (SDL's disk driver, the tests' stand-in sound card) keeps the
+  // sample rate exactly rather than running a fraction fast.
+  static constexpr int kBufferSamples = 96;
   // How far behind the paced time the callback plays, beyond one buffer: the program's thread
   // hands a change over this long before the device needs it.
   static constexpr Clocks kMargin = kClocksPerSecond / 1000;

@@ -6,6 +6,8 @@
 #include <span>
 
 #include "app/usage_text.h"
+#include "base/key_script_text.h"
+#include "base/near_miss.h"
 #include "base/printable.h"
 
 namespace boxel {
@@ -101,9 +103,17 @@ std::string withoutDashes(std::string message) {
   return message;
 }
 
+// A script longer than a key file may be on the desktop is refused, as there.
+std::optional<UsageError> tooLongScript(std::string_view name, std::size_t size) {
+  if (size <= kMostKeyScriptFileBytes) return std::nullopt;
+  return UsageError{std::string(name) + ": the script is longer than the " +
+                    std::to_string(kMostKeyScriptFileBytes >> 20) + " MiB a key script may hold"};
+}
+
 }  // namespace
 
-std::variant<std::vector<std::string>, UsageError> pageCommandLine(std::string_view query) {
+std::variant<std::vector<std::string>, UsageError> pageCommandLine(std::string_view query,
+                                                                   const UnpackedKeys* unpacked) {
   if (query.starts_with('?')) query.remove_prefix(1);
   std::vector<std::string> arguments;
   std::vector<std::string> tails;
@@ -118,7 +128,12 @@ std::variant<std::vector<std::string>, UsageError> pageCommandLine(std::string_v
         equals == std::string_view::npos ? std::nullopt : std::optional<std::string>(decoded(piece.substr(equals + 1)));
     const PageParameter* parameter = findParameter(name);
     if (parameter == nullptr) {
-      std::string message = "unknown parameter " + quotedPrintable(name, 40) + " (the page takes ";
+      std::vector<std::string_view> names;
+      for (const PageParameter& p : parameterList()) names.push_back(p.name);
+      const std::string likely = alternatives(nearMisses(name, names));
+      std::string message = "unknown parameter " + quotedPrintable(name, 40) + " (";
+      if (!likely.empty()) message += "did you mean " + likely + "? ";
+      message += "the page takes ";
       for (const PageParameter& p : parameterList()) {
         if (&p != parameterList().data()) message += ", ";
         message += p.name;
@@ -139,14 +154,28 @@ std::variant<std::vector<std::string>, UsageError> pageCommandLine(std::string_v
         // A page has no files and no standard input to read a script from.
         if (name == "keys" && value && value->starts_with('@'))
           return UsageError{"keys: the page takes the script itself, not @FILE"};
+        if (name == "keys" && value) {
+          if (auto error = tooLongScript(name, value->size())) return *error;
+        }
         // "--name=value" keeps a value that begins with dashes a value; a missing value is
         // an empty one, which the parser judges as the command line's would be.
         arguments.push_back("--" + std::string(parameter->name) + "=" + value.value_or(""));
         break;
       case Kind::Tail: tails.push_back(value.value_or("")); break;
       case Kind::Packed:
-        return UsageError{std::string(parameter->name) + ": " + quotedPrintable(value.value_or("")) +
-                          " is not a key script packed by the page (deflated, base64url)"};
+        if (unpacked != nullptr && unpacked->overLimit) {
+          return UsageError{std::string(parameter->name) + ": the script unpacks to more than the " +
+                            std::to_string(kMostKeyScriptFileBytes >> 20) +
+                            " MiB a key script may hold (the page stopped unpacking there)"};
+        }
+        if (unpacked == nullptr)
+          return UsageError{std::string(parameter->name) + ": " + quotedPrintable(value.value_or("")) +
+                            " is not a key script packed by the page (deflated, base64url)"};
+        if (auto error = tooLongScript(parameter->name, unpacked->script.size())) return *error;
+        if (unpacked->script.find('\0') != std::string::npos)
+          return UsageError{std::string(parameter->name) + ": the script holds a NUL character"};
+        arguments.push_back("--keys=" + unpacked->script);
+        break;
     }
   }
   if (!tails.empty()) {
@@ -156,8 +185,8 @@ std::variant<std::vector<std::string>, UsageError> pageCommandLine(std::string_v
   return arguments;
 }
 
-std::variant<Options, UsageError> pageOptions(std::string_view query) {
-  auto line = pageCommandLine(query);
+std::variant<Options, UsageError> pageOptions(std::string_view query, const UnpackedKeys* unpacked) {
+  auto line = pageCommandLine(query, unpacked);
   if (auto* error = std::get_if<UsageError>(&line)) return *error;
   const auto& arguments = std::get<std::vector<std::string>>(line);
   std::vector<const char*> argv{"boxel"};
@@ -224,6 +253,19 @@ HelpEntry helpEntry(std::string_view name) {
   return entry;
 }
 
+// Where --help speaks of the desktop (a sound device, a window, a terminal), the page says what
+// the parameter does on the page.
+struct PageWords {
+  std::string_view name;
+  std::string_view description;
+};
+constexpr PageWords kPageWords[] = {
+    {"mute", "play no sound; the tones keep their timing, silently"},
+    {"headless",
+     "run without real time, as fast as the browser allows, and show the last screen; the clock is "
+     "virtual, so a run is exactly reproducible"},
+};
+
 }  // namespace
 
 std::string pageParameterHelp() {
@@ -231,6 +273,9 @@ std::string pageParameterHelp() {
   for (const PageParameter& parameter : parameterList()) {
     HelpEntry entry{std::string(parameter.form), std::string(parameter.description)};
     if (parameter.kind == Kind::Switch || parameter.kind == Kind::Option) entry = helpEntry(parameter.name);
+    for (const PageWords& words : kPageWords) {
+      if (words.name == parameter.name) entry.description = words.description;
+    }
     help += std::string(parameter.name);
     if (!entry.form.empty()) help += "=" + entry.form;
     help += "  " + entry.description + "\n";

@@ -3,12 +3,19 @@
 #include <emscripten.h>
 
 #include <algorithm>
+#include <span>
+
+#include "host/picture/rect_batch.h"
 
 namespace boxel {
 namespace {
 
 // The one display of the page, for the key handler the page calls.
 WebDisplay* activeDisplay = nullptr;
+
+// What one more call of the canvas costs, in pixels copied: rectangles are joined for it when
+// that adds no more pixels than this.
+constexpr int kJoinedWaste = 1024;
 
 // How often the fps figure is measured anew, as on the desktop.
 constexpr double kFrameRatePeriodMs = 1000;
@@ -82,12 +89,15 @@ void WebDisplay::show(const Screen& screen, bool withFps) {
   // A change made without the console's record (none is expected) is taken for a change of all.
   if (!holdsPicture_ || (shownGeneration_ != screen.generation && damage_.empty())) damage_.addWhole();
   if (overlayShown_ && !withFps) damage_.add(overlayArea_);
-  damage_.reduceTo(kMostRects);
   // The shared look-up gives 0xAARRGGBB; the canvas takes the bytes R, G, B, A in memory.
   buildPaletteLookup(screen.palette, lookup_);
   for (std::uint32_t& colour : lookup_)
     colour = (colour & 0xFF00FF00u) | ((colour >> 16) & 0xFFu) | ((colour & 0xFFu) << 16);
+  // Converted as recorded, each edge of an outline on its own; then handed to the canvas in
+  // fewer calls: the buffer holds the whole picture as the canvas shows it, so a joined
+  // rectangle puts nothing stale there.
   bool overlayHit = false;
+  int count = 0;
   for (const PixelRect& rect : damage_.rects()) {
     convertPixels(screen, lookup_, pixels_.data(), kScreenWidth, rect);
     if (!litShown_) {
@@ -95,9 +105,14 @@ void WebDisplay::show(const Screen& screen, bool withFps) {
         for (int x = rect.x; x < rect.right() && !litShown_; ++x)
           litShown_ = (pixels_[static_cast<std::size_t>(y * kScreenWidth + x)] & 0x00FFFFFFu) != 0;
     }
-    pageShowPicture(pixels_.data(), rect.x, rect.y, rect.width, rect.height);
+    sent_[static_cast<std::size_t>(count++)] = rect;
     overlayHit = overlayHit || (rect.x < overlayArea_.right() && overlayArea_.x < rect.right() &&
                                 rect.y < overlayArea_.bottom() && overlayArea_.y < rect.bottom());
+  }
+  count = joinNeighbours(std::span<PixelRect>(sent_.data(), static_cast<std::size_t>(count)), kJoinedWaste);
+  for (int i = 0; i < count; ++i) {
+    const PixelRect& rect = sent_[static_cast<std::size_t>(i)];
+    pageShowPicture(pixels_.data(), rect.x, rect.y, rect.width, rect.height);
   }
   damage_.clear();
   holdsPicture_ = true;

@@ -8,6 +8,7 @@
 // headless run shows nothing until it ends; the host then shows its final screen. When a run
 // ends, the page keeps showing its last picture.
 
+#include <array>
 #include <cstdint>
 #include <optional>
 #include <vector>
@@ -51,12 +52,10 @@ class WebDisplay final : public Display {
   // Counts a picture presented; once a second the rate becomes the text shown over it.
   void countFrame();
 
-  // More rectangles than this are joined before they go to the canvas, one call each.
-  static constexpr int kMostRects = 8;
-
   bool headless_;
   bool showFps_;
-  Damage damage_;  // what changed on the screen since the last present
+  Damage damage_;                                    // what changed on the screen since the last present
+  std::array<PixelRect, Damage::kCapacity> sent_{};  // the changed rectangles, joined for the canvas
   std::optional<std::uint64_t> shownGeneration_;
   bool holdsPicture_ = false;               // the canvas shows a picture of this run
   bool overlayShown_ = false;               // the fps text is on the canvas
