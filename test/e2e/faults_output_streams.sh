@@ -23,36 +23,18 @@ need_tools timeout python3 mkfifo chown stat
 [[ $(id -u) == 0 ]] || fail "this test needs root (links of another user, a small file system)"
 run=(--headless --time-of-day 12:00:00.00)
 
-# now: seconds since the epoch, to the microsecond.
-now() { date +%s.%N; }
-seconds_since() { python3 -c "import sys, time; print('%.3f' % (time.time() - float(sys.argv[1])))" "$1"; }
+# blocked PID: the process sleeps, twice a tenth of a second apart: a headless run that draws
+# never sleeps, so it waits on an output.
+asleep() { [[ $(awk '{ print $3 }' "/proc/$1/stat" 2>/dev/null) == S ]]; }
+blocked() { asleep "$1" && sleep 0.1 && asleep "$1"; }
 
-# wait_blocked PID: waits (up to 20 s) until the process sleeps for a tenth of a second on end:
-# a headless run that draws never sleeps, so it then waits on an output.
-wait_blocked() {
-  local pid=$1 tenths asleep=0
-  for ((tenths = 0; tenths < 400 && asleep < 2; tenths++)); do
-    if [[ $(awk '{ print $3 }' "/proc/$pid/stat" 2>/dev/null) == S ]]; then asleep=$((asleep + 1)); else asleep=0; fi
-    sleep 0.05
-  done
-  ((asleep >= 2))
-}
-
-# stop_blocked NAME PID: sends SIGTERM to a run that blocks and checks that it ends by it
-# (status 143, nothing on standard error, which is in $work/err).
+# stop_blocked NAME PID: sends SIGTERM to a run once it blocks and checks that it ends by it,
+# with nothing on standard error ($work/err).
 stop_blocked() {
-  local name=$1 pid=$2 sent status
-  wait_blocked "$pid" || fail "$name: the run never waited on its output"
-  sent=$(now)
-  kill -TERM "$pid"
-  if ! ended_within "$pid" 100; then
-    fail "$name: still running 10 s after SIGTERM"
-    kill -KILL "$pid"
-  fi
-  wait "$pid"
-  status=$?
-  echo "$name: ended $(seconds_since "$sent") s after SIGTERM, status $status"
-  [[ $status == 143 ]] || fail "$name: status $status, expected 143"
+  local name=$1 pid=$2 sent
+  wait_until blocked "$pid" || fail "$name: the run never waited on its output"
+  sent=$EPOCHREALTIME
+  expect_signal_end "$pid" TERM "$name" && echo "$name: ended by SIGTERM $(seconds_since "$sent") s after it was sent"
   [[ ! -s $work/err ]] || fail "$name: wrote to standard error: $(tr '\n' '|' <"$work/err")"
 }
 
@@ -177,18 +159,14 @@ pause_keys=0:x,1:Enter,4294967295:x,4294967295.9:Esc
   >/dev/null 2>"$work/err" </dev/null &
 pid=$!
 # The pause is being written once a megabyte has been read.
-for ((tenths = 0; tenths < 600; tenths++)); do
-  [[ -e $work/slow-read ]] && break
-  sleep 0.1
-done
-[[ -e $work/slow-read ]] || fail "a long GIF pause: the reader got less than a megabyte in a minute"
+wait_until -t 60 test -e "$work/slow-read" || fail "a long GIF pause: the reader got less than a megabyte in a minute"
 stop_blocked "a long GIF pause into a slow reader" "$pid"
 [[ -s $work/blocked/pause.png ]] || fail "a long GIF pause: the screenshot was not written"
-ended_within "$reader" 100 || { fail "a long GIF pause: the reader never saw the end"; kill "$reader"; }
+wait_until ended "$reader" || { fail "a long GIF pause: the reader never saw the end"; kill "$reader"; }
 
 # The same pause into a file: written in a moment. On a 64 MB file system it fills the disk;
 # the GIF gives its room back and the screenshot is written there.
-started=$(now)
+started=$EPOCHREALTIME
 "$BOXEL" "${run[@]}" --keys "$pause_keys" --gif "$work/blocked/pause.gif" </dev/null >/dev/null 2>"$work/err"
 status=$?
 echo "a GIF of a 2^32 s pause: status $status, $(stat -c %s "$work/blocked/pause.gif") bytes in $(seconds_since "$started") s"
