@@ -85,6 +85,16 @@ for entry in "${descriptor_cases[@]}"; do
   echo "$option $name, appended to a log: status $status, $(stat -c %s "$log") bytes"
 done
 
+# Standard output on a file it does not append to: the WAV's sizes are filled in at the end,
+# where the recording started.
+printf 'RIFF' >"$work/plain.wav"
+"$BOXEL" "${run[@]}" --keys 0:x,0:S --frames 30 --wav /dev/stdout </dev/null 1<>"$work/plain.wav" 2>"$work/err"
+status=$?
+tones=$(wav_tones "$work/plain.wav" 2>&1)
+[[ $status == 0 && $tones == *total* ]] ||
+  fail "--wav /dev/stdout written over a file: status $status, not a complete WAV file: $tones"
+echo "--wav /dev/stdout written over a file: status $status, $(grep total <<<"$tones")"
+
 # --- Links --------------------------------------------------------------------------------
 # A world-writable sticky directory, as /tmp is; the kernel's link protections on for the test.
 settings=()

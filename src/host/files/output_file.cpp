@@ -152,6 +152,14 @@ void OutputFile::openDescriptor(int named) {
   if ((flags & O_ACCMODE) == O_RDONLY) fail(EBADF);
   fd_ = ::fcntl(named, F_DUPFD_CLOEXEC, 3);
   if (fd_ < 0) fail(errno);
+  // A regular file written from where the descriptor stands (not appended to) can have what
+  // was written there filled in at the end.
+  struct stat status {};
+  if ((flags & O_APPEND) == 0 && ::fstat(fd_, &status) == 0 && S_ISREG(status.st_mode)) {
+    const off_t at = ::lseek(fd_, 0, SEEK_CUR);
+    rewritable_ = at >= 0;
+    start_ = at;
+  }
 }
 
 void OutputFile::openStream(int type) {

@@ -172,7 +172,7 @@ bool WavFile::skipPendingSilence() {
 // written again from its start (a pipe, a terminal, a descriptor) keeps its open-ended header,
 // as does a stream longer than the size fields can count.
 void WavFile::completeHeader() {
-  if (!file_->canRewrite() || (direct_ && dataBytes_ > kMostDataBytes)) return;
+  if (!file_->canRewrite() || file_->cut() || (direct_ && dataBytes_ > kMostDataBytes)) return;
   // Silence at the end is not yet part of the file: its length says it is.
   if (pendingSilence_ > 0 && ::ftruncate(file_->descriptor(), static_cast<off_t>(kHeaderBytes + dataBytes_)) != 0) {
     fail(OutputFileError(path_, std::strerror(errno)).what());
@@ -182,7 +182,7 @@ void WavFile::completeHeader() {
   const auto h = sizedHeader(dataBytes_);
   ssize_t written;
   do {
-    written = ::pwrite(file_->descriptor(), h.data(), h.size(), 0);
+    written = ::pwrite(file_->descriptor(), h.data(), h.size(), static_cast<off_t>(file_->start()));
   } while (written < 0 && errno == EINTR);
   if (written != static_cast<ssize_t>(h.size())) {
     fail(OutputFileError(path_, written < 0 ? std::strerror(errno) : "short write").what());

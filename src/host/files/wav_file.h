@@ -8,7 +8,9 @@
 // A target that exists but is not a regular file (a pipe, a terminal, /dev/null, a device) is
 // written directly and never replaced: it starts with the header of an open-ended stream
 // (both size fields 0xFFFFFFFF, as readers of piped WAV data expect), and when the target
-// can seek (a block device) the real sizes are filled in at the end.
+// can be written again where it started (a block device; a regular file behind a descriptor
+// that does not append, as `--wav /dev/stdout >a.wav` gives) the real sizes are filled in at
+// the end.
 
 #include <cstdint>
 #include <memory>
