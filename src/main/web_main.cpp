@@ -11,7 +11,9 @@
 #include <string>
 #include <variant>
 
+#include "app/command_tail.h"
 #include "app/run.h"
+#include "app/title_texts.h"
 #include "base/key_script_text.h"
 #include "host/web/page_parameters.h"
 #include "host/web/web_host.h"
@@ -45,8 +47,11 @@ EM_JS(char*, pageUnpackedKeys, (int* length, int* overLimit), {
 EM_ASYNC_JS(void, pageTurn, (), { await new Promise(function(resolve) { setTimeout(resolve, 0); }); });
 
 EM_JS(void, pageParameters, (const char* help), { BoxelPage.parameters(UTF8ToString(help)); });
-// headless: the run has no real time; frames: its frame limit, or -1 for none.
-EM_JS(void, pageRunStarts, (int headless, double frames), { BoxelPage.runStarts(headless !== 0, frames); });
+// headless: the run has no real time; frames: its frame limit, or -1 for none; stripes: the
+// title shows the palette's stripes first, which take a key of their own.
+EM_JS(void, pageRunStarts, (int headless, double frames, int stripes), {
+  BoxelPage.runStarts(headless !== 0, frames, stripes !== 0);
+});
 EM_JS(void, pageFinished, (int status), { BoxelPage.finished(status); });
 // clang-format on
 
@@ -80,7 +85,8 @@ int main() {
   // Every run that ends normally offers its last graphics screen.
   options.screenshotPath = kScreenshotName;
   static WebHost host(options);
-  pageRunStarts(options.headless ? 1 : 0, options.frames ? static_cast<double>(*options.frames) : -1.0);
+  pageRunStarts(options.headless ? 1 : 0, options.frames ? static_cast<double>(*options.frames) : -1.0,
+                commandTail(options.tail) == title::kPaletteOption ? 1 : 0);
   const int status = runBoxel(options, host);
   pageFinished(status);
   return status;
