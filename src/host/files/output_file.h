@@ -74,6 +74,7 @@ class OutputFile {
   bool unnamed_ = false;   // the temporary file has no name yet
   bool stream_ = false;
   bool shared_ = false;  // a copy of a descriptor the process was given: its flags stay as they are
+  bool waits_ = false;   // a stream that can be full (not a regular file behind a descriptor)
   bool rewritable_ = false;
   bool cut_ = false;
   long long start_ = 0;
