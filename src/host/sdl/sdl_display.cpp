@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <cstdlib>
+#include <cstring>
 #include <ctime>
 #include <string>
 
@@ -17,6 +18,7 @@
 #include "host/sdl/sdl_keymap.h"
 #include "host/sdl/wayland_connection.h"
 #include "host/sdl/wayland_shm_presenter.h"
+#include "host/sdl/wayland_socket.h"
 #include "host/sdl/window_system.h"
 #include "host/sdl/x11_window.h"
 
@@ -86,6 +88,12 @@ void chooseVideoDrivers(bool adopting) {
   SDL_SetHint(SDL_HINT_VIDEODRIVER, drivers);
 }
 
+// SDL will try its Wayland driver: the list of drivers to try names it.
+bool mayTryWayland() {
+  const char* drivers = SDL_GetHint(SDL_HINT_VIDEODRIVER);
+  return drivers != nullptr && std::strstr(drivers, "wayland") != nullptr;
+}
+
 // Before SDL may connect to a compositor: libwayland's messages are kept off standard error.
 // SDL draws decorations with libdecor where the compositor draws none, but not here: without a
 // plugin to draw them (libdecor would print that it found none, and draw nothing), or for a run
@@ -109,6 +117,9 @@ constexpr int kShortWaitMs = 5;
 // SDL's event pump runs at least this often, for its own upkeep, even when no event came.
 constexpr Uint32 kHousekeepingMs = 500;
 
+// How long a compositor that still takes connections may take to answer one, on a loaded machine.
+constexpr int kCompositorAnswerMs = 2000;
+
 void sleepMilliseconds(int ms) {
   // One nanosleep, not restarted: a stop signal ends the wait early, which is what the caller wants.
   timespec pause{ms / 1000, static_cast<long>(ms % 1000) * 1000000L};
@@ -124,7 +135,8 @@ SdlDisplay::~SdlDisplay() { restore(); }
 void SdlDisplay::enterGraphics() {
   if (window_ == nullptr) {
     try {
-      startVideo();
+      // A stop signal during the start leaves the screen without a window; the run ends by it.
+      if (!startVideo()) return;
       if (options_.adopting()) {
         adoptWindow();
       } else {
@@ -134,6 +146,9 @@ void SdlDisplay::enterGraphics() {
       }
     } catch (...) {
       restore();
+      // A stop signal cut the compositor's connection while the window was being made: the run
+      // ends by the signal, not by the failure that followed.
+      if (wayland::stopRequested(options_.stopWakeFd)) return;
       throw;
     }
     readRefreshRate();
@@ -143,7 +158,7 @@ void SdlDisplay::enterGraphics() {
   pictureStale_ = frameStale_ = true;
 }
 
-void SdlDisplay::startVideo() {
+bool SdlDisplay::startVideo() {
   // Drawing for a screensaver daemon must not keep the display from blanking or locking.
   if (options_.adopting()) SDL_SetHint(SDL_HINT_VIDEO_ALLOW_SCREENSAVER, "1");
   chooseVideoDrivers(options_.adopting());
@@ -151,11 +166,21 @@ void SdlDisplay::startVideo() {
   // A display lost later on (its server killed, the connection closed by another client) ends
   // the run through the program, not inside the X library.
   x11::onConnectionLost(options_.displayLost);
+  // (A socket handed down by the compositor that started Boxel, WAYLAND_SOCKET, is SDL's to use
+  // as it is: it cannot be asked twice.)
+  if (!options_.adopting() && mayTryWayland() && SDL_getenv("WAYLAND_SOCKET") == nullptr) {
+    // SDL's start-up waits for the compositor without end, and cannot be cut short safely: it
+    // begins only once the compositor has answered a round trip of Boxel's own, which a stop
+    // signal ends (a frozen compositor never answers).
+    if (wayland::askCompositor(options_.stopWakeFd, -1) == wayland::Answer::Stopped) return false;
+    stopCut_ = std::make_unique<wayland::StopCut>(options_.stopWakeFd);
+  }
   bool started = false;
   {
     const PlainLocaleWhileStarting plain;
     started = SDL_InitSubSystem(SDL_INIT_VIDEO) == 0;
   }
+  if (stopCut_ != nullptr) stopCut_->started();
   if (!started) {
     // A driver the user named has its own reason; otherwise the desktop's display is missing.
     if (const char* asked = SDL_getenv("SDL_VIDEODRIVER"); !options_.adopting() && (asked == nullptr || *asked == '\0'))
@@ -167,6 +192,7 @@ void SdlDisplay::startVideo() {
   // Keys come from key-down events: no text input, and so no input method, is needed.
   SDL_StopTextInput();
   for (Uint32 type : kIgnoredEvents) SDL_EventState(type, SDL_IGNORE);
+  return true;
 }
 
 void SdlDisplay::openWindow() {
@@ -262,6 +288,7 @@ void SdlDisplay::restore() {
   waylandDisplay_ = nullptr;
   if (videoUp_) SDL_QuitSubSystem(SDL_INIT_VIDEO);
   videoUp_ = false;
+  stopCut_.reset();
   if (watched_) x11::stopToleratingErrors();
   adopted_ = watched_ = false;
   watchedId_ = 0;
@@ -320,13 +347,18 @@ void SdlDisplay::findConnection() {
 // SDL's Wayland driver turns a lost compositor connection into a request to quit, as if the
 // window had been closed; here it ends the run as a lost X connection does, before that request
 // is read: a fatal error when the compositor is gone, a closed window when it still answers
-// (it cut this client off).
+// (it cut this client off). A connection cut by a stop signal is no loss: the run ends by the
+// signal.
 void SdlDisplay::checkConnection() {
   if (waylandDisplay_ == nullptr || !wayland::connectionLost(waylandDisplay_)) return;
+  // A compositor going away may still take a connection: only an answer to a round trip tells
+  // that it runs on. One that leaves the round trip unanswered this long is taken for gone.
+  const wayland::Answer answer = wayland::askCompositor(options_.stopWakeFd, kCompositorAnswerMs);
+  if (answer == wayland::Answer::Stopped || wayland::stopRequested(options_.stopWakeFd)) return;
   const char* name = SDL_getenv("WAYLAND_DISPLAY");
   const std::string detail = std::string("the connection to Wayland display ") +
                              (name != nullptr && *name != '\0' ? name : "wayland-0") + " was lost";
-  if (options_.displayLost != nullptr) options_.displayLost(wayland::compositorAnswers(), detail.c_str());
+  if (options_.displayLost != nullptr) options_.displayLost(answer == wayland::Answer::Answers, detail.c_str());
   illegalFunctionCall("display", detail);
 }
 

@@ -121,6 +121,12 @@ void WindowPlacement::toggleFullScreen(SDL_Window* window) {
   // A window that started as a window has not asked yet whether anyone manages it.
   if (wanted && onX11Driver() && (SDL_GetWindowFlags(window) & SDL_WINDOW_FULLSCREEN) == 0)
     managed_ = x11::windowManagerRunning();
+  // The cursor is shown while SDL changes the window. SDL 2.26 puts the pointer back where it was
+  // after every change to or from full screen; on Wayland, with the cursor hidden, it emulates
+  // that move with a pointer lock, and takes the lock for made even where the compositor offers
+  // no relative pointer (mutter 43) and none was. Showing the cursor later undoes the lock and
+  // destroys that relative pointer, a null object: SIGSEGV. A shown cursor is never moved.
+  SDL_ShowCursor(SDL_ENABLE);
   if (managed_) {
     if (SDL_SetWindowFullscreen(window, wanted ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0) == 0) fullScreen_ = wanted;
     settleWindowState(window);
