@@ -55,6 +55,7 @@ packages=(
   x11-apps                             # xwd: the window tests capture the X screen with it
   openbox                              # a window manager: the default window's frame must fit the screen
   weston                               # Wayland tests: a real compositor, its X11 backend inside Xvfb
+  sway grim wtype swayidle             # --root as a desktop layer on sway: the screen captured, a key ending swayidle's idle time
   clang-format clang-tidy              # the source's format and lint checks
   libgl1-mesa-dri                      # OpenGL on the processor, for the GPU presenter test under Xvfb
   tmux python3                         # terminal tests
