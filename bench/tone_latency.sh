@@ -76,13 +76,13 @@ except subprocess.TimeoutExpired:
 # The audio thread: the one that sleeps most often.
 sleeps = collections.defaultdict(list)
 for line in open(trace):
-    m = re.match(r"(\d+) (\d+\.\d+) (clock_)?nanosleep\(", line)
+    m = re.match(r"(\d+)\s+(\d+\.\d+) (clock_)?nanosleep\(", line)  # strace pads short pids
     if m:
         sleeps[int(m.group(1))].append(float(m.group(2)))
 handed = max(sleeps.values(), key=len)
 data = open(device, "rb").read()
 samples = memoryview(data[: len(data) // 2 * 2]).cast("h")
-buffer = 128
+buffer = 96
 onsets, quiet = [], 1000
 for i, s in enumerate(samples):
     if s != 0:

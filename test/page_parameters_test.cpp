@@ -155,7 +155,10 @@ TEST(PageParameters, HelpListsEachWithTheCommandLinesDescription) {
       "time-of-day=HH:MM:SS.CC  use this time of day instead of the local time (two digits in each part)\n",
       "frames=N  end the run when frame N+1 is about to begin (N from 0 up)\n",
       "frame-rate=N  frames per second at the starting speed, N from 1 to 100000 (default 70)\n",
-      "tail=TEXT  the command tail: /P (either case) shows the palette test pattern after the title\n",
+      // The stripes come before the title's last line, and take a key of their own.
+      "tail=TEXT  the command tail: /P (either case) shows the palette as 256 stripes as soon as it is computed, "
+      "before the title's last line; the stripes take a key of their own, and a second key then starts the "
+      "drawing\n",
   };
   for (const char* line : lines) EXPECT_NE(help.find(line), std::string::npos) << line << "in:\n" << help;
   for (const char* desktop : {"sound device", "window", "terminal"})

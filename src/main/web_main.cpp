@@ -11,7 +11,10 @@
 #include <string>
 #include <variant>
 
+#include "app/command_tail.h"
 #include "app/run.h"
+#include "app/title_texts.h"
+#include "base/key_script_text.h"
 #include "host/web/page_parameters.h"
 #include "host/web/web_host.h"
 
@@ -40,9 +43,15 @@ EM_JS(char*, pageUnpackedKeys, (int* length, int* overLimit), {
   return copy;
 });
 
+// A turn for the browser while a long key script is read, so that the page stays answerable.
+EM_ASYNC_JS(void, pageTurn, (), { await new Promise(function(resolve) { setTimeout(resolve, 0); }); });
+
 EM_JS(void, pageParameters, (const char* help), { BoxelPage.parameters(UTF8ToString(help)); });
-// headless: the run has no real time; frames: its frame limit, or -1 for none.
-EM_JS(void, pageRunStarts, (int headless, double frames), { BoxelPage.runStarts(headless !== 0, frames); });
+// headless: the run has no real time; frames: its frame limit, or -1 for none; stripes: the
+// title shows the palette's stripes first, which take a key of their own.
+EM_JS(void, pageRunStarts, (int headless, double frames, int stripes), {
+  BoxelPage.runStarts(headless !== 0, frames, stripes !== 0);
+});
 EM_JS(void, pageFinished, (int status), { BoxelPage.finished(status); });
 // clang-format on
 
@@ -61,6 +70,7 @@ int main() {
   std::optional<UnpackedKeys> unpacked;
   if (script != nullptr) unpacked = UnpackedKeys{std::string(script, static_cast<std::size_t>(length)), overLimit != 0};
   std::free(script);
+  setKeyScriptTurn(pageTurn);
   auto parsed = pageOptions(query, unpacked ? &*unpacked : nullptr);
   unpacked.reset();
   std::free(query);
@@ -75,7 +85,8 @@ int main() {
   // Every run that ends normally offers its last graphics screen.
   options.screenshotPath = kScreenshotName;
   static WebHost host(options);
-  pageRunStarts(options.headless ? 1 : 0, options.frames ? static_cast<double>(*options.frames) : -1.0);
+  pageRunStarts(options.headless ? 1 : 0, options.frames ? static_cast<double>(*options.frames) : -1.0,
+                commandTail(options.tail) == title::kPaletteOption ? 1 : 0);
   const int status = runBoxel(options, host);
   pageFinished(status);
   return status;

@@ -3,7 +3,8 @@
 # it is up to date), serves it on 127.0.0.1 and drives headless Chromium through selenium
 # (helpers/web_browser.py): title, keys, sound, Escape, screenshots byte-identical to the
 # native binary's for several parameter sets, the error panel, touch and the key bar, shared
-# replays, a headless run that stays answerable, and the page offline.
+# replays, a headless run that stays answerable, the page's states, keyboard and layout at phone
+# sizes, a key script beyond the limit, the page offline, and a new build on the next load.
 #
 # Usage: bash web_browser.sh path/to/boxel
 set -u

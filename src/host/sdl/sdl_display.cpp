@@ -108,8 +108,6 @@ constexpr char kNoDisplay[] =
 constexpr int kShortWaitMs = 5;
 // SDL's event pump runs at least this often, for its own upkeep, even when no event came.
 constexpr Uint32 kHousekeepingMs = 500;
-// How often the --fps figure is measured anew.
-constexpr Uint32 kFrameRatePeriodMs = 1000;
 
 void sleepMilliseconds(int ms) {
   // One nanosleep, not restarted: a stop signal ends the wait early, which is what the caller wants.
@@ -276,51 +274,20 @@ void SdlDisplay::present(const Screen& screen) {
   if (pictureStale_ || (screen.generation != shownGeneration_ && damage_.empty())) damage_.addWhole();
   if (damage_.empty() && !frameStale_ && !presenter_->behind()) return;
   const bool graphics = graphics_ && screen.mode == ScreenMode::Graphics;
-  if (options_.showFps && graphics && !keyWait_) countFrame();
+  if (options_.showFps && graphics && rates_.pictureShown(SDL_GetTicks())) presenter_->setOverlay(rates_.text());
   presenter_->draw(graphics ? &screen : nullptr, damage_);
   damage_.clear();
   shownGeneration_ = screen.generation;
   pictureStale_ = frameStale_ = false;
 }
 
-// Counts a presented picture; once a second the rates since the last update (frames of the
-// drawing, pictures presented) become the text shown over the picture.
-void SdlDisplay::countFrame() {
-  const Uint32 now = SDL_GetTicks();
-  if (framesCounted_ == 0 && rateStart_ == 0) {
-    rateStart_ = now;
-    framesBegun_ = 0;
-  }
-  ++framesCounted_;
-  const Uint32 elapsed = now - rateStart_;
-  if (elapsed < kFrameRatePeriodMs) return;
-  char text[kOverlayColumns + 1];
-  formatFrameRates(framesBegun_ * 1000.0 / elapsed, framesCounted_ * 1000.0 / elapsed, text);
-  presenter_->setOverlay(text);
-  ratesShown_ = true;
-  framesCounted_ = framesBegun_ = 0;
-  rateStart_ = now;
-}
-
-void SdlDisplay::frameBegins() {
-  // The first frame after a key wait: the rates are measured afresh from here, not over the wait.
-  if (keyWait_) {
-    keyWait_ = false;
-    framesCounted_ = framesBegun_ = 0;
-    rateStart_ = 0;
-  }
-  ++framesBegun_;
-}
+void SdlDisplay::frameBegins() { rates_.frameBegins(); }
 
 // A key wait draws no frame and shows no new picture: the rates shown drop to zero at once,
 // rather than standing at the last second's until the drawing goes on.
 void SdlDisplay::keyWaitBegins() {
-  if (!options_.showFps || keyWait_) return;
-  keyWait_ = true;
-  if (!ratesShown_ || presenter_ == nullptr) return;
-  char text[kOverlayColumns + 1];
-  formatFrameRates(0, 0, text);
-  presenter_->setOverlay(text);
+  if (!options_.showFps || !rates_.keyWaitBegins() || presenter_ == nullptr) return;
+  presenter_->setOverlay(rates_.text());
   frameStale_ = true;  // shown by the present before the wait, though the screen is unchanged
 }
 

@@ -7,6 +7,7 @@
 #include <memory>
 
 #include "console/display.h"
+#include "host/picture/frame_rate_meter.h"
 #include "host/picture/present_layout.h"
 #include "host/sdl/presenter.h"
 #include "host/sdl/sdl_handles.h"
@@ -48,7 +49,6 @@ class SdlDisplay final : public Display {
   void readRefreshRate();
   void findConnection();
   void checkConnection();
-  void countFrame();
 
   SdlDisplayOptions options_;
   WindowPlacement placement_;  // Boxel's own window's size and full screen
@@ -65,11 +65,7 @@ class SdlDisplay final : public Display {
   wl_display* waylandDisplay_ = nullptr;     // SDL's compositor connection, on Wayland
   std::uint32_t lastPump_ = 0;               // SDL_GetTicks() of SDL's last event pump
   bool quietSinceWait_ = false;              // the last wait ran out with nothing to read
-  std::uint32_t rateStart_ = 0;              // --fps: SDL_GetTicks() when the count began
-  int framesCounted_ = 0;                    // --fps: pictures presented since then
-  int framesBegun_ = 0;                      // --fps: frames of the drawing begun since then
-  bool ratesShown_ = false;                  // --fps: the overlay shows rates
-  bool keyWait_ = false;                     // --fps: the program waits for a key and draws no frame
+  FrameRateMeter rates_;                     // --fps: what the overlay shows
   bool minimised_ = false;
   bool graphics_ = false;     // false after leaveGraphics: the blank text screen
   bool pictureStale_ = true;  // the presenter does not hold the current screen

@@ -19,6 +19,8 @@ var BoxelPage = (function () {
   var audio = null;           // the AudioContext, made on the first key or tap as browsers require
   var layoutMap = null;       // the keyboard layout's unshifted characters, where known
   var lastError = '';         // the program's last line on standard error
+  var stripesFirst = false;   // the title shows the palette's stripes first (tail=/p)
+  var endNote = '';           // what the run said of a key it lacked on the title, for the end
   var parameterHelp = '';     // the parameters the page takes, one a line
   var unpacked = null;        // what came of packed-keys: { script, overLimit }, or null
   var wakeLock = null;        // the screen wake lock, held while the picture is drawing
@@ -115,7 +117,9 @@ var BoxelPage = (function () {
     var status = $('status');
     status.textContent = '';
     var words = {
-      title: touch ? 'Tap the picture to start.' : 'Any key starts the drawing.',
+      title: stripesFirst ? (touch ? 'The palette stripes take a tap of their own; the next tap starts the drawing.'
+                                   : 'The palette stripes take a key of their own; the next key starts the drawing.')
+                          : touch ? 'Tap the picture to start.' : 'Any key starts the drawing.',
       paused: touch ? 'Paused: a tap on the picture goes on.' : 'Paused: any key goes on.',
       ended: stopping ? 'Stopped.' : 'The run has ended.'
     }[state];
@@ -274,8 +278,9 @@ var BoxelPage = (function () {
     }, 0);
   }
 
-  function runStarts(isHeadless, frames) {
+  function runStarts(isHeadless, frames, stripes) {
     headless = isHeadless;
+    stripesFirst = stripes;
     frameLimit = frames;
     if (headless) {
       setState('headless');
@@ -591,6 +596,13 @@ var BoxelPage = (function () {
       document.title = stopping ? 'boxel: stopped' : 'boxel: done';
       $('again').hidden = false;
       setState('ended');
+      if (endNote) {
+        var note = document.createElement('span');
+        note.id = 'end-note';
+        note.textContent = endNote;
+        $('status').appendChild(document.createElement('br'));
+        $('status').appendChild(note);
+      }
       return;
     }
     var what = lastError || 'exit status ' + status;
@@ -601,6 +613,11 @@ var BoxelPage = (function () {
   function reportError(text) {
     console.warn(text);
     if (text.indexOf('boxel: ') === 0) lastError = text.substring(7);
+    // A headless run whose keys ran out on the title says which key was missing, as the
+    // desktop's does; the page shows it with the end, naming its keys parameter.
+    if (text.indexOf('boxel: the run ended on ') === 0) {
+      endNote = text.charAt(7).toUpperCase() + text.substring(8).replace(/--keys /g, 'keys=');
+    }
   }
 
   function aborted(what) {

@@ -40,7 +40,9 @@ const PageParameters& pageParameters() {
       made.list.at(made.count++) = {option.name.substr(2), option.takesValue ? Kind::Option : Kind::Switch};
     }
     made.list.at(made.count++) = {"tail", Kind::Tail, "TEXT",
-                                  "the command tail: /P (either case) shows the palette test pattern after the title"};
+                                  "the command tail: /P (either case) shows the palette as 256 stripes as soon as "
+                                  "it is computed, before the title's last line; the stripes take a key of their "
+                                  "own, and a second key then starts the drawing"};
     // Unpacked by the page before the program reads its address: one that reaches the program
     // could not be unpacked.
     made.list.at(made.count++) = {

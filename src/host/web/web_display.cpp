@@ -17,9 +17,6 @@ WebDisplay* activeDisplay = nullptr;
 // that adds no more pixels than this.
 constexpr int kJoinedWaste = 1024;
 
-// How often the fps figure is measured anew, as on the desktop.
-constexpr double kFrameRatePeriodMs = 1000;
-
 // The key code name of the key the page is about to report, written by the page.
 char keyCodeBuffer[32];
 
@@ -60,25 +57,14 @@ void WebDisplay::present(const Screen& screen) {
   if (screen.mode != ScreenMode::Graphics) return;
   const bool fpsStale = showFps_ && !fpsShown_;
   if (shownGeneration_ == screen.generation && damage_.empty() && !fpsStale) return;
-  if (showFps_ && shownGeneration_ != screen.generation) countFrame();
+  if (showFps_ && shownGeneration_ != screen.generation && rates_.pictureShown(emscripten_get_now())) fpsShown_ = false;
   show(screen, showFps_);
 }
 
-// The same measures as the desktop's --fps: frames of the drawing and pictures presented per
-// second, over a second.
-void WebDisplay::countFrame() {
-  const double now = emscripten_get_now();
-  if (rateStart_ < 0) {
-    rateStart_ = now;
-    framesBegun_ = 0;
-  }
-  ++framesCounted_;
-  const double elapsed = now - rateStart_;
-  if (elapsed < kFrameRatePeriodMs) return;
-  formatFrameRates(framesBegun_ * 1000.0 / elapsed, framesCounted_ * 1000.0 / elapsed, fpsText_);
-  fpsShown_ = false;
-  framesCounted_ = framesBegun_ = 0;
-  rateStart_ = now;
+// A key wait shows the drawing stopped: the fps text reads zero on the present that comes
+// before the wait, though the screen is unchanged.
+void WebDisplay::keyWaitBegins() {
+  if (showFps_ && rates_.keyWaitBegins()) fpsShown_ = false;
 }
 
 // Only what changed since the last present, and the fps text's box: the canvas then holds
@@ -119,8 +105,8 @@ void WebDisplay::show(const Screen& screen, bool withFps) {
   shownGeneration_ = screen.generation;
   overlayShown_ = overlayShown_ && !overlayHit && withFps;
   // The fps text is drawn over the picture when it changed or the picture was drawn over it.
-  if (withFps && fpsText_[0] != '\0' && (!overlayShown_ || !fpsShown_)) {
-    drawOverlay(pixels_.data(), kScreenWidth, kWholeScreen, fpsText_);
+  if (withFps && rates_.text()[0] != '\0' && (!overlayShown_ || !fpsShown_)) {
+    drawOverlay(pixels_.data(), kScreenWidth, kWholeScreen, rates_.text());
     pageShowPicture(pixels_.data(), overlayArea_.x, overlayArea_.y, overlayArea_.width, overlayArea_.height);
     overlayShown_ = true;
     fpsShown_ = true;

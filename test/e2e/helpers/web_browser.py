@@ -24,6 +24,11 @@ Serves SITE_DIR on 127.0.0.1 (python's http.server, on a free port) and checks:
   bar's Enter pauses, the next tap resumes, Esc ends; the session turned into a link (Share)
   holds the keys the keyboard would have typed and replays, headless and in real time, to the
   screenshot of the desktop's --keys @FILE replay; a long script travels packed and replays;
+- with tail=/p the title's words say that the palette stripes take a key of their own, and the
+  second key starts the drawing;
+- the fps text reads 0.0 fps, 0.0 pictures/s in an Enter pause, and the rates again after it;
+- a headless page that ends on the title says which key it lacked in the desktop's words (the
+  palette stripes of /p take one of their own);
 - a headless run without an end keeps the page answering, shows how far it got, and Stop (or
   Escape) ends it with its screenshot;
 - the page's states: the title's words (a key or a tap starts, the palette by tail=/p), a
@@ -363,6 +368,51 @@ try:
           "played %s, recorded %s (samples, sign changes)" % ([(len(t), sign_changes(t)) for t in heard],
                                                              [(len(t), sign_changes(t)) for t in recorded]))
 
+    # --- The fps text in an Enter pause: the drawing stands, and the text reads zero at once ----
+    # Each character of the text is an 8 x 8 cell from (6, 6) on: "0.0 fps, 0.0 pictures/s" has
+    # the same zero in cells 0, 2, 9 and 11 and the same point in cells 1 and 10, which the
+    # rates of a drawing ("70.0 fps, 60.0 pictures/s") never have.
+    fps_cells = lambda: browser.execute_script("""
+        var d = document.getElementById('screen').getContext('2d').getImageData(6, 6, 8 * 12, 8).data, cells = [];
+        for (var c = 0; c < 12; c++) {
+          var bits = '';
+          for (var y = 0; y < 8; y++)
+            for (var x = 0; x < 8; x++) { var i = (y * 8 * 12 + c * 8 + x) * 4; bits += d[i] === 255 ? '1' : '0'; }
+          cells.push(bits);
+        }
+        return cells;""")
+    blank = "0" * 64
+    reads_zero = lambda cells: (cells[0] != blank and cells[0] == cells[2] == cells[9] == cells[11] and
+                                cells[1] != blank and cells[1] == cells[10] and cells[1] != cells[0])
+    browser.get(page_url([("fps", None), ("keys", "0:x,2.5:Enter")]))
+    drawn = wait_for(lambda: state() == "drawing" and corner() > 20, 15)
+    paused = wait_for(lambda: state() == "paused", 15)
+    at_pause = fps_cells()
+    time.sleep(1.5)
+    check(drawn and paused and reads_zero(at_pause) and fps_cells() == at_pause,
+          "in an Enter pause the fps text reads 0.0 fps, 0.0 pictures/s at once, and stays",
+          "%r %r %r" % (drawn, paused, at_pause))
+    type_key("x")
+    check(wait_for(lambda: state() == "drawing", 5) and wait_for(lambda: not reads_zero(fps_cells()), 10),
+          "after the pause the fps text reads the drawing's rates again", state())
+
+    # --- tail=/p: the palette stripes come before the title's last line and take a key of their
+    # own; the next key starts the drawing ------------------------------------------------------
+    browser.get(page_url([("tail", "/p")]))
+    words = lambda: browser.execute_script("return document.getElementById('status').textContent")
+    check(wait_for(lambda: state() == "title", 15) and
+          "The palette stripes take a key of their own; the next key starts the drawing." in words(),
+          "with tail=/p the title's words say that the stripes take a key of their own", "%r %r" % (state(), words()))
+    stripes = canvas()
+    type_key("x")
+    left = wait_for(lambda: canvas() != stripes and state() == "title", 5)
+    title = canvas()
+    time.sleep(0.5)
+    check(left and state() == "title" and canvas() == title,
+          "the first key leaves the stripes for the title's last line, which waits for another", state())
+    type_key("x")
+    check(wait_for(lambda: state() == "drawing" and canvas() != title, 5), "the second key starts the drawing", state())
+
     # --- Headless pages offer the desktop's PNG bytes ------------------------------------------
     cases = [
         [("time-of-day", "00:00:00.00"), ("keys", "0:x"), ("frames", "700")],
@@ -407,6 +457,22 @@ try:
         inside = sum(1 for i in maker if page_rows[i] != desktop_rows[i])
         check(not outside and inside > 0, "the page's title is the desktop's but for its maker's two lines",
               "%d pixels differ outside them, %d inside" % (len(outside), inside))
+
+    # --- A headless run whose keys ran out on the title says which key it lacked, with the end,
+    # in the desktop's words (the page names its keys parameter); with /p the palette stripes
+    # take a key of their own ---------------------------------------------------------------
+    for parameters in [[("keys", "0:x"), ("tail", "/p")], [("tail", "/p")], [("keys", "")]]:
+        described = " ".join(command_line(parameters))
+        desktop = subprocess.run([BOXEL, "--headless"] + command_line(parameters), capture_output=True, text=True)
+        said = desktop.stderr.strip()
+        expected = said[len("boxel: "):].replace("--keys ", "keys=")
+        expected = expected[:1].upper() + expected[1:]
+        browser.get(page_url([("headless", None)] + parameters))
+        wait_for(ended, 30)
+        note = browser.execute_script("var n = document.getElementById('end-note'); return n && n.textContent;")
+        check(said.startswith("boxel: the run ended on ") and state() == "ended" and note == expected,
+              "a headless page that ends on the title says which key it lacked: " + described,
+              "%r on the page, %r on the desktop" % (note, said))
 
     # --- Bad parameters: the command line's own messages, in a panel over the picture ----------
     known = "the page takes frame-rate, fps, mute, headless, time-of-day, keys, frames, tail, packed-keys)"
@@ -485,6 +551,18 @@ try:
             check(colours == saved, "%s: the canvas shows the screenshot's screen" % query)
         print("measured: %s: %s took %.1f ms from the page's stop to the run's end" %
               (query, how, page_value("BoxelPage.stopTook") or -1))
+
+    # --- A long key script: the page answers while the program reads it -----------------------
+    squeezed = zlib.compressobj(9, zlib.DEFLATED, -15)
+    packed = squeezed.compress(b"0:x\n" + b"1:s\n" * 3000000) + squeezed.flush()
+    browser.get(base + "?headless&frames=10&packed-keys=" + base64.urlsafe_b64encode(packed).decode().rstrip("="))
+    seen = []
+    while not ended() and len(seen) < 3000:  # each a turn of the page
+        seen.append(state())
+        time.sleep(0.02)
+    check("loading" in seen and browser.title == "boxel: done",
+          "the page answers while it reads a 12 MB key script, then runs it",
+          "%s, %r" % ({one: seen.count(one) for one in set(seen)}, browser.title))
 
     # Boxel's time as the progress shows it.
     readings = [(12.34, "12.3 s"), (60, "1 min 0 s"), (9763.8, "2 h 42 min 43 s"), (90061, "1 d 1 h 1 min 1 s"),
