@@ -2,6 +2,7 @@
 
 #include <poll.h>
 #include <sys/mman.h>
+#include <time.h>
 #include <unistd.h>
 #include <wayland-client.h>
 
@@ -31,6 +32,12 @@ bool readable(int fd) {
   if (fd < 0) return false;
   pollfd ready{fd, POLLIN, 0};
   return poll(&ready, 1, 0) > 0;
+}
+
+double monotonicMs() {
+  timespec now{};
+  clock_gettime(CLOCK_MONOTONIC, &now);
+  return static_cast<double>(now.tv_sec) * 1000.0 + static_cast<double>(now.tv_nsec) / 1e6;
 }
 
 std::string displayName() {
@@ -371,6 +378,7 @@ void LayerShellDisplay::present(const Screen& screen) {
   if (pictureStale_ || (screen.generation != shownGeneration_ && damage_.empty())) damage_.addWhole();
   if (damage_.empty() && !frameStale_ && !presenter_->behind()) return;
   const bool graphics = graphics_ && screen.mode == ScreenMode::Graphics;
+  if (options_.showFps && graphics && rates_.pictureShown(monotonicMs())) presenter_->setOverlay(rates_.text());
   presenter_->draw(graphics ? &screen : nullptr, damage_);
   damage_.clear();
   shownGeneration_ = screen.generation;

@@ -16,6 +16,7 @@
 #include <memory>
 
 #include "console/display.h"
+#include "host/picture/frame_rate_meter.h"
 #include "host/sdl/sdl_module.h"
 
 namespace boxel {
@@ -37,6 +38,7 @@ class LayerShellDisplay final : public Display {
   void waitEvents(int timeoutMs) override;
   double refreshRate() const override;
   bool closeRequested() const override { return closeRequested_; }
+  void frameBegins() override { rates_.frameBegins(); }
   Damage* damageRecord() override { return &damage_; }
 
   struct Parts;
@@ -52,6 +54,7 @@ class LayerShellDisplay final : public Display {
   std::unique_ptr<Parts> parts_;
   std::unique_ptr<WaylandShmPresenter> presenter_;  // draws over parts_'s surface: goes first
   Damage damage_;
+  FrameRateMeter rates_;  // --fps: what the overlay shows
   bool graphics_ = false;
   bool pictureStale_ = true;
   bool frameStale_ = true;
