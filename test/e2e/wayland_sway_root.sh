@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # --root on a Wayland desktop: Boxel as a layer of the desktop, on sway (headless backend,
-# pixman, an unprivileged user), the screen read with grim. A small client of Weston's
-# (weston-flower: a still, partly transparent window) floats over part of the output.
+# pixman, an unprivileged user), the screen read with grim. A second Boxel in a window, standing
+# on its title screen (a still picture until a key), floats over part of the output.
 #   background   `--root` shows Boxel's moving picture 4:3 between black bars around the window,
 #                while the window shows itself unchanged over it; SIGTERM ends the run by that
 #                signal and leaves the desktop as it was;
@@ -11,11 +11,13 @@
 #                over the window after the idle time, gone when a key (wtype) is typed;
 #   resized      a new mode of the output is followed: the compositor configures the layer
 #                anew, and the picture is laid out on the new size;
+#   frozen       SIGTERM while the compositor is stopped (SIGSTOP) and has not answered the
+#                start ends the run by that signal;
 #   no layers    on Weston, which offers no desktop layers, `--root` is a fatal error: status 5
 #                and one line saying so.
 #
 # Usage: bash wayland_sway_root.sh path/to/boxel  (needs sway, swaymsg, grim, swayidle, wtype,
-# weston, weston-flower, python3)
+# python3; weston for the last case)
 
 set -u
 BOXEL=${1:?usage: wayland_sway_root.sh path/to/boxel}
@@ -23,7 +25,7 @@ here=$(cd "$(dirname "$0")" && pwd)
 # shellcheck source=e2e_lib.bash
 source "$here/e2e_lib.bash"
 faults_setup
-need_tools sway swaymsg grim swayidle wtype weston-flower python3 pgrep
+need_tools sway swaymsg grim swayidle wtype python3 pgrep
 
 start_sway 800 480
 # sway draws its wallpaper with a background layer of its own (swaybg), and draws the
@@ -34,15 +36,16 @@ for pid in $(pgrep -x swaybg); do
   tr '\0' '\n' <"/proc/$pid/environ" 2>/dev/null | grep -qxF "XDG_RUNTIME_DIR=$XDG_RUNTIME_DIR" && kill "$pid"
 done
 
-# The window, floating near the top left corner. flower_rect: its rectangle (x y w h) in
-# device pixels (the output is at scale 1), as sway's tree tells it.
-weston-flower >"$work/flower.log" 2>&1 &
-flower_pid=$!
-started_pids+=("$flower_pid")
-flower_rect=()
-flower_placed() {
+# The window, floating near the top left corner. window_rect: its rectangle (x y w h) in
+# device pixels (the output is at scale 1), as sway's tree tells it. SDL keeps a window's
+# desktop from going idle unless told otherwise; this one must not, or swayidle never would.
+SDL_VIDEO_ALLOW_SCREENSAVER=1 "$BOXEL" --window --scale 1 --mute </dev/null >/dev/null 2>"$work/window.log" &
+window_pid=$!
+started_pids+=("$window_pid")
+window_rect=()
+window_placed() {
   local want=$1
-  read -r -a flower_rect < <(swaymsg -t get_tree 2>/dev/null | python3 -c '
+  read -r -a window_rect < <(swaymsg -t get_tree 2>/dev/null | python3 -c '
 import json, sys
 def walk(node):
     if node.get("pid") == int(sys.argv[1]):
@@ -50,18 +53,18 @@ def walk(node):
         print(r["x"], r["y"], r["width"], r["height"])
     for child in node.get("nodes", []) + node.get("floating_nodes", []):
         walk(child)
-walk(json.load(sys.stdin))' "$flower_pid")
-  ((${#flower_rect[@]} == 4)) && [[ -z $want || ${flower_rect[0]} == "$want" ]]
+walk(json.load(sys.stdin))' "$window_pid")
+  ((${#window_rect[@]} == 4)) && [[ -z $want || ${window_rect[0]} == "$want" ]]
 }
-wait_until flower_placed "" || { echo "FAIL: the window did not appear: $(cat "$work/flower.log")"; exit 1; }
-swaymsg "[pid=$flower_pid] floating enable, move position 40 40" >/dev/null
-wait_until flower_placed 40 || { echo "FAIL: the window did not float to (40, 40): ${flower_rect[*]}"; exit 1; }
+wait_until window_placed "" || { echo "FAIL: the window did not appear: $(cat "$work/window.log")"; exit 1; }
+swaymsg "[pid=$window_pid] floating enable, move position 40 40" >/dev/null
+wait_until window_placed 40 || { echo "FAIL: the window did not float to (40, 40): ${window_rect[*]}"; exit 1; }
 
 # Sets bars, colours, picture and window (layer_capture.py) from a capture of the screen now.
 capture() {
   local line
   grim -t ppm "$work/screen.ppm" || { echo "FAIL: grim could not capture the screen"; exit 1; }
-  line=$(python3 "$here/helpers/layer_capture.py" "$work/screen.ppm" "${flower_rect[@]}")
+  line=$(python3 "$here/helpers/layer_capture.py" "$work/screen.ppm" "${window_rect[@]}")
   eval "${line// / ; }"
 }
 # The capture shows Boxel's picture around the window: black bars, many colours.
@@ -144,13 +147,17 @@ started_pids+=("$swayidle_pid")
 saver_running() { [[ -s $saver_pid ]] && kill -0 "$(cat "$saver_pid")" 2>/dev/null; }
 if wait_until saver_running && wait_until over_window; then
   saver=$(cat "$saver_pid")
-  wtype -k space
+  # A key of its own that the window, on its title, does not take: Shift alone.
+  wtype -k Shift_L
   saver_gone() { ! kill -0 "$saver" 2>/dev/null; }
   wait_until saver_gone || fail "swayidle: Boxel still runs after the key that ended the idle time"
   # Idle again a second later, swayidle would start another: this check is over.
   kill "$swayidle_pid"
   wait "$swayidle_pid" 2>/dev/null
   [[ $(cat "$saver_pid") != "$saver" ]] && kill "$(cat "$saver_pid")" 2>/dev/null
+  # The window had the key too, and its title may have moved on: what it shows is taken anew
+  # once it stands still, and the desktop around it must be Boxel's no more.
+  wait_until window_settled
   wait_until desktop_alone || fail "swayidle: the window does not show again after the idle time"
   [[ -s $work/saver.err ]] && fail "swayidle: Boxel wrote to standard error: $(head -n 3 "$work/saver.err")"
   echo "swayidle: Boxel over the window when idle, gone at a key"
@@ -170,6 +177,14 @@ else
 fi
 terminate resized
 
+# --- A frozen compositor ------------------------------------------------------------------------
+kill -STOP "$sway_pid"
+start_boxel --root
+# Time to connect and wait for the compositor's answer, which never comes while it is stopped.
+sleep 1
+expect_signal_end "$boxel_pid" TERM "frozen" && echo "frozen: SIGTERM ended the start against a stopped compositor"
+kill -CONT "$sway_pid"
+
 # --- A compositor without desktop layers ----------------------------------------------------
 start_weston 1 640 480
 "$BOXEL" --root </dev/null >"$work/out" 2>"$work/err"
@@ -179,4 +194,4 @@ status=$?
   fail "no layers: expected one line about the missing layer-shell protocol: $(head -n 3 "$work/err")"
 echo "no layers: $(cat "$work/err")"
 
-finish "--root on sway: the background under a window, the overlay over it, swayidle's line, a new size followed; on Weston a fatal error"
+finish "--root on sway: the background under a window, the overlay over it, swayidle's line, a new size followed, a stop at a frozen start; on Weston a fatal error"
