@@ -418,6 +418,9 @@ TEST(CommandLine, SeesFilesOnlyThroughTheFilesHandedIn) {
     bool sameOutput(const std::string& a, const std::string& b) const override {
       return a.substr(0, 3) == b.substr(0, 3);
     }
+    std::string outputRefusal(const std::string& path) const override {
+      return path.starts_with("bad") ? "not in the table" : "";
+    }
   } files;
   auto parseWith = [&](std::vector<const char*> argv) {
     return parseCommandLine(static_cast<int>(argv.size()), argv.data(), files);
@@ -430,6 +433,9 @@ TEST(CommandLine, SeesFilesOnlyThroughTheFilesHandedIn) {
   const auto missing = parseWith({"boxel", "--keys", "@other"});
   ASSERT_TRUE(std::holds_alternative<UsageError>(missing));
   EXPECT_EQ(std::get<UsageError>(missing).message, "--keys '@other': cannot read: not in the table");
+  const auto refused = parseWith({"boxel", "--wav", "one.wav", "--gif", "bad.gif"});
+  ASSERT_TRUE(std::holds_alternative<UsageError>(refused));
+  EXPECT_EQ(std::get<UsageError>(refused).message, "--gif 'bad.gif': not in the table");
   const auto same = parseWith({"boxel", "--wav", "one.wav", "--gif", "one.gif"});
   ASSERT_TRUE(std::holds_alternative<UsageError>(same));
   EXPECT_EQ(std::get<UsageError>(same).message, "--gif 'one.gif' and --wav 'one.wav' are the same file");
@@ -439,6 +445,25 @@ TEST(CommandLine, SeesFilesOnlyThroughTheFilesHandedIn) {
   const auto none = parseCommandLine(3, page, noFiles());
   ASSERT_TRUE(std::holds_alternative<UsageError>(none));
   EXPECT_EQ(std::get<UsageError>(none).message, "--keys '@script': cannot read: there are no files to read here");
+}
+
+// A file name of up to 255 bytes is one the file system takes (the run's temporary file must
+// not make it longer); one beyond is refused before the run, whichever output it names.
+TEST(CommandLine, OutputNamesUpTo255BytesAreTakenAndLongerOnesRefusedAtOnce) {
+  test::ScratchDirectory scratch;
+  const std::string longest = (scratch / std::string(255, 'n')).string();
+  const std::string tooLong = (scratch / std::string(256, 'n')).string();
+  for (const char* option : {"--screenshot", "--gif", "--wav", "--record-keys"}) {
+    SCOPED_TRACE(option);
+    const auto taken = parse({option, longest});
+    EXPECT_TRUE(std::holds_alternative<Options>(taken)) << std::get<UsageError>(taken).message;
+    const auto refused = parse({option, tooLong});
+    ASSERT_TRUE(std::holds_alternative<UsageError>(refused));
+    const std::string& message = std::get<UsageError>(refused).message;
+    EXPECT_TRUE(message.starts_with(std::string(option) + " '" + scratch.path().string())) << message;
+    EXPECT_TRUE(message.ends_with(": the file name is 256 bytes long, longer than the 255 its directory takes"))
+        << message;
+  }
 }
 
 // The program reads a script from standard input (@-) and from a file (@FILE) as it reads the

@@ -268,11 +268,17 @@ std::optional<UsageError> applyOption(const OptionInfo& option, std::string_view
   return std::nullopt;
 }
 
-std::optional<UsageError> checkOutputsApart(const Options& options, const CommandLineFiles& files) {
+// Each output can be written at all, and no two are one file.
+std::optional<UsageError> checkOutputs(const Options& options, const CommandLineFiles& files) {
   const std::pair<std::string_view, const std::string*> outputs[] = {{"--screenshot", &options.screenshotPath},
                                                                      {"--gif", &options.gifPath},
                                                                      {"--wav", &options.wavPath},
                                                                      {"--record-keys", &options.recordKeysPath}};
+  for (const auto& [name, path] : outputs) {
+    if (path->empty()) continue;
+    if (const std::string refusal = files.outputRefusal(*path); !refusal.empty())
+      return UsageError{std::string(name) + " " + quoted(*path) + ": " + refusal};
+  }
   for (std::size_t i = 0; i < std::size(outputs); ++i) {
     for (std::size_t j = i + 1; j < std::size(outputs); ++j) {
       const std::string& a = *outputs[i].second;
@@ -309,7 +315,7 @@ std::optional<UsageError> checkCombination(const Options& options, bool gifEvery
   // A frame every N passes is how a headless run records; a real run records what it presents.
   if (gifEveryGiven && !options.headless) return UsageError{"--gif-every works only with --headless"};
   if (gifEveryGiven && options.gifPath.empty()) return UsageError{"--gif-every works only with --gif"};
-  return checkOutputsApart(options, files);
+  return checkOutputs(options, files);
 }
 
 class NoFiles final : public CommandLineFiles {
@@ -318,6 +324,7 @@ class NoFiles final : public CommandLineFiles {
     return FileProblem{"there are no files to read here"};
   }
   bool sameOutput(const std::string& a, const std::string& b) const override { return a == b; }
+  std::string outputRefusal(const std::string&) const override { return {}; }
 };
 
 }  // namespace

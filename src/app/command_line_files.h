@@ -24,10 +24,13 @@ class CommandLineFiles {
   // True when the two outputs would end up in one file, so that only the one written last
   // would be kept. A device that takes any number of them (/dev/null) is never the same.
   virtual bool sameOutput(const std::string& a, const std::string& b) const = 0;
+  // Why no file of this name can ever be written (a name longer than its directory takes),
+  // empty when it may be: checked before the run, so that a recording is not made in vain.
+  virtual std::string outputRefusal(const std::string& path) const = 0;
 };
 
-// For a build without files: no key file can be read, and outputs are the same only when they
-// are named alike.
+// For a build without files: no key file can be read, outputs are the same only when they are
+// named alike, and no name is refused.
 const CommandLineFiles& noFiles();
 
 }  // namespace boxel

@@ -1,6 +1,8 @@
 #include "host/files/local_files.h"
 
+#include <limits.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cerrno>
 #include <cstdio>
@@ -54,6 +56,27 @@ bool LocalFiles::sameOutput(const std::string& a, const std::string& b) const {
   if (a == b) return true;
   if (firstExists && secondExists) return first.st_dev == second.st_dev && first.st_ino == second.st_ino;
   return resolvedOutput(a) == resolvedOutput(b);
+}
+
+std::string LocalFiles::outputRefusal(const std::string& path) const {
+  if (path.size() >= PATH_MAX)
+    return "the path is longer than the " + std::to_string(PATH_MAX - 1) + " bytes a path may have";
+  struct stat status {};
+  if (::stat(path.c_str(), &status) == 0) return {};  // it exists: its name works
+  const int error = errno;
+  const std::size_t slash = path.rfind('/');
+  const std::string directory = slash == std::string::npos ? "." : slash == 0 ? "/" : path.substr(0, slash);
+  const std::size_t name = path.size() - (slash == std::string::npos ? 0 : slash + 1);
+  // The directory's own limit where it can be asked (a missing directory fails later, when the
+  // file is opened, with its own reason); a file system that does not say has Linux's.
+  long longest = ::pathconf(directory.c_str(), _PC_NAME_MAX);
+  if (longest <= 0) longest = NAME_MAX;
+  if (name > static_cast<std::size_t>(longest)) {
+    return "the file name is " + std::to_string(name) + " bytes long, longer than the " + std::to_string(longest) +
+           " its directory takes";
+  }
+  if (error == ENAMETOOLONG) return "a part of the path is longer than its file system takes";
+  return {};
 }
 
 }  // namespace boxel

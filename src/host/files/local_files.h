@@ -10,6 +10,7 @@ class LocalFiles final : public CommandLineFiles {
  public:
   std::variant<std::string, FileProblem> readKeyFile(const std::string& path, std::size_t most) const override;
   bool sameOutput(const std::string& a, const std::string& b) const override;
+  std::string outputRefusal(const std::string& path) const override;
 };
 
 }  // namespace boxel

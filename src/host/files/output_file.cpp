@@ -152,10 +152,21 @@ void OutputFile::openDescriptor(int named) {
   if ((flags & O_ACCMODE) == O_RDONLY) fail(EBADF);
   fd_ = ::fcntl(named, F_DUPFD_CLOEXEC, 3);
   if (fd_ < 0) fail(errno);
+  // A regular file written from where the descriptor stands (not appended to) can have what
+  // was written there filled in at the end.
+  struct stat status {};
+  const bool regular = ::fstat(fd_, &status) == 0 && S_ISREG(status.st_mode);
+  waits_ = !regular;
+  if ((flags & O_APPEND) == 0 && regular) {
+    const off_t at = ::lseek(fd_, 0, SEEK_CUR);
+    rewritable_ = at >= 0;
+    start_ = at;
+  }
 }
 
 void OutputFile::openStream(int type) {
   stream_ = true;
+  waits_ = true;
   // The stream's own open file, never blocking: a full pipe waits in waitForRoom(), where a
   // stop signal is seen.
   const int flags = O_WRONLY | O_NOCTTY | O_NONBLOCK | O_CLOEXEC;
@@ -247,7 +258,7 @@ int OutputFile::tryWrite(const void* data, std::size_t size) noexcept {
   const auto* bytes = static_cast<const char*>(data);
   while (size > 0) {
     std::size_t piece = size;
-    if (stream_) {
+    if (waits_) {
       if (const int error = waitForRoom(); error != 0) return error;
       if (cut_) return 0;
       // A descriptor shared with others blocks; after poll() found room, a piece of at most

@@ -40,8 +40,11 @@ class OutputFile {
   // Written as a stream (a descriptor, pipe, FIFO or device), not replaced whole.
   bool isStream() const { return stream_; }
   // Bytes already written may be written again in place (pwrite): a temporary file of our
-  // own, or a device that can seek, opened by its name.
+  // own, a device that can seek opened by its name, or a regular file behind a descriptor
+  // that does not append.
   bool canRewrite() const { return rewritable_; }
+  // Where the output's first byte lies in the file, for such a rewrite.
+  long long start() const { return start_; }
   // A stop signal gave this stream up while it blocked: what is written to it goes nowhere.
   bool cut() const { return cut_; }
 
@@ -71,8 +74,10 @@ class OutputFile {
   bool unnamed_ = false;   // the temporary file has no name yet
   bool stream_ = false;
   bool shared_ = false;  // a copy of a descriptor the process was given: its flags stay as they are
+  bool waits_ = false;   // a stream that can be full (not a regular file behind a descriptor)
   bool rewritable_ = false;
   bool cut_ = false;
+  long long start_ = 0;
   int fd_ = -1;
 };
 

@@ -105,6 +105,17 @@ bool WavFile::roomFor(std::uint64_t bytes) {
   return false;
 }
 
+std::optional<std::uint64_t> WavFile::mostSamples() const {
+  if (direct_) return std::nullopt;
+  return kMostDataBytes / 2;
+}
+
+void WavFile::failTooLong() {
+  roomFor(kMostDataBytes + 1);
+  if (failure_.empty() || !file_) throw OutputFileError(path_, "the recording would be too long");
+  throwFailure();
+}
+
 void WavFile::write(const std::int16_t* samples, std::size_t count) {
   if (!file_ || !failure_.empty() || cut_ || count == 0) return;
   const std::uint64_t bytes = count * 2;
@@ -161,7 +172,7 @@ bool WavFile::skipPendingSilence() {
 // written again from its start (a pipe, a terminal, a descriptor) keeps its open-ended header,
 // as does a stream longer than the size fields can count.
 void WavFile::completeHeader() {
-  if (!file_->canRewrite() || (direct_ && dataBytes_ > kMostDataBytes)) return;
+  if (!file_->canRewrite() || file_->cut() || (direct_ && dataBytes_ > kMostDataBytes)) return;
   // Silence at the end is not yet part of the file: its length says it is.
   if (pendingSilence_ > 0 && ::ftruncate(file_->descriptor(), static_cast<off_t>(kHeaderBytes + dataBytes_)) != 0) {
     fail(OutputFileError(path_, std::strerror(errno)).what());
@@ -171,7 +182,7 @@ void WavFile::completeHeader() {
   const auto h = sizedHeader(dataBytes_);
   ssize_t written;
   do {
-    written = ::pwrite(file_->descriptor(), h.data(), h.size(), 0);
+    written = ::pwrite(file_->descriptor(), h.data(), h.size(), static_cast<off_t>(file_->start()));
   } while (written < 0 && errno == EINTR);
   if (written != static_cast<ssize_t>(h.size())) {
     fail(OutputFileError(path_, written < 0 ? std::strerror(errno) : "short write").what());
