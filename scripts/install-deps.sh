@@ -26,6 +26,7 @@ program_packages=(
   libgif-dev                           # animated GIF recordings (--gif)
   console-setup-linux                  # the 8x8 console font baked into the binary
   libwayland-dev                       # the window's picture in shared memory for a Wayland compositor
+  wayland-protocols                    # the viewport and fractional-scale protocols, made into C at build time
   libdecor-0-plugin-1-cairo            # title bars and borders for windows on Wayland
 )
 
@@ -54,7 +55,7 @@ packages=(
   x11-apps                             # xwd: the window tests capture the X screen with it
   openbox                              # a window manager: the default window's frame must fit the screen
   weston                               # Wayland tests: a real compositor, its X11 backend inside Xvfb
-  sway wtype grim                      # Wayland tests on sway (headless): keys from virtual keyboards, the screen captured
+  sway wtype grim swayidle             # Wayland tests on sway (headless): virtual keyboards, the screen captured, --root as a desktop layer, swayidle
   mutter kwin-wayland dbus-daemon      # Wayland tests on GNOME's and KDE's compositors nested in Xvfb, each on a D-Bus session of its own
   clang-format clang-tidy              # the source's format and lint checks
   libgl1-mesa-dri                      # OpenGL on the processor, for the GPU presenter test under Xvfb

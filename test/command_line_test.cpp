@@ -58,7 +58,7 @@ void PrintTo(const Options& o, std::ostream* out) {
   size(o.gifSize);
   *out << ", tail \"" << o.tail << "\", windowId ";
   optional(o.windowId);
-  *out << ", root " << o.root << ", help " << o.help << ", version " << o.version << "}";
+  *out << ", root " << o.root << ", overlay " << o.overlay << ", help " << o.help << ", version " << o.version << "}";
 }
 
 namespace {
@@ -146,6 +146,7 @@ TEST(CommandLine, GoodCommandLinesGiveTheirOptions) {
          o.root = true;
          o.timeOfDay = TimeOfDay{1, 2, 3, 4};
        })},
+      {{"--overlay", "--root"}, with([](Options& o) { o.root = o.overlay = true; })},
       {{"", "/p"}, with([](Options& o) { o.tail = " /p"; })},
       {{"--window", "--scale", "3"}, with([](Options& o) {
          o.window = true;
@@ -333,6 +334,9 @@ TEST(CommandLine, UsageErrorMessages) {
       {{"--headless", "--root"}, "--headless cannot be combined with --root"},
       {{"--window-id", "5", "--headless"}, "--headless cannot be combined with --window-id"},
       {{"--window", "--root"}, "--root cannot be combined with --window"},
+      {{"--overlay"}, "--overlay works only with --root"},
+      {{"--window", "--overlay"}, "--overlay works only with --root"},
+      {{"--window-id", "5", "--overlay"}, "--overlay works only with --root"},
       {{"--window-id", "5", "--window"}, "--window-id cannot be combined with --window"},
       {{"--start-row", "0"}, "--start-row: '0' is out of range (1 to 25)"},
       {{"--start-row", "26"}, "--start-row: '26' is out of range (1 to 25)"},

@@ -74,6 +74,7 @@ constexpr std::array kOptions = {
     OptionInfo{"--gif-size", OptionId::GifSize, kValue, kDesktopOnly},
     OptionInfo{"--window-id", OptionId::WindowId, kValue, kDesktopOnly},
     OptionInfo{"--root", OptionId::Root, kSwitch, kDesktopOnly},
+    OptionInfo{"--overlay", OptionId::Overlay, kSwitch, kDesktopOnly},
     OptionInfo{"--help", OptionId::Help, kSwitch, kDesktopOnly},
     OptionInfo{"--version", OptionId::Version, kSwitch, kDesktopOnly},
 };
@@ -232,6 +233,7 @@ std::optional<UsageError> applyOption(const OptionInfo& option, std::string_view
     case OptionId::Help: options.help = true; return std::nullopt;
     case OptionId::Version: options.version = true; return std::nullopt;
     case OptionId::Root: options.root = true; return std::nullopt;
+    case OptionId::Overlay: options.overlay = true; return std::nullopt;
     case OptionId::WindowId: {
       options.windowId = parseWindowId(value);
       if (options.windowId) return std::nullopt;
@@ -304,6 +306,8 @@ std::optional<UsageError> checkCombination(const Options& options, bool gifEvery
     return UsageError{std::string(options.windowId ? "--window-id" : "--root") + " cannot be combined with --window"};
   }
   if (options.scale != 0 && !options.window) return UsageError{"--scale works only with --window"};
+  // The desktop's layers are what --root draws on, on Wayland.
+  if (options.overlay && !options.root) return UsageError{"--overlay works only with --root"};
   if (options.screenshotSize && options.screenshotPath.empty()) {
     return UsageError{"--screenshot-size works only with --screenshot"};
   }

@@ -37,6 +37,7 @@ enum class OptionId {
   GifSize,
   WindowId,
   Root,
+  Overlay,
   Help,
   Version
 };

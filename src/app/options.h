@@ -46,6 +46,8 @@ struct Options {
   // XSCREENSAVER_WINDOW) or into the root window of the display (--root).
   std::optional<unsigned long> windowId;
   bool root = false;
+  // With --root on a Wayland desktop: over every window (the overlay layer), not as the background.
+  bool overlay = false;
   bool help = false;
   bool version = false;
   friend bool operator==(const Options&, const Options&) = default;

@@ -10,6 +10,7 @@
 #include <cstdlib>
 #include <string>
 
+#include "host/sdl/layer_shell_display.h"
 #include "host/sdl/sdl_display.h"
 #include "host/sdl/sdl_tone_device.h"
 
@@ -52,6 +53,8 @@ void prepareSdl() {
 
 std::unique_ptr<Display> makeDisplay(const SdlDisplayOptions& options) {
   prepareSdl();
+  // --root on a Wayland desktop is a layer of the desktop, which SDL cannot make.
+  if (rootIsWaylandLayer(options)) return std::make_unique<LayerShellDisplay>(options);
   return std::make_unique<SdlDisplay>(options);
 }
 
