@@ -16,6 +16,7 @@
 #include "host/sdl/wayland_connection.h"
 #include "host/sdl/wayland_layer_shell.h"
 #include "host/sdl/wayland_shm_presenter.h"
+#include "host/sdl/wayland_socket.h"
 
 namespace boxel {
 
@@ -352,8 +353,12 @@ void LayerShellDisplay::readEvents(int timeoutMs) {
 // still runs (it cut this client off), a fatal error when it is gone.
 void LayerShellDisplay::checkConnection() {
   if (wl_display_get_error(parts_->display) == 0) return;
+  // A compositor going away may still take a connection: only an answer to a round trip tells
+  // that it runs on.
+  const wayland::Answer answer = wayland::askCompositor(options_.stopWakeFd, wayland::kCompositorAnswerMs);
+  if (answer == wayland::Answer::Stopped || wayland::stopRequested(options_.stopWakeFd)) return;
   const std::string detail = "the connection to Wayland display " + displayName() + " was lost";
-  if (options_.displayLost != nullptr) options_.displayLost(wayland::compositorAnswers(), detail.c_str());
+  if (options_.displayLost != nullptr) options_.displayLost(answer == wayland::Answer::Answers, detail.c_str());
   illegalFunctionCall("display", detail);
 }
 

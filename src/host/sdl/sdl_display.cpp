@@ -117,9 +117,6 @@ constexpr int kShortWaitMs = 5;
 // SDL's event pump runs at least this often, for its own upkeep, even when no event came.
 constexpr Uint32 kHousekeepingMs = 500;
 
-// How long a compositor that still takes connections may take to answer one, on a loaded machine.
-constexpr int kCompositorAnswerMs = 2000;
-
 void sleepMilliseconds(int ms) {
   // One nanosleep, not restarted: a stop signal ends the wait early, which is what the caller wants.
   timespec pause{ms / 1000, static_cast<long>(ms % 1000) * 1000000L};
@@ -353,7 +350,7 @@ void SdlDisplay::checkConnection() {
   if (waylandDisplay_ == nullptr || !wayland::connectionLost(waylandDisplay_)) return;
   // A compositor going away may still take a connection: only an answer to a round trip tells
   // that it runs on. One that leaves the round trip unanswered this long is taken for gone.
-  const wayland::Answer answer = wayland::askCompositor(options_.stopWakeFd, kCompositorAnswerMs);
+  const wayland::Answer answer = wayland::askCompositor(options_.stopWakeFd, wayland::kCompositorAnswerMs);
   if (answer == wayland::Answer::Stopped || wayland::stopRequested(options_.stopWakeFd)) return;
   const char* name = SDL_getenv("WAYLAND_DISPLAY");
   const std::string detail = std::string("the connection to Wayland display ") +

@@ -23,6 +23,8 @@ enum class Answer {
 };
 // A negative `timeoutMs` waits for as long as it takes.
 Answer askCompositor(int stopWakeFd, int timeoutMs);
+// How long a compositor that still takes connections may take to answer one, on a loaded machine.
+constexpr int kCompositorAnswerMs = 2000;
 
 // Waits until the compositor has answered everything sent on the connection, and lets SDL handle what it sent
 // meanwhile, as SDL's pump would: so that the window's new state (a configure after a change to or from full screen) is
