@@ -26,6 +26,7 @@ program_packages=(
   libgif-dev                           # animated GIF recordings (--gif)
   console-setup-linux                  # the 8x8 console font baked into the binary
   libwayland-dev                       # the window's picture in shared memory for a Wayland compositor
+  wayland-protocols                    # the viewport and fractional-scale protocols, made into C at build time
   libdecor-0-plugin-1-cairo            # title bars and borders for windows on Wayland
 )
 

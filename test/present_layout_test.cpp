@@ -32,6 +32,23 @@ TEST(PresentLayout, PrescaleCoversTheFinalSizeInBothDirections) {
   EXPECT_EQ(prescaleFactor({0, 0, 0, 0}, 16), 1);
 }
 
+TEST(PresentLayout, FractionalScaleRoundsHalfwayAwayFromZero) {
+  struct Case {
+    int length, scale120, expected;
+  };
+  const Case cases[] = {
+      {640, 180, 960},    // 1.5, exact
+      {641, 180, 962},    // 961.5 rounds up
+      {958, 210, 1677},   // 1.75: 1676.5
+      {959, 150, 1199},   // 1.25: 1198.75
+      {1097, 210, 1920},  // 1919.75
+      {320, 120, 320},    // 1
+      {0, 180, 0},
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(scaledLength(c.length, c.scale120), c.expected) << c.length << " at " << c.scale120;
+}
+
 TEST(PresentLayout, DefaultWindowScaleFitsTheDisplay) {
   EXPECT_EQ(defaultWindowScale(1920, 1050), 4);
   EXPECT_EQ(defaultWindowScale(1280, 1024), 4);

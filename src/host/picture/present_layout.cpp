@@ -28,6 +28,11 @@ int prescaleFactor(const PixelRect& picture, int maxFactor) {
   return std::clamp(std::max(across, down), 1, std::max(maxFactor, 1));
 }
 
+int scaledLength(int length, int scale120) {
+  const long product = static_cast<long>(length) * scale120;
+  return static_cast<int>(product >= 0 ? (product + 60) / 120 : -((-product + 60) / 120));
+}
+
 int defaultWindowScale(int usableWidth, int usableHeight) {
   const int fits = std::min(usableWidth / kWindowUnitWidth, usableHeight / kWindowUnitHeight);
   return std::clamp(fits, kSmallestDefaultScale, kLargestScale);

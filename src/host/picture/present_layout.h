@@ -21,6 +21,10 @@ PixelRect pictureRect(int outputWidth, int outputHeight);
 // pixel edge: edges stay crisp and every row of the picture is equally tall.
 int prescaleFactor(const PixelRect& picture, int maxFactor);
 
+// The device pixels of `length` surface units at a desktop scale of scale120 / 120, as Wayland's
+// fractional scales are given: rounded halfway away from zero.
+int scaledLength(int length, int scale120);
+
 // The window scale used when none is asked for: the largest whose window-unit multiple fits the
 // usable area of the display, but at least kSmallestDefaultScale and at most kLargestScale.
 int defaultWindowScale(int usableWidth, int usableHeight);

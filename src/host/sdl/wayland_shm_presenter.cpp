@@ -9,6 +9,9 @@
 #include <algorithm>
 #include <cstring>
 
+#include "fractional-scale-v1-client.h"
+#include "viewporter-client.h"
+
 namespace boxel {
 
 // The Wayland objects, all on a queue of Boxel's own, so that the buffers' releases and the
@@ -18,6 +21,13 @@ namespace boxel {
 // updated on its own): SDL damages its window surface whole after every frame the compositor
 // shows, which would make the compositor paint the whole window again for each picture. SDL's
 // surface gets one black buffer of its size, which the picture covers, so the window is shown.
+//
+// At a fractional desktop scale (1.25, 1.5, 1.75) the buffers are made in the device pixels of
+// that scale and shown through a viewport at the surface's size, so that the compositor copies
+// them and never resamples them. The scale is the compositor's own preferred scale for the
+// window where it tells it (wp_fractional_scale_v1), else the one SDL found for the window's
+// output (its mode against its logical size, from xdg_output), which SDL's window size in
+// pixels carries.
 struct WaylandShmPresenter::Parts {
   wl_display* display = nullptr;
   wl_surface* windowSurface = nullptr;  // SDL's
@@ -32,9 +42,20 @@ struct WaylandShmPresenter::Parts {
   bool backingSent = false;      // attached since it was made
   wl_callback* frame = nullptr;  // the frame callback awaited, if any
   bool damageInBuffer = false;   // the compositor takes damage in buffer pixels
+  wp_viewporter* viewporter = nullptr;
+  wp_viewport* viewport = nullptr;  // the picture surface's: its buffer shown at the surface's size
+  bool viewportSet = false;         // the viewport has a destination (not the buffer scale's size)
+  wp_fractional_scale_manager_v1* fractionalManager = nullptr;
+  wp_fractional_scale_v1* fractional = nullptr;  // the window's preferred scale, if the compositor tells it
+  std::uint32_t preferredScale = 0;              // in 120ths; 0 until told
+  bool scaleChanged = false;                     // told a new one since the buffers were made
 
   ~Parts() {
     if (frame != nullptr) wl_callback_destroy(frame);
+    if (fractional != nullptr) wp_fractional_scale_v1_destroy(fractional);
+    if (fractionalManager != nullptr) wp_fractional_scale_manager_v1_destroy(fractionalManager);
+    if (viewport != nullptr) wp_viewport_destroy(viewport);
+    if (viewporter != nullptr) wp_viewporter_destroy(viewporter);
     if (backing != nullptr) wl_buffer_destroy(backing);
     if (subsurface != nullptr) wl_subsurface_destroy(subsurface);
     if (surface != nullptr) wl_surface_destroy(surface);
@@ -63,8 +84,23 @@ void announced(void* data, wl_registry* registry, std::uint32_t name, const char
     parts->compositor = static_cast<wl_compositor*>(bind(wl_compositor_interface, kCompositorVersion));
   } else if (parts->subcompositor == nullptr && std::strcmp(interface, wl_subcompositor_interface.name) == 0) {
     parts->subcompositor = static_cast<wl_subcompositor*>(bind(wl_subcompositor_interface, 1));
+  } else if (parts->viewporter == nullptr && std::strcmp(interface, wp_viewporter_interface.name) == 0) {
+    parts->viewporter = static_cast<wp_viewporter*>(bind(wp_viewporter_interface, 1));
+  } else if (parts->fractionalManager == nullptr &&
+             std::strcmp(interface, wp_fractional_scale_manager_v1_interface.name) == 0) {
+    parts->fractionalManager =
+        static_cast<wp_fractional_scale_manager_v1*>(bind(wp_fractional_scale_manager_v1_interface, 1));
   }
 }
+
+void preferredScale(void* data, wp_fractional_scale_v1*, std::uint32_t scale) {
+  auto* parts = static_cast<WaylandShmPresenter::Parts*>(data);
+  if (scale == parts->preferredScale) return;
+  parts->preferredScale = scale;
+  parts->scaleChanged = true;
+}
+
+constexpr wp_fractional_scale_v1_listener kFractionalScaleListener{preferredScale};
 
 void withdrawn(void*, wl_registry*, std::uint32_t) {}
 
@@ -87,9 +123,19 @@ std::unique_ptr<WaylandShmPresenter> WaylandShmPresenter::create(SDL_Window* win
   SDL_SysWMinfo info;
   SDL_VERSION(&info.version);
   if (SDL_GetWindowWMInfo(window, &info) != SDL_TRUE || info.subsystem != SDL_SYSWM_WAYLAND) return nullptr;
+  return createOn(info.info.wl.display, info.info.wl.surface, window, {});
+}
+
+std::unique_ptr<WaylandShmPresenter> WaylandShmPresenter::create(wl_display* display, wl_surface* parent,
+                                                                 const SurfaceSize& size) {
+  return createOn(display, parent, nullptr, size);
+}
+
+std::unique_ptr<WaylandShmPresenter> WaylandShmPresenter::createOn(wl_display* display, wl_surface* parent,
+                                                                   SDL_Window* window, const SurfaceSize& size) {
   auto parts = std::make_unique<Parts>();
-  parts->display = info.info.wl.display;
-  parts->windowSurface = info.info.wl.surface;
+  parts->display = display;
+  parts->windowSurface = parent;
   if (parts->display == nullptr || parts->windowSurface == nullptr) return nullptr;
   parts->queue = wl_display_create_queue(parts->display);
   if (parts->queue == nullptr) return nullptr;
@@ -117,8 +163,17 @@ std::unique_ptr<WaylandShmPresenter> WaylandShmPresenter::create(SDL_Window* win
   wl_region_destroy(nowhere);
   parts->damageInBuffer =
       wl_proxy_get_version(reinterpret_cast<wl_proxy*>(parts->surface)) >= WL_SURFACE_DAMAGE_BUFFER_SINCE_VERSION;
+  if (parts->viewporter != nullptr) parts->viewport = wp_viewporter_get_viewport(parts->viewporter, parts->surface);
+  // The scale is asked for the window's own surface, whose size the compositor's rounding rule
+  // is stated for (nothing else asks for it: SDL 2.26 does not know the protocol). The answer
+  // comes once the window is on an output, and again whenever it changes; fit() takes it.
+  if (parts->fractionalManager != nullptr && parts->viewport != nullptr) {
+    parts->fractional = wp_fractional_scale_manager_v1_get_fractional_scale(parts->fractionalManager, parent);
+    wp_fractional_scale_v1_add_listener(parts->fractional, &kFractionalScaleListener, parts.get());
+  }
 
   std::unique_ptr<WaylandShmPresenter> presenter(new WaylandShmPresenter(window, std::move(parts)));
+  presenter->given_ = size;
   presenter->fit();
   if (presenter->mapping_ == nullptr) return nullptr;
   return presenter;
@@ -127,10 +182,14 @@ std::unique_ptr<WaylandShmPresenter> WaylandShmPresenter::create(SDL_Window* win
 WaylandShmPresenter::WaylandShmPresenter(SDL_Window* window, std::unique_ptr<Parts> parts)
     : window_(window),
       parts_(std::move(parts)) {
-  // Room for the largest picture the display can show, so that resizing allocates nothing more.
-  SDL_DisplayMode desktop;
+  // Room for the largest picture the display can show, so that resizing allocates nothing more:
+  // its largest mode is in device pixels (SDL lists the output's own mode first when the
+  // desktop is scaled).
+  if (window_ == nullptr) return;
+  SDL_DisplayMode largest;
   const int display = std::max(SDL_GetWindowDisplayIndex(window_), 0);
-  if (SDL_GetDesktopDisplayMode(display, &desktop) == 0) scaler_.reserve(desktop.w, desktop.h);
+  if (SDL_GetDisplayMode(display, 0, &largest) == 0 || SDL_GetDesktopDisplayMode(display, &largest) == 0)
+    scaler_.reserve(largest.w, largest.h);
 }
 
 WaylandShmPresenter::~WaylandShmPresenter() { dropBuffers(); }
@@ -210,21 +269,46 @@ void WaylandShmPresenter::frameDone(void* data, wl_callback* callback, std::uint
 }
 
 // The buffers take the window's size in device pixels; a new size makes new buffers (which
-// start black), and everything is sent again. The core protocol scales buffers by whole
-// numbers only: where SDL's window is at a fractional scale (drawn through a viewport), the
-// picture is made at the next whole scale above and the compositor shrinks it a little.
+// start black), and everything is sent again. At a whole scale the buffer scale says it; at any
+// other the viewport shows the buffers at the surface's size. Without a viewport (an old
+// compositor) the picture is made at the next whole scale above and the compositor shrinks it.
 void WaylandShmPresenter::fit() {
-  int points = 0, pointsHigh = 0, pixels = 0, pixelsHigh = 0;
-  SDL_GetWindowSize(window_, &points, &pointsHigh);
-  SDL_GetWindowSizeInPixels(window_, &pixels, &pixelsHigh);
-  if (points <= 0 || pointsHigh <= 0) return;
-  scale_ = std::max((pixels + points - 1) / points, 1);
-  const int width = points * scale_, height = pointsHigh * scale_;
+  parts_->dispatch();
+  parts_->scaleChanged = false;
+  SurfaceSize size = given_;
+  if (window_ != nullptr) {
+    SDL_GetWindowSize(window_, &size.width, &size.height);
+    SDL_GetWindowSizeInPixels(window_, &size.pixelWidth, &size.pixelHeight);
+  }
+  if (size.width <= 0 || size.height <= 0) return;
+  int width = size.pixelWidth, height = size.pixelHeight;
+  if (parts_->preferredScale > 0) {
+    width = scaledLength(size.width, static_cast<int>(parts_->preferredScale));
+    height = scaledLength(size.height, static_cast<int>(parts_->preferredScale));
+  }
+  width = std::max(width, size.width);
+  height = std::max(height, size.height);
+  const bool whole = width % size.width == 0 && height % size.height == 0 && width / size.width == height / size.height;
+  const bool viewport = !whole && parts_->viewport != nullptr;
+  scale_ = whole ? width / size.width : 1;
+  if (!whole && !viewport) {
+    scale_ = (width + size.width - 1) / size.width;
+    width = size.width * scale_;
+    height = size.height * scale_;
+  }
+  if (viewport) {
+    wp_viewport_set_destination(parts_->viewport, size.width, size.height);
+  } else if (parts_->viewportSet) {
+    wp_viewport_set_destination(parts_->viewport, -1, -1);
+  }
+  parts_->viewportSet = viewport;
+  surfaceWidth_ = size.width;
+  surfaceHeight_ = size.height;
   if (width != width_ || height != height_ || mapping_ == nullptr) {
     dropBuffers();
     if (!makeBuffers(width, height)) return;
   }
-  makeBacking(pixels, pixelsHigh);
+  if (window_ != nullptr) makeBacking(size.pixelWidth, size.pixelHeight);
   picture_ = pictureRect(width_, height_);
   scaler_.setSize(picture_.width, picture_.height);
   for (Slot& slot : slots_) slot.current = false;
@@ -250,6 +334,9 @@ WaylandShmPresenter::Slot* WaylandShmPresenter::freeSlot() {
 void WaylandShmPresenter::draw(const Screen* screen, const Damage& changed) {
   if (mapping_ == nullptr) return;
   parts_->dispatch();
+  // A new scale is a new size of the buffers, as a resize is.
+  if (parts_->scaleChanged) fit();
+  if (mapping_ == nullptr) return;
   // Gather what is to be sent, however long it waits.
   if (screen == nullptr) {
     behind_ = behind_ || !sentBlank_ || !blankPending_;
@@ -285,6 +372,7 @@ void WaylandShmPresenter::damageOutput(const PixelRect& rect) {
     wl_surface_damage_buffer(parts_->surface, rect.x, rect.y, rect.width, rect.height);
   } else {
     // Older compositors take damage in surface units: the rectangle is widened to whole ones.
+    // (Only ever at a whole scale: a compositor this old has no viewports.)
     const int scale = scale_;
     const int x0 = rect.x / scale, y0 = rect.y / scale;
     const int x1 = (rect.x + rect.width + scale - 1) / scale, y1 = (rect.y + rect.height + scale - 1) / scale;
@@ -352,7 +440,7 @@ void WaylandShmPresenter::send(Slot& slot, const Screen* screen) {
   if (whole) {
     // All of it is drawn and opaque: the compositor need not paint what lies beneath.
     wl_region* all = wl_compositor_create_region(parts_->compositor);
-    wl_region_add(all, 0, 0, width_ / scale_, height_ / scale_);
+    wl_region_add(all, 0, 0, surfaceWidth_, surfaceHeight_);
     wl_surface_set_opaque_region(parts_->surface, all);
     wl_region_destroy(all);
   }
@@ -364,7 +452,7 @@ void WaylandShmPresenter::send(Slot& slot, const Screen* screen) {
     wl_surface_damage(parts_->windowSurface, 0, 0, INT32_MAX, INT32_MAX);
     parts_->backingSent = windowChanged_ = true;
   }
-  if (windowChanged_) wl_surface_commit(parts_->windowSurface);
+  if (windowChanged_ && window_ != nullptr) wl_surface_commit(parts_->windowSurface);
   windowChanged_ = false;
   wl_display_flush(parts_->display);
   slot.held = true;

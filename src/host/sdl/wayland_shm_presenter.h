@@ -10,7 +10,7 @@
 // wait, joined, for the next present. Each buffer remembers which parts of the screen changed
 // since it was last drawn, so that only those are scaled again, and only the parts that differ
 // from the picture sent last are damaged. Buffers are in device pixels (the window's size
-// times the desktop's scale), so the compositor never enlarges them.
+// times the desktop's scale, fractional ones too), so the compositor never resamples them.
 //
 // Kept apart from the Wayland headers.
 
@@ -26,6 +26,8 @@
 
 struct wl_buffer;
 struct wl_callback;
+struct wl_display;
+struct wl_surface;
 
 namespace boxel {
 
@@ -38,6 +40,17 @@ class WaylandShmPresenter final : public Presenter {
   // A presenter for a window on Wayland, or nullptr when the window is not on Wayland or the
   // compositor offers no shared-memory buffers.
   static std::unique_ptr<WaylandShmPresenter> create(SDL_Window* window);
+
+  // The size of a surface the picture covers: in surface units, and in device pixels as far as
+  // its owner knows the desktop's scale.
+  struct SurfaceSize {
+    int width = 0, height = 0;
+    int pixelWidth = 0, pixelHeight = 0;
+  };
+  // A presenter over `parent`, a surface of Boxel's own with its role (and its buffer, and its
+  // commits) looked after by its owner, who calls resize() and then fit() when its size changes.
+  static std::unique_ptr<WaylandShmPresenter> create(wl_display* display, wl_surface* parent, const SurfaceSize& size);
+  void resize(const SurfaceSize& size) { given_ = size; }
   ~WaylandShmPresenter() override;
   WaylandShmPresenter(const WaylandShmPresenter&) = delete;
   WaylandShmPresenter& operator=(const WaylandShmPresenter&) = delete;
@@ -47,7 +60,7 @@ class WaylandShmPresenter final : public Presenter {
   void exposed() override;
   bool behind() const override { return behind_; }
 
-  // The buffers' size in device pixels, and the buffer scale they are shown at.
+  // The buffers' size in device pixels.
   int width() const { return width_; }
   int height() const { return height_; }
 
@@ -63,6 +76,8 @@ class WaylandShmPresenter final : public Presenter {
   };
 
   WaylandShmPresenter(SDL_Window* window, std::unique_ptr<Parts> parts);
+  static std::unique_ptr<WaylandShmPresenter> createOn(wl_display* display, wl_surface* parent, SDL_Window* window,
+                                                       const SurfaceSize& size);
   void dropBuffers();
   void makeBacking(int width, int height);
   bool makeBuffers(int width, int height);
@@ -73,7 +88,8 @@ class WaylandShmPresenter final : public Presenter {
   static void released(void* data, wl_buffer* buffer);
   static void frameDone(void* data, wl_callback* callback, std::uint32_t time);
 
-  SDL_Window* window_;
+  SDL_Window* window_;  // the SDL window drawn over, or null for a surface of Boxel's own
+  SurfaceSize given_;   // that surface's size
   std::unique_ptr<Parts> parts_;
   std::array<Slot, kBuffers> slots_{};
   Slot* lastSent_ = nullptr;  // the buffer of the picture sent last
@@ -81,7 +97,8 @@ class WaylandShmPresenter final : public Presenter {
   std::size_t mappingBytes_ = 0;
   int width_ = 0;
   int height_ = 0;
-  int scale_ = 1;  // device pixels per surface unit
+  int scale_ = 1;                             // the buffer scale: device pixels per surface unit, or 1 under a viewport
+  int surfaceWidth_ = 0, surfaceHeight_ = 0;  // in surface units
   PixelRect picture_;
   SharpScaler scaler_;
   PaletteLookup lookup_{};
