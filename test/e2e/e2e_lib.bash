@@ -301,3 +301,7 @@ for start, end, crossings in stretches:
 print("total %.4f" % (n / 48000))
 PY
 }
+
+# The Wayland compositors of the big desktops (sway; mutter and kwin nested in Xvfb).
+# shellcheck source=compositors.bash
+source "$(dirname "${BASH_SOURCE[0]}")/compositors.bash"

@@ -21,6 +21,7 @@
 #include "host/sdl/sdl_keymap.h"
 #include "host/sdl/wayland_connection.h"
 #include "host/sdl/wayland_shm_presenter.h"
+#include "host/sdl/wayland_socket.h"
 #include "host/sdl/x11_window.h"
 
 namespace boxel {
@@ -60,6 +61,12 @@ void chooseVideoDrivers(bool adopting) {
   SDL_SetHint(SDL_HINT_VIDEODRIVER, drivers);
 }
 
+// SDL will try its Wayland driver: the list of drivers to try names it.
+bool mayTryWayland() {
+  const char* drivers = SDL_GetHint(SDL_HINT_VIDEODRIVER);
+  return drivers != nullptr && std::strstr(drivers, "wayland") != nullptr;
+}
+
 // Before SDL may connect to a compositor: libwayland's messages are kept off standard error.
 // SDL draws decorations with libdecor where the compositor draws none, but not here: without a
 // plugin to draw them (libdecor would print that it found none, and draw nothing), or for a run
@@ -87,6 +94,8 @@ constexpr Uint32 kFrameRatePeriodMs = 1000;
 
 // How long a window manager may take to tell the frame it will give the window.
 constexpr int kFrameAnswerMs = 200;
+// How long a compositor that still takes connections may take to answer one, on a loaded machine.
+constexpr int kCompositorAnswerMs = 2000;
 
 // Assumed when the display cannot tell its size.
 constexpr int kFallbackDisplayWidth = 1280;
@@ -117,7 +126,8 @@ SdlDisplay::~SdlDisplay() { restore(); }
 void SdlDisplay::enterGraphics() {
   if (window_ == nullptr) {
     try {
-      startVideo();
+      // A stop signal during the start leaves the screen without a window; the run ends by it.
+      if (!startVideo()) return;
       if (options_.adopting()) {
         adoptWindow();
       } else {
@@ -127,6 +137,9 @@ void SdlDisplay::enterGraphics() {
       }
     } catch (...) {
       restore();
+      // A stop signal cut the compositor's connection while the window was being made: the run
+      // ends by the signal, not by the failure that followed.
+      if (wayland::stopRequested(options_.stopWakeFd)) return;
       throw;
     }
     readRefreshRate();
@@ -136,7 +149,7 @@ void SdlDisplay::enterGraphics() {
   pictureStale_ = frameStale_ = true;
 }
 
-void SdlDisplay::startVideo() {
+bool SdlDisplay::startVideo() {
   // Drawing for a screensaver daemon must not keep the display from blanking or locking.
   if (options_.adopting()) SDL_SetHint(SDL_HINT_VIDEO_ALLOW_SCREENSAVER, "1");
   chooseVideoDrivers(options_.adopting());
@@ -144,7 +157,16 @@ void SdlDisplay::startVideo() {
   // A display lost later on (its server killed, the connection closed by another client) ends
   // the run through the program, not inside the X library.
   x11::onConnectionLost(options_.displayLost);
-  if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
+  if (!options_.adopting() && mayTryWayland()) {
+    // SDL's start-up waits for the compositor without end, and cannot be cut short safely: it
+    // begins only once the compositor has answered a round trip of Boxel's own, which a stop
+    // signal ends (a frozen compositor never answers).
+    if (wayland::askCompositor(options_.stopWakeFd, -1) == wayland::Answer::Stopped) return false;
+    stopCut_ = std::make_unique<wayland::StopCut>(options_.stopWakeFd);
+  }
+  const int started = SDL_InitSubSystem(SDL_INIT_VIDEO);
+  if (stopCut_ != nullptr) stopCut_->started();
+  if (started != 0) {
     // A driver the user named has its own reason; otherwise the desktop's display is missing.
     if (const char* asked = SDL_getenv("SDL_VIDEODRIVER"); !options_.adopting() && (asked == nullptr || *asked == '\0'))
       illegalFunctionCall("enterGraphicsMode", kNoDisplay);
@@ -155,6 +177,7 @@ void SdlDisplay::startVideo() {
   // Keys come from key-down events: no text input, and so no input method, is needed.
   SDL_StopTextInput();
   for (Uint32 type : kIgnoredEvents) SDL_EventState(type, SDL_IGNORE);
+  return true;
 }
 
 void SdlDisplay::openWindow() {
@@ -313,6 +336,7 @@ void SdlDisplay::restore() {
   x11Display_ = waylandDisplay_ = nullptr;
   if (videoUp_) SDL_QuitSubSystem(SDL_INIT_VIDEO);
   videoUp_ = false;
+  stopCut_.reset();
   if (watched_) x11::stopToleratingErrors();
   adopted_ = watched_ = false;
   watchedId_ = 0;
@@ -393,12 +417,17 @@ void SdlDisplay::settleOnWayland() {
 // window had been closed; here it ends the run as a lost X connection does, before that request
 // is read: a fatal error when the compositor is gone, a closed window when it still answers
 // (it cut this client off).
+// A connection cut by a stop signal is no loss: the run ends by the signal.
 void SdlDisplay::checkConnection() {
   if (waylandDisplay_ == nullptr || !wayland::connectionLost(waylandDisplay_)) return;
+  // A compositor going away may still take a connection: only an answer to a round trip tells
+  // that it runs on. One that leaves the round trip unanswered this long is taken for gone.
+  const wayland::Answer answer = wayland::askCompositor(options_.stopWakeFd, kCompositorAnswerMs);
+  if (answer == wayland::Answer::Stopped || wayland::stopRequested(options_.stopWakeFd)) return;
   const char* name = SDL_getenv("WAYLAND_DISPLAY");
   const std::string detail = std::string("the connection to Wayland display ") +
                              (name != nullptr && *name != '\0' ? name : "wayland-0") + " was lost";
-  if (options_.displayLost != nullptr) options_.displayLost(wayland::compositorAnswers(), detail.c_str());
+  if (options_.displayLost != nullptr) options_.displayLost(answer == wayland::Answer::Answers, detail.c_str());
   illegalFunctionCall("display", detail);
 }
 
@@ -478,6 +507,12 @@ void SdlDisplay::toggleFullScreen() {
   if (wanted && !fullScreen_ && std::strcmp(SDL_GetCurrentVideoDriver(), "x11") == 0 &&
       (SDL_GetWindowFlags(window_.get()) & SDL_WINDOW_FULLSCREEN) == 0)
     managed_ = x11::windowManagerRunning();
+  // The cursor is shown while SDL changes the window. SDL 2.26 puts the pointer back where it was
+  // after every change to or from full screen; on Wayland, with the cursor hidden, it emulates
+  // that move with a pointer lock, and takes the lock for made even where the compositor offers
+  // no relative pointer (mutter 43) and none was. Showing the cursor later undoes the lock and
+  // destroys that relative pointer, a null object: SIGSEGV. A shown cursor is never moved.
+  SDL_ShowCursor(SDL_ENABLE);
   if (managed_) {
     if (SDL_SetWindowFullscreen(window_.get(), wanted ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0) == 0) fullScreen_ = wanted;
     settleOnWayland();

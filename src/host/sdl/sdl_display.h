@@ -13,6 +13,10 @@
 
 namespace boxel {
 
+namespace wayland {
+class StopCut;
+}
+
 class SdlDisplay final : public Display {
  public:
   explicit SdlDisplay(SdlDisplayOptions options);
@@ -32,7 +36,7 @@ class SdlDisplay final : public Display {
   Damage* damageRecord() override { return &damage_; }
 
  private:
-  void startVideo();
+  bool startVideo();  // false: a stop signal came first
   void openWindow();
   void fitDecoratedWindow();
   void coverDisplay();
@@ -52,6 +56,7 @@ class SdlDisplay final : public Display {
 
   SdlDisplayOptions options_;
   bool videoUp_ = false;
+  std::unique_ptr<wayland::StopCut> stopCut_;  // lets a stop signal cut SDL's compositor connection
   WindowHandle window_;
   std::unique_ptr<Presenter> presenter_;  // draws in window_: declared after it, so it goes first
   Damage damage_;                         // what changed on the screen since the last present

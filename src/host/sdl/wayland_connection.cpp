@@ -1,22 +1,54 @@
 #include "host/sdl/wayland_connection.h"
 
-#include <wayland-client-core.h>
-
 #include <dirent.h>
+#include <poll.h>
+#include <wayland-client.h>
 
+#include <cerrno>
 #include <cstdarg>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 
 namespace boxel::wayland {
 
 bool connectionLost(void* display) { return wl_display_get_error(static_cast<wl_display*>(display)) != 0; }
 
-bool compositorAnswers() {
+Answer askCompositor(int stopWakeFd, int timeoutMs) {
   wl_display* probe = wl_display_connect(nullptr);
-  if (probe == nullptr) return false;
+  if (probe == nullptr) return Answer::Gone;
+  bool answered = false;
+  static constexpr wl_callback_listener kDone{
+      [](void* data, wl_callback*, std::uint32_t) { *static_cast<bool*>(data) = true; }};
+  wl_callback* done = wl_display_sync(probe);
+  wl_callback_add_listener(done, &kDone, &answered);
+  Answer answer = Answer::Gone;
+  timespec start{};
+  clock_gettime(CLOCK_MONOTONIC, &start);
+  // Read only when the socket has something (or its end): libwayland's own wait has no limit.
+  while (!answered) {
+    if (wl_display_flush(probe) < 0 && errno != EAGAIN) break;
+    timespec now{};
+    clock_gettime(CLOCK_MONOTONIC, &now);
+    const long waited = (now.tv_sec - start.tv_sec) * 1000L + (now.tv_nsec - start.tv_nsec) / 1000000L;
+    if (timeoutMs >= 0 && waited >= timeoutMs) {
+      answer = Answer::Silent;
+      break;
+    }
+    pollfd ready[2] = {{wl_display_get_fd(probe), POLLIN, 0}, {stopWakeFd, POLLIN, 0}};
+    const int count = poll(ready, stopWakeFd >= 0 ? 2 : 1, timeoutMs < 0 ? -1 : static_cast<int>(timeoutMs - waited));
+    if (count < 0 && errno != EINTR) break;
+    if (count > 0 && ready[1].revents != 0) {
+      answer = Answer::Stopped;
+      break;
+    }
+    if (count > 0 && wl_display_dispatch(probe) < 0) break;
+  }
+  if (answered) answer = Answer::Answers;
+  wl_callback_destroy(done);
   wl_display_disconnect(probe);
-  return true;
+  return answer;
 }
 
 // Twice: libdecor answers the compositor's new state with requests of its own (hiding or

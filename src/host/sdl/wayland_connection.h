@@ -10,9 +10,17 @@ namespace boxel::wayland {
 // for an error. Nothing can be drawn or read any more.
 bool connectionLost(void* display);
 
-// True when the compositor that WAYLAND_DISPLAY names takes a new connection (made and closed
-// here): it still runs, and only cut this client off.
-bool compositorAnswers();
+// What the compositor that WAYLAND_DISPLAY names does with a new connection of its own (made and
+// closed here), asked once SDL's connection was lost.
+enum class Answer {
+  Answers,  // it answers a round trip: it runs, and only cut this client off
+  Gone,     // nothing takes the connection, or it ends before the answer: the compositor is
+            // gone or going (a dying compositor's socket still takes a connection)
+  Silent,   // no answer within the time allowed: as good as gone
+  Stopped,  // a stop signal came first (`stopWakeFd` readable)
+};
+// A negative `timeoutMs` waits for as long as it takes.
+Answer askCompositor(int stopWakeFd, int timeoutMs);
 
 // Waits until the compositor has answered everything sent on the connection (a wl_display*),
 // and lets SDL handle what it sent meanwhile, as SDL's pump would: so that the window's new

@@ -1,12 +1,12 @@
 #!/usr/bin/env python3
-"""Checks that a capture of a display (xwd output) shows a headless screenshot (an 8-bit
+"""Checks that a capture of a display (xwd output, or a binary PPM as grim writes) shows a headless screenshot (an 8-bit
 indexed PNG of 320 x 200) as a W x H picture: the capture's pixel under the centre of every
 screen pixel must have that screen pixel's colour. A compositor that enlarged a smaller
 buffer would blend neighbours at every such centre next to an edge, so the check also tells
 a picture drawn at the display's own resolution from one enlarged afterwards.
 
-  screen_in_capture.py CAPTURE.xwd SCREEN.png W H            find the picture anywhere
-  screen_in_capture.py CAPTURE.xwd SCREEN.png W H X Y        the picture at (X, Y)
+  screen_in_capture.py CAPTURE SCREEN.png W H            find the picture anywhere
+  screen_in_capture.py CAPTURE SCREEN.png W H X Y        the picture at (X, Y)
 
 Prints "found at X Y" and exits 0, or says what differs and exits 1.
 """
@@ -33,6 +33,27 @@ def samples_of(png_path, width, height):
             dx = (2 * sx + 1) * width // (2 * SCREEN_WIDTH)
             samples.append((dx, dy, bytes(palette[pixels[sy * SCREEN_WIDTH + sx]])))
     return samples
+
+
+def read_capture(data):
+    """Width, height and rows of RGB bytes of an xwd dump or a binary PPM (P6, 8 bits)."""
+    if not data.startswith(b"P6"):
+        return read_xwd(data)
+    fields, at = [], 2
+    while len(fields) < 3:
+        while data[at:at + 1].isspace():
+            at += 1
+        end = at
+        while not data[end:end + 1].isspace():
+            end += 1
+        fields.append(int(data[at:end]))
+        at = end
+    width, height, most = fields
+    if most != 255:
+        sys.exit("screen_in_capture: only 8-bit PPM captures are read")
+    at += 1
+    stride = 3 * width
+    return width, height, [data[at + y * stride:at + (y + 1) * stride] for y in range(height)]
 
 
 def colour_at(rows, x, y):
@@ -72,7 +93,7 @@ def main():
         sys.exit(__doc__)
     capture, png_path = sys.argv[1], sys.argv[2]
     width, height = int(sys.argv[3]), int(sys.argv[4])
-    cap_width, cap_height, rows = read_xwd(open(capture, "rb").read())
+    cap_width, cap_height, rows = read_capture(open(capture, "rb").read())
     samples = samples_of(png_path, width, height)
     if len(sys.argv) == 7:
         places = [(int(sys.argv[5]), int(sys.argv[6]))]

@@ -1,0 +1,222 @@
+# Wayland compositors of the big desktops started for the end-to-end scripts, beside the Weston
+# of e2e_lib.bash: sway on its headless backend, mutter and kwin nested in a private X server.
+# Sourced by e2e_lib.bash (not run: its name does not end in .sh). Each start_* exports
+# WAYLAND_DISPLAY and a private XDG_RUNTIME_DIR for the programs started after it, unsets
+# DISPLAY and SDL_VIDEODRIVER (so that Boxel finds only Wayland), and adds the compositor to
+# started_pids, which the EXIT trap ends.
+
+# The user a compositor runs as when the script runs as root: sway refuses to run as root, and a
+# desktop's compositor is a user's program anyway. Boxel and the tools stay root: root reaches
+# the compositor's socket in a directory of that user's.
+compositor_user=nobody
+
+# compositor_runtime NAME: makes $work/NAME, the compositor's XDG_RUNTIME_DIR (mode 700, owned
+# by the compositor's user) and prints its path. $work itself is opened for passing through.
+compositor_runtime() {
+  local dir=$work/$1
+  rm -rf "$dir"
+  mkdir -p "$dir"
+  chmod 700 "$dir"
+  if ((EUID == 0)); then
+    chmod o+x "$work"
+    chown "$compositor_user:" "$dir"
+  fi
+  echo "$dir"
+}
+
+# compositor_user_command: sets as_user to the words that run a command as the compositor's user
+# (as root; otherwise none: the user running the script).
+compositor_user_command() {
+  as_user=()
+  ((EUID == 0)) && as_user=(setpriv --reuid="$compositor_user" --regid="$(id -g "$compositor_user")" --clear-groups)
+  return 0
+}
+
+# wait_for_socket DIR TENTHS [NAME]: waits for the Wayland socket NAME (default: the first
+# wayland-N) in DIR; prints its name.
+wait_for_socket() {
+  local dir=$1 tenths=$2 name=${3:-wayland-*} i socket
+  for ((i = 0; i < tenths; i++)); do
+    for socket in "$dir"/$name; do
+      [[ -S $socket ]] && { basename "$socket"; return 0; }
+    done
+    sleep 0.1
+  done
+  return 1
+}
+
+# compositor_started NAME DIR PID LOG [SOCKET]: waits up to 30 s for the compositor's socket (named
+# SOCKET, or the first wayland-N) and exports WAYLAND_DISPLAY and XDG_RUNTIME_DIR for it; ends
+# the script as failed when none came.
+compositor_started() {
+  local name=$1 dir=$2 pid=$3 log=$4 socket
+  if ! socket=$(wait_for_socket "$dir" 300 "${5:-}") || ! kill -0 "$pid" 2>/dev/null; then
+    echo "FAIL: $name did not start: $(tail -n 5 "$log")"
+    exit 1
+  fi
+  export WAYLAND_DISPLAY=$socket XDG_RUNTIME_DIR=$dir
+  unset DISPLAY SDL_VIDEODRIVER
+  export SDL_AUDIODRIVER=${SDL_AUDIODRIVER:-dummy}
+}
+
+# start_sway WIDTH HEIGHT [SCALE]: starts sway on its headless backend (drawn on the processor
+# by pixman, no input devices) with one output of WIDTH x HEIGHT pixels at desktop scale SCALE
+# (default 1), as an unprivileged user when run as root, and waits until its IPC answers.
+# Exports WAYLAND_DISPLAY, XDG_RUNTIME_DIR and SWAYSOCK (for swaymsg); sway_pid is its process.
+# Keys come from wtype (a virtual keyboard), the screen from grim. Windows are not tiled with
+# gaps or titles: a window of sway's fills the output but for a 1-pixel border.
+sway_pid=
+start_sway() {
+  local width=$1 height=$2 scale=${3:-1} dir i
+  need_tools sway swaymsg setpriv
+  dir=$(compositor_runtime sway-runtime)
+  compositor_user_command
+  cat >"$dir/config" <<CONFIG
+output HEADLESS-1 mode ${width}x${height} position 0 0 scale $scale bg #203040 solid_color
+default_border pixel 1
+xwayland disable
+CONFIG
+  chmod 644 "$dir/config"
+  env -i PATH=/usr/sbin:/usr/bin:/sbin:/bin HOME="$dir" XDG_RUNTIME_DIR="$dir" WLR_BACKENDS=headless \
+    WLR_RENDERER=pixman WLR_LIBINPUT_NO_DEVICES=1 WLR_HEADLESS_OUTPUTS=1 \
+    "${as_user[@]}" sway --config "$dir/config" >"$work/sway.log" 2>&1 &
+  sway_pid=$!
+  started_pids+=("$sway_pid")
+  compositor_started sway "$dir" "$sway_pid" "$work/sway.log"
+  for ((i = 0; i < 300; i++)); do
+    for SWAYSOCK in "$dir"/sway-ipc.*.sock; do :; done
+    [[ -S $SWAYSOCK ]] && swaymsg -s "$SWAYSOCK" -t get_outputs >/dev/null 2>&1 && break
+    sleep 0.1
+  done
+  [[ -S $SWAYSOCK ]] || { echo "FAIL: sway's IPC did not answer: $(tail -n 5 "$work/sway.log")"; exit 1; }
+  export SWAYSOCK
+}
+
+# start_mutter WIDTH HEIGHT: starts mutter, GNOME's compositor, nested in a private X server of
+# WIDTH x HEIGHT pixels (an X window of its own holds its one output of that size, which
+# MUTTER_DEBUG_DUMMY_MODE_SPECS sets), under a D-Bus session of its own, without XWayland.
+# Exports WAYLAND_DISPLAY and XDG_RUNTIME_DIR; mutter_x names the X server (xdotool's keys reach
+# the focused Wayland window through mutter's X window); mutter_pid is mutter's process.
+mutter_pid=
+mutter_x=
+start_mutter() {
+  local width=$1 height=$2 dir
+  need_tools mutter dbus-run-session xdotool pgrep
+  start_xvfb "${width}x${height}"
+  mutter_x=$DISPLAY
+  dir=$(compositor_runtime mutter-runtime)
+  compositor_user_command
+  env -i PATH=/usr/sbin:/usr/bin:/sbin:/bin HOME="$dir" XDG_RUNTIME_DIR="$dir" DISPLAY="$mutter_x" \
+    MUTTER_DEBUG_DUMMY_MODE_SPECS="${width}x${height}" GSETTINGS_BACKEND=memory \
+    "${as_user[@]}" dbus-run-session -- mutter --nested --wayland --no-x11 --wayland-display=boxel-mutter \
+    >"$work/mutter.log" 2>&1 &
+  local session=$!
+  started_pids+=("$session")
+  compositor_started mutter "$dir" "$session" "$work/mutter.log" boxel-mutter
+  # mutter itself, a child of the session's runner beside the bus daemon.
+  mutter_pid=$(pgrep -P "$session" -x mutter)
+  [[ -n $mutter_pid ]] || { echo "FAIL: no mutter process under the session $session"; exit 1; }
+  started_pids+=("$mutter_pid")
+}
+
+# --- Checks shared by the scripts on these compositors -----------------------------------------
+# They run Boxel as $BOXEL; pid is the run in question, its standard error in $work/NAME.err.
+# A script defines type_key KEY, which types KEY (an X key name) into the focused window.
+
+# held_screen PNG OPTION...: the screen a run with OPTIONs holds in an Enter pause, from a
+# headless run (the picture the window runs are compared with).
+held_screen() {
+  local png=$1
+  shift
+  "$BOXEL" --headless "$@" --keys "1:x,1:Enter" --screenshot "$png" >"$work/headless.out" 2>&1 ||
+    fail "the headless run failed: $(cat "$work/headless.out")"
+}
+
+# shows_screen NAME CAPTURE PNG W H [X Y]: the capture (xwd or PPM) shows the screen of PNG as a
+# W x H picture (at X, Y, or anywhere).
+shows_screen() {
+  local name=$1 capture=$2 result
+  shift 2
+  result=$(python3 "$e2e_helpers/screen_in_capture.py" "$capture" "$@")
+  echo "$name: $result"
+  [[ $result == "found at"* ]] || fail "$name: $result"
+}
+
+# end_with_escape NAME: Escape (typed up to three times, the first may only resume a pause) ends
+# the run with status 0 and nothing on standard error.
+end_with_escape() {
+  local name=$1 i
+  for ((i = 0; i < 3; i++)); do
+    kill -0 "$pid" 2>/dev/null || break
+    type_key Escape
+    sleep 0.5
+  done
+  if expect_status_0 "$pid" 100 "Escape ($name)"; then
+    [[ -s $work/$name.err ]] && fail "$name wrote to standard error: $(cat "$work/$name.err")"
+  fi
+}
+
+# expect_compositor_lost NAME: the run ends, its compositor gone, with status 5 and Boxel's one
+# line naming the display.
+expect_compositor_lost() {
+  local name=$1 status
+  if ! ended_within "$pid" 100; then
+    fail "$name: the run went on for 10 s after its compositor went away"
+    return
+  fi
+  wait "$pid"
+  status=$?
+  echo "$name: compositor gone: status $status: $(tr '\n' '|' <"$work/$name.err")"
+  [[ $status == 5 ]] || fail "$name: status $status when the compositor went away, expected 5"
+  [[ $(cat "$work/$name.err") == "boxel: Illegal function call in display: the connection to Wayland display $WAYLAND_DISPLAY was lost" ]] ||
+    fail "$name: not Boxel's one line for a lost compositor: $(tr '\n' '|' <"$work/$name.err")"
+}
+
+# stop_while_frozen COMPOSITOR_PID MOMENT SIGNAL: the compositor stopped (SIGSTOP) before Boxel
+# starts (MOMENT start-up) or once its window runs (MOMENT run), SIGNAL (TERM, INT or HUP) ends
+# Boxel as the signal does, with its screenshot, key record and recording written. Prints the
+# time from the signal to the end; the check allows 10 s (a loaded machine), the compositor
+# staying stopped all along.
+stop_while_frozen() {
+  local compositor=$1 moment=$2 signal=$3 dir status ended
+  dir=$work/stop-$moment-$signal
+  mkdir -p "$dir"
+  [[ $moment == start-up ]] && kill -STOP "$compositor"
+  # A background job starts with SIGINT ignored, which Boxel keeps: it is given back.
+  env --default-signal=INT "$BOXEL" --window --scale 2 --mute --keys 0:x --screenshot "$dir/shot.png" \
+    --record-keys "$dir/keys" --gif "$dir/rec.gif" </dev/null >"$dir/out" 2>"$dir/err" &
+  pid=$!
+  started_pids+=("$pid")
+  sleep 2
+  if [[ $moment == run ]]; then
+    kill -STOP "$compositor"
+    sleep 0.5
+  fi
+  ended=$(python3 - "$pid" "$signal" <<'PY'
+import os, signal, sys, time
+pid, name = int(sys.argv[1]), sys.argv[2]
+def running():
+    try:
+        with open("/proc/%d/stat" % pid) as f:
+            return f.read().rsplit(")", 1)[1].split()[0] != "Z"
+    except OSError:
+        return False
+start = time.monotonic()
+os.kill(pid, getattr(signal, "SIG" + name))
+while running() and time.monotonic() - start < 10:
+    time.sleep(0.001)
+print("%.0f" % ((time.monotonic() - start) * 1000) if not running() else "")
+PY
+)
+  kill -CONT "$compositor"
+  if [[ -z $ended ]]; then
+    fail "$moment $signal: Boxel still ran 10 s after the signal, its compositor stopped"
+    return
+  fi
+  wait "$pid" 2>/dev/null
+  status=$?
+  echo "$moment SIG$signal, compositor stopped: ended ${ended} ms after the signal, status $status"
+  [[ $status == $((128 + $(kill -l "$signal"))) ]] || fail "$moment $signal: status $status, not the signal's"
+  [[ -s $dir/shot.png && -e $dir/keys && -s $dir/rec.gif ]] ||
+    fail "$moment $signal: outputs $(ls "$dir" | tr '\n' ' '): not every output was written"
+}
