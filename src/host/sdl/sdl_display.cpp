@@ -349,15 +349,17 @@ void SdlDisplay::present(const Screen& screen) {
   if (pictureStale_ || (screen.generation != shownGeneration_ && damage_.empty())) damage_.addWhole();
   if (damage_.empty() && !frameStale_ && !presenter_->behind()) return;
   const bool graphics = graphics_ && screen.mode == ScreenMode::Graphics;
-  if (options_.showFps && graphics) countFrame();
   presenter_->draw(graphics ? &screen : nullptr, damage_);
+  // Only a picture the window was sent counts: a presenter waiting for the compositor's call
+  // for the next one holds the changes back, and is drawn again until it sends them.
+  if (options_.showFps && graphics && presenter_->sentPicture()) countFrame();
   damage_.clear();
   shownGeneration_ = screen.generation;
   pictureStale_ = frameStale_ = false;
 }
 
-// Counts a presented picture; once a second the rates since the last update (frames of the
-// drawing, pictures presented) become the text shown over the picture.
+// Counts a picture sent to the window; once a second the rates since the last update (frames of
+// the drawing, pictures sent) become the text shown over the next picture.
 void SdlDisplay::countFrame() {
   const Uint32 now = SDL_GetTicks();
   if (framesCounted_ == 0 && rateStart_ == 0) {

@@ -332,6 +332,7 @@ WaylandShmPresenter::Slot* WaylandShmPresenter::freeSlot() {
 }
 
 void WaylandShmPresenter::draw(const Screen* screen, const Damage& changed) {
+  sent_ = false;
   if (mapping_ == nullptr) return;
   parts_->dispatch();
   // A new scale is a new size of the buffers, as a resize is.
@@ -458,6 +459,7 @@ void WaylandShmPresenter::send(Slot& slot, const Screen* screen) {
   slot.held = true;
   lastSent_ = &slot;
   waitingForFrame_ = true;
+  sent_ = true;
   pending_.clear();
   behind_ = sendWhole_ = overlayChanged_ = false;
 }
