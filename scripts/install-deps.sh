@@ -54,6 +54,8 @@ packages=(
   x11-apps                             # xwd: the window tests capture the X screen with it
   openbox                              # a window manager: the default window's frame must fit the screen
   weston                               # Wayland tests: a real compositor, its X11 backend inside Xvfb
+  sway grim                            # Wayland tests on sway's headless backend; grim captures its screen
+  swayidle wtype                       # the screensaver line for swayidle, run as written; wtype ends its idle time
   clang-format clang-tidy              # the source's format and lint checks
   libgl1-mesa-dri                      # OpenGL on the processor, for the GPU presenter test under Xvfb
   tmux python3                         # terminal tests
@@ -71,6 +73,7 @@ bench_packages=(
   xscreensaver-data xscreensaver-data-extra  # the screensavers measured beside Boxel
   xwayland                             # Boxel through the compositor's X server (bench/desktop.sh)
   strace                               # the tone latency benchmark times the device's buffers
+  sway kwin-wayland dbus-daemon procps # native Wayland beside XWayland on sway and kwin (bench/wayland.sh)
 )
 
 list=0

@@ -80,6 +80,7 @@ constexpr std::array kOptions = {
     OptionInfo{"--gif-size", OptionId::GifSize, kValue, kDesktopOnly},
     OptionInfo{"--window-id", OptionId::WindowId, kValue, kDesktopOnly},
     OptionInfo{"--root", OptionId::Root, kSwitch, kDesktopOnly},
+    OptionInfo{"--overlay", OptionId::Overlay, kSwitch, kDesktopOnly},
     OptionInfo{"--help", OptionId::Help, kSwitch, kDesktopOnly},
     OptionInfo{"--version", OptionId::Version, kSwitch, kDesktopOnly},
 };
@@ -242,6 +243,7 @@ std::optional<UsageError> applyOption(const OptionInfo& option, std::string_view
     case OptionId::Help: options.help = true; return std::nullopt;
     case OptionId::Version: options.version = true; return std::nullopt;
     case OptionId::Root: options.root = true; return std::nullopt;
+    case OptionId::Overlay: options.overlay = true; return std::nullopt;
     case OptionId::WindowId: {
       options.windowId = parseWindowId(value);
       if (options.windowId) return std::nullopt;
@@ -332,6 +334,13 @@ std::optional<UsageError> checkCombination(const Options& options, bool gifEvery
     if (options.window) return UsageError{"--headless cannot be combined with --window"};
     if (options.root) return UsageError{"--headless cannot be combined with --root"};
     if (options.windowId) return UsageError{"--headless cannot be combined with --window-id"};
+    if (options.overlay) return UsageError{"--headless cannot be combined with --overlay"};
+  }
+  // The overlay is a place of its own to draw: not an existing window as well.
+  if (options.overlay && (options.window || options.windowId || options.root)) {
+    return UsageError{std::string("--overlay cannot be combined with ") + (options.window     ? "--window"
+                                                                           : options.windowId ? "--window-id"
+                                                                                              : "--root")};
   }
   // Drawing into a window that already exists rules out making one.
   if (options.window && (options.windowId || options.root)) {

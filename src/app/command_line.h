@@ -36,6 +36,7 @@ enum class OptionId {
   GifSize,
   WindowId,
   Root,
+  Overlay,
   Help,
   Version
 };

@@ -46,6 +46,8 @@ struct Options {
   // XSCREENSAVER_WINDOW) or into the root window of the display (--root).
   std::optional<unsigned long> windowId;
   bool root = false;
+  // Screensaver mode on Wayland: draw over every window, on the compositor's overlay layer (--overlay).
+  bool overlay = false;
   bool help = false;
   bool version = false;
   friend bool operator==(const Options&, const Options&) = default;

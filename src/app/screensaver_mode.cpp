@@ -18,7 +18,9 @@ void typeKeyForTitle(std::vector<ScriptedKey>& keys) {
 
 }  // namespace
 
-bool inScreensaverMode(const Options& options) { return options.windowId.has_value() || options.root; }
+bool inScreensaverMode(const Options& options) {
+  return options.windowId.has_value() || options.root || options.overlay;
+}
 
 std::optional<UsageError> applyScreensaverMode(Options& options, const char* daemonWindow) {
   const bool daemonAsks = daemonWindow != nullptr && *daemonWindow != '\0';

@@ -34,7 +34,8 @@ std::unique_ptr<Display> windowDisplay(const Options& options) {
   const SdlModule* sdl = sdlModule(&why);
   if (sdl == nullptr) return std::make_unique<UnavailableDisplay>(why);
   return sdl->makeDisplay(SdlDisplayOptions{options.window, options.scale, options.windowId, options.root,
-                                            options.showFps, stopSignalWakeFd(), endRunWithoutDisplay});
+                                            options.overlay, options.showFps, stopSignalWakeFd(),
+                                            endRunWithoutDisplay});
 }
 
 }  // namespace

@@ -124,6 +124,10 @@ SdlDisplay::SdlDisplay(SdlDisplayOptions options) : options_(options) {}
 SdlDisplay::~SdlDisplay() { restore(); }
 
 void SdlDisplay::enterGraphics() {
+  if (options_.overlay) {
+    illegalFunctionCall("enterGraphicsMode",
+                        "--overlay needs a Wayland compositor that offers the layer shell (as sway and KDE do)");
+  }
   if (window_ == nullptr) {
     try {
       // A stop signal during the start leaves the screen without a window; the run ends by it.

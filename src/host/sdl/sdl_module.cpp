@@ -7,6 +7,7 @@
 
 #include "host/sdl/sdl_display.h"
 #include "host/sdl/sdl_tone_device.h"
+#include "host/sdl/wayland_layer_display.h"
 
 namespace boxel {
 namespace {
@@ -20,6 +21,12 @@ void leaveSignalsToProgram() {
 
 std::unique_ptr<Display> makeDisplay(const SdlDisplayOptions& options) {
   leaveSignalsToProgram();
+  // Screensaver mode on a Wayland desktop whose compositor offers the layer shell: the
+  // background (--root) or the overlay over every window (--overlay). Elsewhere --root draws
+  // into X's root window, and --overlay has nowhere to draw.
+  if ((options.root || options.overlay) && !options.adoptWindow) {
+    if (auto layer = WaylandLayerDisplay::open(options)) return layer;
+  }
   return std::make_unique<SdlDisplay>(options);
 }
 

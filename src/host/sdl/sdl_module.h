@@ -25,6 +25,9 @@ struct SdlDisplayOptions {
   // making one. The window stays its owner's: it is never shown, resized or destroyed here.
   std::optional<unsigned long> adoptWindow{};
   bool root = false;
+  // Screensaver mode on Wayland: a surface of the layer shell's overlay layer, over every window.
+  // (--root on Wayland is one of its background layer.)
+  bool overlay = false;
   bool showFps = false;  // draw the drawing's frames and the pictures presented per second over it (--fps)
   // Readable once a stop signal has arrived: an endless wait for events also ends on it. The
   // program's own descriptor, as the module's copy of the signal code installs nothing.
@@ -47,7 +50,7 @@ class ToneDevice {
 };
 
 // Changes whenever the table below or anything it passes changes shape.
-inline constexpr int kSdlModuleInterface = 4;
+inline constexpr int kSdlModuleInterface = 5;
 
 struct SdlModule {
   int interface;        // the kSdlModuleInterface the side was built with
