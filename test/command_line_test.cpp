@@ -57,7 +57,7 @@ void PrintTo(const Options& o, std::ostream* out) {
   size(o.gifSize);
   *out << ", tail \"" << o.tail << "\", windowId ";
   optional(o.windowId);
-  *out << ", root " << o.root << ", help " << o.help << ", version " << o.version << "}";
+  *out << ", root " << o.root << ", overlay " << o.overlay << ", help " << o.help << ", version " << o.version << "}";
 }
 
 namespace {
@@ -154,6 +154,10 @@ TEST(CommandLine, GoodCommandLinesGiveTheirOptions) {
       {{"--root", "--time-of-day", "01:02:03.04"}, with([](Options& o) {
          o.root = true;
          o.timeOfDay = TimeOfDay{1, 2, 3, 4};
+       })},
+      {{"--overlay", "--fps"}, with([](Options& o) {
+         o.overlay = true;
+         o.showFps = true;
        })},
       {{"", "/p"}, with([](Options& o) { o.tail = " /p"; })},
       {{"--window", "--scale", "3"}, with([](Options& o) {
@@ -331,6 +335,10 @@ TEST(CommandLine, UsageErrorMessages) {
       {{"--window-id", "5", "--headless"}, "--headless cannot be combined with --window-id"},
       {{"--window", "--root"}, "--root cannot be combined with --window"},
       {{"--window-id", "5", "--window"}, "--window-id cannot be combined with --window"},
+      {{"--overlay", "--headless"}, "--headless cannot be combined with --overlay"},
+      {{"--window", "--overlay"}, "--overlay cannot be combined with --window"},
+      {{"--overlay", "--root"}, "--overlay cannot be combined with --root"},
+      {{"--window-id", "7", "--overlay"}, "--overlay cannot be combined with --window-id"},
       {{"--start-row", "0"}, "--start-row: '0' is out of range (1 to 25)"},
       {{"--start-row", "26"}, "--start-row: '26' is out of range (1 to 25)"},
       {{"--start-row", "Terminal"}, "--start-row: 'Terminal' is neither a row (1 to 25) nor 'terminal'"},
