@@ -187,53 +187,27 @@ trap 'exit 130' INT
 trap 'exit 143' TERM
 trap 'exit 129' HUP
 
+# The servers are started as the end-to-end tests start them (test/e2e/display_servers.bash),
+# in the scratch directory.
+# shellcheck source=../test/e2e/display_servers.bash
+source "$top/test/e2e/display_servers.bash"
+server_dir=$work
+
 # Starts an X server with screen $1 (WxHxD) on a display number it picks itself; sets
 # xvfb_pid and display.
 start_xvfb() {
-  local screen=$1 tenths
-  rm -f "$work/displayfd"
-  Xvfb -displayfd 9 -screen 0 "$screen" -nolisten tcp 9>"$work/displayfd" 2>"$work/xvfb.log" &
-  xvfb_pid=$!
+  xvfb_start "$1" || die "$server_error"
   started+=("$xvfb_pid")
-  for ((tenths = 0; tenths < 100; tenths++)); do
-    [[ -s $work/displayfd ]] && break
-    kill -0 "$xvfb_pid" 2>/dev/null || break
-    sleep 0.1
-  done
-  [[ -s $work/displayfd ]] || die "Xvfb did not start: $(tail -n 5 "$work/xvfb.log")"
-  display=":$(head -n 1 "$work/displayfd")"
+  display=$xvfb_display
 }
 
-# Starts Weston (pixman renderer, X11 backend filling the screen of $display, the Xvfb just
-# started) with a socket of its own and, for $2 = xwayland, its X server; sets weston_pid,
+# Starts Weston on $display, the Xvfb just started, whose screen ($1, WxHxD) its output fills
+# at scale 1, with a socket of its own and, for $2 = xwayland, its X server; sets weston_pid,
 # weston_socket and, with XWayland, xwayland_display.
 start_weston() {
-  local screen=$1 with=$2 tenths size=${1%x*}
-  mkdir -p "$work/runtime"
-  chmod 700 "$work/runtime"
-  weston_socket=boxel-bench-$$-$RANDOM
-  local extra=()
-  [[ $with == xwayland ]] && extra=(--xwayland)
-  DISPLAY=$display XDG_RUNTIME_DIR=$work/runtime weston --backend=x11-backend.so --use-pixman \
-    --socket="$weston_socket" --width="${size%x*}" --height="${size#*x}" --idle-time=0 "${extra[@]}" \
-    >"$work/weston.log" 2>&1 &
-  weston_pid=$!
+  local size=${1%x*}
+  weston_start "$display" "${size%x*}" "${size#*x}" 1 "$2" || die "$server_error"
   started+=("$weston_pid")
-  for ((tenths = 0; tenths < 100; tenths++)); do
-    [[ -S $work/runtime/$weston_socket ]] && break
-    sleep 0.1
-  done
-  [[ -S $work/runtime/$weston_socket ]] || die "weston did not start: $(tail -n 5 "$work/weston.log")"
-  xwayland_display=
-  if [[ $with == xwayland ]]; then
-    for ((tenths = 0; tenths < 100; tenths++)); do
-      xwayland_display=$(sed -n 's/.*xserver listening on display \(:[0-9]*\).*/\1/p' "$work/weston.log" | head -n 1)
-      [[ -n $xwayland_display ]] && break
-      sleep 0.1
-    done
-    [[ -n $xwayland_display ]] || die "weston started no XWayland: $(tail -n 5 "$work/weston.log")"
-  fi
-  pause 1
 }
 
 # The CPU ticks of Weston's XWayland server, 0 when it has none (yet).
@@ -245,14 +219,8 @@ xwayland_ticks() {
 
 # Starts openbox on $display and waits until it has announced itself on the root window.
 start_openbox() {
-  local tenths
-  DISPLAY=$display openbox --sm-disable >"$work/openbox.log" 2>&1 &
-  started+=("$!")
-  for ((tenths = 0; tenths < 100; tenths++)); do
-    DISPLAY=$display xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id' && return 0
-    sleep 0.1
-  done
-  die "openbox did not start: $(tail -n 5 "$work/openbox.log")"
+  openbox_start "$display" || die "$server_error"
+  started+=("$openbox_pid")
 }
 
 # The command line of a case.
@@ -300,12 +268,12 @@ run_case() {
   case $case in
     boxel:wl-*)
       start_weston "$screen" native
-      env -u XSCREENSAVER_WINDOW -u DISPLAY -u SDL_VIDEODRIVER XDG_RUNTIME_DIR="$work/runtime" \
+      env -u XSCREENSAVER_WINDOW -u DISPLAY -u SDL_VIDEODRIVER XDG_RUNTIME_DIR="$weston_runtime" \
         WAYLAND_DISPLAY="$weston_socket" "${command[@]}" </dev/null >"$work/program.log" 2>&1 &
       ;;
     boxel:xwl-*)
       start_weston "$screen" xwayland
-      env -u XSCREENSAVER_WINDOW -u WAYLAND_DISPLAY -u SDL_VIDEODRIVER XDG_RUNTIME_DIR="$work/runtime" \
+      env -u XSCREENSAVER_WINDOW -u WAYLAND_DISPLAY -u SDL_VIDEODRIVER XDG_RUNTIME_DIR="$weston_runtime" \
         DISPLAY="$xwayland_display" "${command[@]}" </dev/null >"$work/program.log" 2>&1 &
       ;;
     *)

@@ -14,10 +14,14 @@ for tool in Xvfb openbox python3; do
   command -v "$tool" >/dev/null || { echo "first_picture: $tool is needed" >&2; exit 1; }
 done
 work=$(mktemp -d)
+# The servers start as the end-to-end tests start them.
+# shellcheck source=../test/e2e/display_servers.bash
+source "$(dirname "$0")/../test/e2e/display_servers.bash"
+server_dir=$work
 xvfb_pid=
-wm_pid=
+openbox_pid=
 cleanup() {
-  [[ -n $wm_pid ]] && kill "$wm_pid" 2>/dev/null
+  [[ -n $openbox_pid ]] && kill "$openbox_pid" 2>/dev/null
   [[ -n $xvfb_pid ]] && kill "$xvfb_pid" 2>/dev/null
   wait 2>/dev/null
   rm -rf "$work"
@@ -120,22 +124,17 @@ print("%.1f" % ((shown - start) * 1000) if shown else "none")
 PY
 
 start_server() {
-  Xvfb -displayfd 9 -screen 0 "$1x24" -nolisten tcp 9>"$work/display" 2>/dev/null &
-  xvfb_pid=$!
-  for _ in $(seq 100); do [[ -s $work/display ]] && break; sleep 0.1; done
-  export DISPLAY=":$(head -n 1 "$work/display")"
-  rm -f "$work/display"
+  xvfb_start "$1" || { echo "first_picture: $server_error" >&2; exit 1; }
+  export DISPLAY=$xvfb_display
   if [[ $2 == openbox ]]; then
-    openbox >/dev/null 2>&1 &
-    wm_pid=$!
-    sleep 1
+    openbox_start "$DISPLAY" || { echo "first_picture: $server_error" >&2; exit 1; }
   fi
 }
 stop_server() {
-  [[ -n $wm_pid ]] && kill "$wm_pid" 2>/dev/null
+  [[ -n $openbox_pid ]] && kill "$openbox_pid" 2>/dev/null
   kill "$xvfb_pid" 2>/dev/null
   wait 2>/dev/null
-  wm_pid= xvfb_pid=
+  openbox_pid= xvfb_pid=
 }
 
 export SDL_AUDIODRIVER=dummy

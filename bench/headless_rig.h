@@ -7,8 +7,8 @@
 #include <vector>
 
 #include "app/options.h"
-#include "headless_host.h"
-#include "program_fixture.h"
+#include "support/headless_host.h"
+#include "support/program_fixture.h"
 
 namespace boxel::bench {
 

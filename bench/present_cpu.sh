@@ -19,16 +19,18 @@ case $MODE in
   root) size=1920x1080x24 args=(--root) ;;
   *) echo "present_cpu: unknown case $MODE" >&2; exit 2 ;;
 esac
-Xvfb -displayfd 9 -screen 0 "$size" -nolisten tcp 9>"$work/display" 2>/dev/null &
-xvfb=$!
-for _ in $(seq 50); do [[ -s $work/display ]] && break; sleep 0.1; done
-export DISPLAY=":$(head -n 1 "$work/display")" SDL_AUDIODRIVER=dummy
+# The servers start as the end-to-end tests start them.
+# shellcheck source=../test/e2e/display_servers.bash
+source "$(dirname "$0")/../test/e2e/display_servers.bash"
+server_dir=$work
+xvfb_start "$size" || { echo "present_cpu: $server_error" >&2; exit 1; }
+xvfb=$xvfb_pid
+export DISPLAY=$xvfb_display SDL_AUDIODRIVER=dummy
 unset WAYLAND_DISPLAY SDL_VIDEODRIVER
 wm=
 if [[ $MODE == full ]]; then
-  openbox >/dev/null 2>&1 &
-  wm=$!
-  sleep 0.5
+  openbox_start "$DISPLAY" || { echo "present_cpu: $server_error" >&2; exit 1; }
+  wm=$openbox_pid
 fi
 "$BOXEL" "${args[@]}" --mute --keys 0.5:x </dev/null >/dev/null 2>"$work/err" &
 boxel=$!

@@ -26,10 +26,13 @@ cleanup() {
 }
 trap cleanup EXIT
 
-Xvfb -displayfd 9 -screen 0 1280x1024x24 -nolisten tcp 9>"$work/display" 2>/dev/null &
-xvfb=$!
-for _ in $(seq 100); do [[ -s $work/display ]] && break; sleep 0.1; done
-export DISPLAY=":$(head -n 1 "$work/display")"
+# The X server starts as the end-to-end tests start it.
+# shellcheck source=../test/e2e/display_servers.bash
+source "$(dirname "$0")/../test/e2e/display_servers.bash"
+server_dir=$work
+xvfb_start 1280x1024 || { echo "tone_latency: $server_error" >&2; exit 1; }
+xvfb=$xvfb_pid
+export DISPLAY=$xvfb_display
 
 helpers=$(cd "$(dirname "$0")/../test/e2e/helpers" && pwd)
 python3 - "$work" "$PRESSES" "$BOXEL" "$helpers" <<'PY'
@@ -40,7 +43,11 @@ sys.path.insert(0, sys.argv[4])
 from xtest_keys import XTestKeyboard
 device = os.path.join(work, "device.raw")
 trace = os.path.join(work, "trace.txt")
-env = dict(os.environ, SDL_AUDIODRIVER="disk", SDL_DISKAUDIOFILE=device)
+# No session bus: where none runs (a fresh machine, a bare X server), the D-Bus library would
+# start one for the desktop's session that outlives Boxel, and strace, which follows every
+# process Boxel starts, would wait for it for ever.
+env = dict(os.environ, SDL_AUDIODRIVER="disk", SDL_DISKAUDIOFILE=device,
+           DBUS_SESSION_BUS_ADDRESS="unix:path=" + os.path.join(work, "no-bus"))
 proc = subprocess.Popen(["strace", "-f", "--seccomp-bpf", "-ttt", "-e", "trace=nanosleep,clock_nanosleep", "-o", trace,
                          boxel, "--window", "--scale", "2", "--keys", "0:x"], env=env,
                         stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
@@ -59,18 +66,23 @@ for i in range(presses):
     keyboard.sync()
 time.sleep(0.3)
 subprocess.run(["pkill", "-TERM", "-P", str(proc.pid)])  # the traced program, not strace
-proc.wait()
+try:
+    proc.wait(timeout=10)
+except subprocess.TimeoutExpired:
+    # Something Boxel started still runs under strace: strace lets go of it and ends.
+    proc.terminate()
+    proc.wait()
 
 # The audio thread: the one that sleeps most often.
 sleeps = collections.defaultdict(list)
 for line in open(trace):
-    m = re.match(r"(\d+) (\d+\.\d+) (clock_)?nanosleep\(", line)
+    m = re.match(r"(\d+)\s+(\d+\.\d+) (clock_)?nanosleep\(", line)  # strace pads short pids
     if m:
         sleeps[int(m.group(1))].append(float(m.group(2)))
 handed = max(sleeps.values(), key=len)
 data = open(device, "rb").read()
 samples = memoryview(data[: len(data) // 2 * 2]).cast("h")
-buffer = 256
+buffer = 96
 onsets, quiet = [], 1000
 for i, s in enumerate(samples):
     if s != 0:

@@ -80,7 +80,12 @@ install(FILES data/deb/copyright DESTINATION ${CMAKE_INSTALL_DOCDIR} COMPONENT d
 set(CPACK_GENERATOR DEB)
 set(CPACK_PACKAGE_NAME boxel)
 set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
-set(CPACK_PACKAGE_CONTACT "The Boxel contributors <maintainers@users.noreply.c-seed-9baf986b.example>")
+# The Maintainer field: whoever builds the package, as scripts/package-deb.sh finds them. Without
+# it CPack refuses to make a package, rather than name someone who did not build it.
+set(BOXEL_DEB_MAINTAINER "" CACHE STRING "the Debian package's maintainer, NAME <ADDRESS>")
+if(BOXEL_DEB_MAINTAINER)
+  set(CPACK_PACKAGE_CONTACT "${BOXEL_DEB_MAINTAINER}")
+endif()
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "mirrored rectangle outlines in shaded bands of colour")
 # The extended description; CPack puts the summary above it as the synopsis line.
 set(CPACK_DEBIAN_PACKAGE_DESCRIPTION "Boxel draws rectangle outlines in fourfold mirror symmetry on a screen of

@@ -1,7 +1,8 @@
 # The browser build, made with emscripten (scripts/build-web.sh sets it up): the layers up to
 # app as on the desktop, the host rooms a page uses, the page's own host (src/host/web/), and
-# the page itself in ${CMAKE_BINARY_DIR}/site: index.html, boxel.js and boxel.wasm, the web app
-# manifest with the icons, and the service worker sw.js.
+# the page itself in ${CMAKE_BINARY_DIR}/page: index.html, boxel.js and boxel.wasm, the sound's
+# worklet boxel-tones.js, the web app manifest with the icons, and the service worker sw.js.
+# scripts/stage-web-site.sh makes the site of it, its files named for the build.
 #
 # The screenshot must be the desktop's PNG byte for byte, so the page encodes it with the same
 # zlib and libpng as the desktop build: compiled here from Debian's source packages of the
@@ -11,7 +12,7 @@ set(BOXEL_WEB_ZLIB_SOURCE "" CACHE PATH "Unpacked source of Debian's zlib")
 set(BOXEL_WEB_LIBPNG_SOURCE "" CACHE PATH "Unpacked source of Debian's libpng1.6")
 set(BOXEL_WEB_PNGLIBCONF "/usr/include/libpng16/pnglibconf.h" CACHE FILEPATH
     "libpng's build configuration as the desktop's libpng was built with it")
-set(BOXEL_WEB_SITE "${CMAKE_BINARY_DIR}/site" CACHE PATH "Where the page is put together")
+set(BOXEL_WEB_PAGE "${CMAKE_BINARY_DIR}/page" CACHE PATH "Where the page is put together")
 foreach(required BOXEL_WEB_ZLIB_SOURCE BOXEL_WEB_LIBPNG_SOURCE BOXEL_WEB_PNGLIBCONF)
   if(NOT EXISTS "${${required}}")
     message(FATAL_ERROR "${required} (${${required}}) not found: run scripts/build-web.sh")
@@ -51,10 +52,10 @@ boxel_host_room(web LINKS boxel_host_picture boxel_host_files boxel_host_keys bo
 set(page_script "${PROJECT_SOURCE_DIR}/src/host/web/page.js")
 add_executable(boxel src/main/web_main.cpp)
 target_link_libraries(boxel PRIVATE boxel_host_web)
-set_target_properties(boxel PROPERTIES RUNTIME_OUTPUT_DIRECTORY "${BOXEL_WEB_SITE}" SUFFIX ".js"
+set_target_properties(boxel PROPERTIES RUNTIME_OUTPUT_DIRECTORY "${BOXEL_WEB_PAGE}" SUFFIX ".js"
                       LINK_DEPENDS "${page_script}")
-# A page has no files: the command line's file reading links in as stubs that fail, and the
-# emulated file system (50 KB of script) stays out.
+# A page has no files: its command line reads through noFiles(), nothing in it opens a file,
+# and the emulated file system (50 KB of script) stays out.
 target_link_options(boxel PRIVATE
   -fexceptions
   -sASYNCIFY
@@ -66,13 +67,15 @@ target_link_options(boxel PRIVATE
   -sEXPORTED_RUNTIME_METHODS=[]
   --pre-js "${page_script}")
 
-configure_file("${PROJECT_SOURCE_DIR}/src/host/web/index.html" "${BOXEL_WEB_SITE}/index.html" COPYONLY)
+configure_file("${PROJECT_SOURCE_DIR}/src/host/web/index.html" "${BOXEL_WEB_PAGE}/index.html" COPYONLY)
+# The sound plays in an audio worklet, whose module is a file of the site.
+configure_file("${PROJECT_SOURCE_DIR}/src/host/web/tones_worklet.js" "${BOXEL_WEB_PAGE}/boxel-tones.js" COPYONLY)
 # Installable and offline: the web app manifest with Boxel's icon, and the service worker that
-# keeps the site's files (its cache named for the version).
-configure_file("${PROJECT_SOURCE_DIR}/src/host/web/manifest.webmanifest" "${BOXEL_WEB_SITE}/manifest.webmanifest"
+# keeps the site's files (its store and file list written in when the site is staged).
+configure_file("${PROJECT_SOURCE_DIR}/src/host/web/manifest.webmanifest" "${BOXEL_WEB_PAGE}/manifest.webmanifest"
                COPYONLY)
-configure_file("${PROJECT_SOURCE_DIR}/src/host/web/sw.js" "${BOXEL_WEB_SITE}/sw.js" @ONLY)
+configure_file("${PROJECT_SOURCE_DIR}/src/host/web/sw.js" "${BOXEL_WEB_PAGE}/sw.js" COPYONLY)
 foreach(size 48 128 256)
   configure_file("${PROJECT_SOURCE_DIR}/data/icons/hicolor/${size}x${size}/apps/boxel.png"
-                 "${BOXEL_WEB_SITE}/boxel-${size}.png" COPYONLY)
+                 "${BOXEL_WEB_PAGE}/boxel-${size}.png" COPYONLY)
 endforeach()

@@ -121,17 +121,14 @@ inline std::vector<std::string> argumentsOf(const std::uint8_t* data, std::size_
 // A usage error is one printable line; accepted options are within their ranges, and parsing
 // the same line again gives the same result.
 inline std::string checkCommandLine(const std::vector<std::string>& arguments) {
-  // --keys @FILE reads a file or standard input, which could wait forever: not fuzzed here
-  // (the script's text is fuzzed by the key-script target).
-  for (const std::string& argument : arguments) {
-    if (argument.starts_with('@') || argument.find("=@") != std::string::npos) return {};
-  }
+  // --keys @FILE is read through no files at all: the fuzzer never waits on standard input or
+  // a device (the script's text is fuzzed by the key-script target).
   std::vector<const char*> argv;
   for (const std::string& argument : arguments) argv.push_back(argument.c_str());
   argv.push_back(nullptr);
   const int argc = static_cast<int>(arguments.size());
 
-  const auto parsed = parseCommandLine(argc, argv.data());
+  const auto parsed = parseCommandLine(argc, argv.data(), noFiles());
   if (const auto* error = std::get_if<UsageError>(&parsed)) return checkMessage(error->message);
   const Options& options = std::get<Options>(parsed);
   if (options.scale < 0 || options.scale > 10) return "scale out of range: " + std::to_string(options.scale);
@@ -146,7 +143,7 @@ inline std::string checkCommandLine(const std::vector<std::string>& arguments) {
   }
   if (auto problem = checkMomentsInOrder(options.keys); !problem.empty()) return problem;
 
-  const auto again = parseCommandLine(argc, argv.data());
+  const auto again = parseCommandLine(argc, argv.data(), noFiles());
   const Options* second = std::get_if<Options>(&again);
   if (second == nullptr || second->tail != options.tail || second->keys != options.keys ||
       second->wavPath != options.wavPath || second->screenshotPath != options.screenshotPath) {

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Builds Boxel for the browser into build-web/site/ (or $BOXEL_WEB_BUILD_DIR/site/): index.html,
-# boxel.js and boxel.wasm, a static site that loads nothing from elsewhere. Serve it with any
+# the script and the program (boxel-ID.js, boxel-ID.wasm, named for the build's content by
+# scripts/stage-web-site.sh), a static site that loads nothing from elsewhere. Serve it with any
 # web server, for example: python3 -m http.server --directory build-web/site --bind 127.0.0.1
 #
 # Uses Debian's emscripten, installed when missing (scripts/install-deps.sh --web). The page's screenshot must be the
@@ -92,6 +93,7 @@ fi
 export NODE_PATH=/usr/share/nodejs${NODE_PATH:+:$NODE_PATH}
 emcmake cmake -S "$top" -B "$out/cmake" -DCMAKE_BUILD_TYPE=Release -DBOXEL_TESTS=OFF -DBOXEL_BENCH=OFF \
   -DBOXEL_FONT_TOOL="$tool" -DBOXEL_WEB_ZLIB_SOURCE="$zlib_source" -DBOXEL_WEB_LIBPNG_SOURCE="$libpng_source" \
-  -DBOXEL_WEB_SITE="$out/site" >/dev/null
+  -DBOXEL_WEB_PAGE="$out/page" >/dev/null
 cmake --build "$out/cmake" "${build_jobs[@]}"
-echo "build-web: the site is in $out/site"
+build=$("$top/scripts/stage-web-site.sh" "$out/page" "$out/site")
+echo "build-web: the site is in $out/site (build $build)"

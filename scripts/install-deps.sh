@@ -44,6 +44,7 @@ web_packages=(
 package_packages=(
   dpkg-dev file                        # dpkg-shlibdeps, dpkg-buildflags; CPack finds binaries with file
   lintian appstream desktop-file-utils # checking the package, its metadata and desktop entry
+  git                                  # the maintainer's name from git's user.name and user.email
 )
 
 # The tests and the tools around them (one line per need).

@@ -10,7 +10,11 @@
 #
 # The tests labelled package and browser are left out: the Debian package and its installation
 # are built with their own flags, and the page with emscripten, so a sanitizer build changes
-# nothing they check.
+# nothing they check. So are those labelled unit-covered: end-to-end runs that go through no
+# code the unit tests leave unrun (test/CMakeLists.txt names them).
+#
+# The build is optimised at -O1, as the sanitizers' authors advise: the checks are the same, the
+# stacks clearer, and it compiles faster than -O2.
 #
 # Usage: scripts/test-sanitizers.sh [--build-only | --test-only]
 #   (build directory: ./build-asan or $BOXEL_ASAN_BUILD_DIR; $BOXEL_JOBS compile jobs, default
@@ -30,6 +34,7 @@ flags="-fsanitize=address,undefined -fno-sanitize-recover=all -fno-omit-frame-po
 if [[ $step != --test-only ]]; then
   cmake -S "$top" -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DBOXEL_BENCH=OFF \
     -DCMAKE_C_FLAGS="$flags" -DCMAKE_CXX_FLAGS="$flags" \
+    -DCMAKE_C_FLAGS_RELWITHDEBINFO="-O1 -g -DNDEBUG" -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O1 -g -DNDEBUG" \
     -DCMAKE_EXE_LINKER_FLAGS="-fsanitize=address,undefined" >/dev/null
   # Reports of the build's test discovery stay for the test step to find.
   rm -rf "$logs"
@@ -49,7 +54,9 @@ if [[ $step != --test-only ]]; then
 fi
 
 status=0
-(cd "$build" && ctest --output-on-failure -j"$(nproc)" --timeout 900 --label-exclude '^(package|browser)$') || status=$?
+test_jobs=${BOXEL_TEST_JOBS:-$(nproc)}
+(cd "$build" && ctest --output-on-failure -j"$test_jobs" --timeout 900 --label-exclude '^(package|browser|unit-covered)$') ||
+  status=$?
 
 shopt -s nullglob
 reports=("$logs"/*)

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Installs what is missing, checks the source's format, builds Boxel, its page, its sanitizer
 # build and its fuzzers side by side, checks the source with clang-tidy, then runs every test,
-# the suite again under the sanitizers (less the package and browser tests) and the fuzzers.
+# then the suite again under the sanitizers (less the package, browser and unit-covered tests)
+# with the fuzzers beside it.
 # Needs no display and no sound card: window tests start their own Xvfb, sound tests use SDL's
 # dummy or disk driver.
 #
@@ -29,8 +30,18 @@ tidy: desktop ; +@"$(TOP)/scripts/check-tidy.sh"
 MAKE
 
 export SDL_AUDIODRIVER=${SDL_AUDIODRIVER:-dummy}
-(cd "${BOXEL_BUILD_DIR:-$top/build}" && ctest --output-on-failure -j"$pool" --timeout 600)
-# The suite again under AddressSanitizer and UndefinedBehaviorSanitizer, then each fuzzer for
-# a bounded time.
-"$top/scripts/test-sanitizers.sh" --test-only
-"$top/scripts/fuzz.sh"
+# Twice as many tests as compile jobs at a time: the end-to-end tests spend most of their time
+# waiting on a window, a compositor or a clock, and those that bound something in real time
+# run alone (test/CMakeLists.txt).
+export BOXEL_TEST_JOBS=${BOXEL_TEST_JOBS:-$((2 * pool))}
+(cd "${BOXEL_BUILD_DIR:-$top/build}" && ctest --output-on-failure -j"$BOXEL_TEST_JOBS" --timeout 600)
+# The suite again under AddressSanitizer and UndefinedBehaviorSanitizer, and beside it each
+# fuzzer for a bounded time.
+"$top/scripts/fuzz.sh" >"${BOXEL_FUZZ_BUILD_DIR:-$top/build-fuzz}/fuzz-run.log" 2>&1 &
+fuzz_pid=$!
+status=0
+"$top/scripts/test-sanitizers.sh" --test-only || status=$?
+fuzz_status=0
+wait "$fuzz_pid" || fuzz_status=$?
+cat "${BOXEL_FUZZ_BUILD_DIR:-$top/build-fuzz}/fuzz-run.log"
+((status == 0 && fuzz_status == 0)) || exit 1

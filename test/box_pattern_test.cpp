@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "program_fixture.h"
+#include "support/program_fixture.h"
 
 namespace boxel {
 namespace {

@@ -16,7 +16,8 @@
 
 #include "app/command_line.h"
 #include "app/usage_text.h"
-#include "binary_run.h"
+#include "support/binary_run.h"
+#include "support/parse_args.h"
 
 namespace boxel {
 
@@ -62,12 +63,7 @@ void PrintTo(const Options& o, std::ostream* out) {
 
 namespace {
 
-std::variant<Options, UsageError> parse(const std::vector<std::string>& args) {
-  std::vector<const char*> argv{"boxel"};
-  for (const std::string& arg : args) argv.push_back(arg.c_str());
-  argv.push_back(nullptr);
-  return parseCommandLine(static_cast<int>(argv.size() - 1), argv.data());
-}
+using test::parse;
 
 std::string joined(const std::vector<std::string>& args) {
   std::string text;
@@ -81,22 +77,17 @@ Options with(auto change) {
   return options;
 }
 
-// A file holding `text`, removed when the test ends.
+// A key file holding `text`, in a directory removed when the test ends.
 class ScratchFile {
  public:
   explicit ScratchFile(const std::string& text) {
-    char name[] = "/tmp/boxel-keys-XXXXXX";
-    const int fd = mkstemp(name);
-    path_ = name;
-    if (fd < 0 || write(fd, text.data(), text.size()) != static_cast<ssize_t>(text.size()))
-      ADD_FAILURE() << "scratch file";
-    if (fd >= 0) close(fd);
+    if (!test::writeWhole(path_, text)) ADD_FAILURE() << "scratch file " << path_;
   }
-  ~ScratchFile() { std::remove(path_.c_str()); }
   const std::string& path() const { return path_; }
 
  private:
-  std::string path_;
+  test::ScratchDirectory directory_;
+  std::string path_ = (directory_ / "keys").string();
 };
 
 struct GoodCase {
@@ -315,6 +306,18 @@ TEST(CommandLine, UsageErrorMessages) {
       {{"--bogus"}, "unknown option '--bogus' (see --help)"},
       {{"--wa"}, "unknown option '--wa' (did you mean --wav? see --help)"},
       {{"--x"}, "unknown option '--x' (see --help)"},
+      // Asking for full screen, which is what a run without --window gives.
+      {{"--fullscreen"},
+       "unknown option '--fullscreen' (full screen is the default: leave the option out; see --help)"},
+      {{"--full-screen", "/p"},
+       "unknown option '--full-screen' (full screen is the default: leave the option out; see --help)"},
+      {{"--Fullscreen=1"},
+       "unknown option '--Fullscreen' (full screen is the default: leave the option out; see --help)"},
+      {{"--fulscreen"}, "unknown option '--fulscreen' (full screen is the default: leave the option out; see --help)"},
+      {{"-fullscreen"},
+       "unknown option '-fullscreen' (full screen is the default: leave the option out; a tail beginning with '-' goes "
+       "after "
+       "--; see --help)"},
       // A negative number is a whole number, only not one these options take.
       {{"--frames", "-1"}, "--frames wants a whole number of at least 0, not '-1'"},
       {{"--window", "--scale", "-3"}, "--scale wants a whole number from 1 to 10, not '-3'"},
@@ -379,6 +382,26 @@ TEST(CommandLine, KeysFromAFileAreSeparatedByCommasOrLineEnds) {
   EXPECT_EQ(std::get<Options>(result).keys, want);
 }
 
+// Editors on other systems start a text file with a UTF-8 byte order mark; the script starts
+// after it, and only at the very start is it one.
+TEST(CommandLine, AKeyFileMayStartWithAByteOrderMark) {
+  const ScratchFile marked(
+      "\xEF\xBB\xBF"
+      "0:a\n1:b\n");
+  const auto result = parse({"--keys", "@" + marked.path()});
+  ASSERT_TRUE(std::holds_alternative<Options>(result)) << std::get<UsageError>(result).message;
+  const std::vector<ScriptedKey> want = {{0, Key::character('a')}, {1193180, Key::character('b')}};
+  EXPECT_EQ(std::get<Options>(result).keys, want);
+
+  const ScratchFile later(
+      "0:a\n\xEF\xBB\xBF"
+      "1:b\n");
+  const auto refused = parse({"--keys", "@" + later.path()});
+  ASSERT_TRUE(std::holds_alternative<UsageError>(refused));
+  EXPECT_EQ(std::get<UsageError>(refused).message.substr(0, later.path().size() + 20),
+            "--keys '@" + later.path() + "': line 2: ");
+}
+
 TEST(CommandLine, ErrorsInAKeyFileNameTheFileAndTheLine) {
   const ScratchFile file("0:a\n\n1:b,2:zz\n");
   const auto result = parse({"--keys", "@" + file.path()});
@@ -387,15 +410,70 @@ TEST(CommandLine, ErrorsInAKeyFileNameTheFileAndTheLine) {
             "--keys '@" + file.path() + "': line 3: '2:zz': 'zz' is not a key (boxel --help lists the key names)");
 }
 
-std::string contentsOf(const std::filesystem::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+// The command line opens no file itself: key files and the comparison of outputs go through
+// the files it is handed, here a table of names.
+TEST(CommandLine, SeesFilesOnlyThroughTheFilesHandedIn) {
+  class TableFiles final : public CommandLineFiles {
+   public:
+    std::variant<std::string, FileProblem> readKeyFile(const std::string& path, std::size_t) const override {
+      if (path == "script") return std::string("0:x\n1:Esc\n");
+      return FileProblem{"not in the table"};
+    }
+    bool sameOutput(const std::string& a, const std::string& b) const override {
+      return a.substr(0, 3) == b.substr(0, 3);
+    }
+    std::string outputRefusal(const std::string& path) const override {
+      return path.starts_with("bad") ? "not in the table" : "";
+    }
+  } files;
+  auto parseWith = [&](std::vector<const char*> argv) {
+    return parseCommandLine(static_cast<int>(argv.size()), argv.data(), files);
+  };
+  const auto read = parseWith({"boxel", "--keys", "@script", "--wav", "one.wav", "--gif", "two.gif"});
+  ASSERT_TRUE(std::holds_alternative<Options>(read)) << std::get<UsageError>(read).message;
+  const std::vector<ScriptedKey> want = {{0, Key::character('x')}, {1193180, Key::character(27)}};
+  EXPECT_EQ(std::get<Options>(read).keys, want);
+
+  const auto missing = parseWith({"boxel", "--keys", "@other"});
+  ASSERT_TRUE(std::holds_alternative<UsageError>(missing));
+  EXPECT_EQ(std::get<UsageError>(missing).message, "--keys '@other': cannot read: not in the table");
+  const auto refused = parseWith({"boxel", "--wav", "one.wav", "--gif", "bad.gif"});
+  ASSERT_TRUE(std::holds_alternative<UsageError>(refused));
+  EXPECT_EQ(std::get<UsageError>(refused).message, "--gif 'bad.gif': not in the table");
+  const auto same = parseWith({"boxel", "--wav", "one.wav", "--gif", "one.gif"});
+  ASSERT_TRUE(std::holds_alternative<UsageError>(same));
+  EXPECT_EQ(std::get<UsageError>(same).message, "--gif 'one.gif' and --wav 'one.wav' are the same file");
+
+  // A build without files reads none.
+  const char* page[] = {"boxel", "--keys", "@script"};
+  const auto none = parseCommandLine(3, page, noFiles());
+  ASSERT_TRUE(std::holds_alternative<UsageError>(none));
+  EXPECT_EQ(std::get<UsageError>(none).message, "--keys '@script': cannot read: there are no files to read here");
+}
+
+// A file name of up to 255 bytes is one the file system takes (the run's temporary file must
+// not make it longer); one beyond is refused before the run, whichever output it names.
+TEST(CommandLine, OutputNamesUpTo255BytesAreTakenAndLongerOnesRefusedAtOnce) {
+  test::ScratchDirectory scratch;
+  const std::string longest = (scratch / std::string(255, 'n')).string();
+  const std::string tooLong = (scratch / std::string(256, 'n')).string();
+  for (const char* option : {"--screenshot", "--gif", "--wav", "--record-keys"}) {
+    SCOPED_TRACE(option);
+    const auto taken = parse({option, longest});
+    EXPECT_TRUE(std::holds_alternative<Options>(taken)) << std::get<UsageError>(taken).message;
+    const auto refused = parse({option, tooLong});
+    ASSERT_TRUE(std::holds_alternative<UsageError>(refused));
+    const std::string& message = std::get<UsageError>(refused).message;
+    EXPECT_TRUE(message.starts_with(std::string(option) + " '" + scratch.path().string())) << message;
+    EXPECT_TRUE(message.ends_with(": the file name is 256 bytes long, longer than the 255 its directory takes"))
+        << message;
+  }
 }
 
 // The program reads a script from standard input (@-) and from a file (@FILE) as it reads the
 // same script given inline: the runs end on the same screen.
 TEST(CommandLine, ScriptsFromStandardInputAndFilesRunAsTheSameScriptInline) {
-  testing::ScratchDirectory scratch;
+  test::ScratchDirectory scratch;
   const auto keys = scratch / "keys.txt";
   std::ofstream(keys) << "0:x\r\n0.1:Space\n\n0.2:Space,0.3:F\n";
   const std::string run = std::string(BOXEL_BINARY) + " --headless --time-of-day 01:02:03.04 --frames 60 --screenshot ";
@@ -404,13 +482,13 @@ TEST(CommandLine, ScriptsFromStandardInputAndFilesRunAsTheSameScriptInline) {
   ASSERT_EQ(std::system((run + (scratch / "stdin.png").string() + " --keys @- <" + keys.string()).c_str()), 0);
   ASSERT_EQ(std::system((run + (scratch / "file.png").string() + " --keys @" + keys.string() + " </dev/null").c_str()),
             0);
-  const std::string inlined = contentsOf(scratch / "inline.png");
+  const std::string inlined = test::readWhole(scratch / "inline.png");
   ASSERT_FALSE(inlined.empty());
-  EXPECT_EQ(contentsOf(scratch / "stdin.png"), inlined);
-  EXPECT_EQ(contentsOf(scratch / "file.png"), inlined);
+  EXPECT_EQ(test::readWhole(scratch / "stdin.png"), inlined);
+  EXPECT_EQ(test::readWhole(scratch / "file.png"), inlined);
   // Another script ends elsewhere, so the comparison means something.
   ASSERT_EQ(std::system((run + (scratch / "other.png").string() + " --keys 0:x,0.1:Space").c_str()), 0);
-  EXPECT_NE(contentsOf(scratch / "other.png"), inlined);
+  EXPECT_NE(test::readWhole(scratch / "other.png"), inlined);
 }
 
 // What a command prints on standard error, and its exit status.
@@ -431,13 +509,22 @@ Outcome runBoxel(const std::string& arguments) {
 }
 
 // A headless run whose script has no key for the title ends there, normally, as its script ran
-// out; it says so, since that is rarely what was meant. A run that drew says nothing.
+// out; it says so, since that is rarely what was meant, counting the key the palette stripes of
+// /p take before the title's own. A run that drew says nothing.
 TEST(CommandLine, AHeadlessRunEndingOnTheTitleSaysSo) {
   const std::string title =
       "boxel: the run ended on the title screen: no key came to start the drawing (--keys 0:x types one)\n";
+  const std::string stripes =
+      "boxel: the run ended on the palette stripes: no key came to leave them, nor one to start the drawing "
+      "(--keys 0:x,0:x types both)\n";
+  const std::string afterStripes =
+      "boxel: the run ended on the title screen: the palette stripes took the one key that came, and none came to "
+      "start the drawing (--keys 0:x,0:x types both)\n";
   const std::vector<std::pair<std::string, std::string>> cases = {
       {"--headless --time-of-day 12:00:00.00 --frames 10", title},
-      {"--headless --time-of-day 12:00:00.00 --keys 0:x /p", title},  // the palette stripes wait too
+      {"--headless --time-of-day 12:00:00.00 --frames 10 /p", stripes},
+      {"--headless --time-of-day 12:00:00.00 --keys 0:x /p", afterStripes},
+      {"--headless --time-of-day 12:00:00.00 --keys 0:x,0:x --frames 10 /p", ""},
       {"--headless --time-of-day 12:00:00.00 --keys 0:x --frames 10", ""},
       {"--headless --time-of-day 12:00:00.00 --keys 0:x,1:Esc", ""},
   };

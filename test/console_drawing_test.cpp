@@ -13,7 +13,7 @@
 
 #include "console/console.h"
 #include "console/display.h"
-#include "console_fixture.h"
+#include "support/console_fixture.h"
 
 namespace boxel {
 namespace {

@@ -15,9 +15,10 @@
 
 #include "console/console.h"
 #include "console/text.h"
-#include "console_fixture.h"
 #include "host/picture/palette_lookup.h"
+#include "host/picture/rect_batch.h"
 #include "host/picture/sharp_scaler.h"
+#include "support/console_fixture.h"
 
 namespace boxel {
 
@@ -45,14 +46,8 @@ class DamageDisplay final : public NullDisplay {
   Damage damage;
 };
 
-struct DamageRig {
+struct DamageRig : test::ConsoleRigOn<DamageDisplay> {
   DamageRig() { console.enterGraphicsMode(); }
-  Screen screen;
-  KeyQueue keys;
-  RunClock clock;
-  test::QueueOnlyTimeline timeline{clock};
-  DamageDisplay display;
-  Console console{screen, keys, clock, timeline, display};
 };
 
 std::vector<PixelRect> rectsOf(const Damage& damage) { return {damage.rects().begin(), damage.rects().end()}; }
@@ -213,6 +208,43 @@ TEST(DamageRecord, AFullRecordJoinsAndAHalfScreenBecomesTheWholeScreen) {
     damage.reduceTo(most);
     ASSERT_LE(damage.rects().size(), static_cast<std::size_t>(most));
     expectCovers(damage, added);
+  }
+}
+
+// Rectangles joined for sending: those whose union wastes at most the limit become one, the
+// others stay as they were, in their order, and every pixel given is still covered.
+TEST(RectBatch, JoinsOnlyWhatWastesLittleAndCoversEverything) {
+  struct Case {
+    const char* name;
+    std::vector<Corners> given;
+    int wasteLimit;
+    std::vector<Corners> sent;
+  };
+  const std::vector<Case> cases{
+      {"an edge's enlargement and the next pass's beside it (48 pixels wasted)",
+       {{100, 50, 106, 600}, {106, 54, 112, 604}},
+       64,
+       {{100, 50, 112, 604}}},
+      {"the same two with too small a limit",
+       {{100, 50, 106, 600}, {106, 54, 112, 604}},
+       8,
+       {{100, 50, 106, 600}, {106, 54, 112, 604}}},
+      {"the two sides of a box stay apart",
+       {{100, 50, 106, 600}, {900, 50, 906, 600}},
+       2048,
+       {{100, 50, 106, 600}, {900, 50, 906, 600}}},
+      {"runs of one row, joined into the first kept",
+       {{0, 10, 20, 16}, {500, 300, 520, 306}, {22, 10, 40, 16}},
+       64,
+       {{0, 10, 40, 16}, {500, 300, 520, 306}}},
+      {"one inside another", {{10, 10, 50, 50}, {20, 20, 30, 30}}, 0, {{10, 10, 50, 50}}},
+      {"none", {}, 2048, {}},
+  };
+  for (const Case& entry : cases) {
+    std::vector<PixelRect> joined = rects(entry.given);
+    const int left = joinNeighbours(joined, entry.wasteLimit);
+    joined.resize(static_cast<std::size_t>(left));
+    EXPECT_EQ(joined, rects(entry.sent)) << entry.name;
   }
 }
 

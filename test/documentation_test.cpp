@@ -1,12 +1,15 @@
-// The texts a user reads about Boxel say the same things: --help, the README and the manual
-// page name the same options, keys and exit statuses; the manual's FILES names every file
-// Boxel reads or writes; its date and version are the title screen's year and version, and
-// the newest release's of the AppStream metadata; the README's GIF example makes the frames it
-// says.
+// The texts a user reads about Boxel say the same things: --help and the manual page name the
+// same options, the README only options they name; --help, the README and the manual the same
+// keys and exit statuses, as does the outputs page; the manual's FILES names every file Boxel
+// reads or writes, and the package page every installed file the manual names; the manual's
+// date and version are the title screen's year and version, and the newest release's of the
+// AppStream metadata; the recordings page's GIF example makes the frames it says. The README
+// stays a front door, and every page it or the docs link to is there.
 
 #include <gif_lib.h>
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <regex>
@@ -17,7 +20,8 @@
 
 #include "app/title_texts.h"
 #include "app/usage_text.h"
-#include "binary_run.h"
+#include "support/binary_run.h"
+#include "support/scratch_files.h"
 
 namespace boxel {
 namespace {
@@ -25,9 +29,8 @@ namespace {
 using Names = std::set<std::string>;
 
 std::string sourceFile(const std::string& path) {
-  std::ifstream in(std::string(BOXEL_SOURCE_DIR) + "/" + path, std::ios::binary);
-  EXPECT_TRUE(in.good()) << path;
-  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+  EXPECT_TRUE(std::filesystem::is_regular_file(std::string(BOXEL_SOURCE_DIR) + "/" + path)) << path;
+  return test::sourceFile(path);
 }
 
 std::vector<std::string> linesOf(const std::string& text) {
@@ -90,9 +93,10 @@ std::string joined(const std::vector<std::string>& lines) {
 }
 
 // ---------------------------------------------------------------------------------------------
-// The README, by its tables and sections.
+// The README, by its tables and sections, and the pages of docs/.
 
 std::string readme() { return sourceFile("README.md"); }
+std::string docsPage(const std::string& name) { return sourceFile("docs/" + name); }
 
 // The first cells of the table rows of the README section headed `heading`.
 std::vector<std::string> readmeFirstCells(const std::string& heading) {
@@ -163,15 +167,21 @@ TEST(Documentation, TheManualsDateAndVersionAreTheTitlesYearAndVersion) {
   EXPECT_EQ(release[2], date);
 }
 
-TEST(Documentation, HelpReadmeAndManualNameTheSameOptions) {
+// The manual describes every option; the README's table, the options used most, names none that
+// --help does not know.
+TEST(Documentation, HelpAndManualNameTheSameOptionsAndTheReadmeNoOther) {
   const Names help = helpOptions();
   Names readmeOptions;
   for (const std::string& cell : readmeFirstCells("Options")) readmeOptions.merge(allOf(cell, R"(`(--?[a-z][a-z-]*))"));
   Names man;
   for (const std::string& tag : manTags("OPTIONS")) man.merge(allOf(tag, R"((--?[a-z][a-z-]*))"));
   EXPECT_TRUE(help.contains("--window") && help.contains("-h")) << "the option lines of --help were not found";
-  EXPECT_EQ(readmeOptions, help) << "the README's Options table";
   EXPECT_EQ(man, help) << "the manual's OPTIONS";
+  EXPECT_TRUE(readmeOptions.contains("--window") && readmeOptions.contains("--headless"))
+      << "the README's Options table";
+  for (const std::string& option : readmeOptions) {
+    EXPECT_TRUE(help.contains(option)) << "the README's Options table names " << option << ", which --help does not";
+  }
 }
 
 TEST(Documentation, HelpReadmeAndManualNameTheSameKeys) {
@@ -193,6 +203,7 @@ TEST(Documentation, HelpReadmeAndManualGiveTheSameExitStatuses) {
   const Names help = exitStatuses(usageText());
   EXPECT_EQ(help, (Names{"0", "1", "2", "5"}));
   EXPECT_EQ(exitStatuses(readme()), help) << "the README";
+  EXPECT_EQ(exitStatuses(docsPage("outputs.md")), help) << "docs/outputs.md";
   Names man;
   for (const std::string& tag : manTags("EXIT STATUS")) man.insert(tag);
   EXPECT_EQ(man, help) << "the manual's EXIT STATUS";
@@ -207,11 +218,12 @@ TEST(Documentation, TheManualsFilesNameEveryFileBoxelReadsOrWritesAndWhatIsInsta
   for (const std::string& option : fileOptions) {
     EXPECT_TRUE(std::regex_search(text, std::regex(option + R"((?![a-z-]))"))) << option << " is missing from FILES";
   }
-  // Each installed file the manual names is in the README's table of the package's files.
-  const std::string installed = readme();
+  // Each installed file the manual names is in the package page's table of the package's files.
+  const std::string installed = docsPage("package.md");
   for (const std::string& tag : manTags("FILES")) {
     const std::string name = tag.substr(tag.rfind('/') + 1);
-    EXPECT_NE(installed.find("/" + name + "`"), std::string::npos) << tag << " is not in the README's installed files";
+    EXPECT_NE(installed.find("/" + name + "`"), std::string::npos)
+        << tag << " is not in docs/package.md's installed files";
   }
 }
 
@@ -225,7 +237,7 @@ int gifFrames(const std::string& path) {
   return frames;
 }
 
-// "2 408": a count as the README writes it, thousands set apart by a blank.
+// "2 408": a count as the docs write it, thousands set apart by a blank.
 std::string grouped(int count) {
   const std::string digits = std::to_string(count);
   std::string text;
@@ -236,28 +248,46 @@ std::string grouped(int count) {
   return text;
 }
 
-// The README's example of a minute's GIF, run as written, makes as many frames as it says, and
-// with --gif-every 4 as many as it says then.
-TEST(Documentation, TheReadmesGifExampleHasTheFramesItSays) {
-  const std::string text = readme();
+// The recordings page's example of a minute's GIF, run as written, makes as many frames as it
+// says, and with --gif-every 4 as many as it says then.
+TEST(Documentation, TheGifExampleHasTheFramesItSays) {
+  const std::string text = docsPage("recordings.md");
   std::smatch example;
   ASSERT_TRUE(
       std::regex_search(text, example, std::regex(R"(\n    build/boxel (--headless [^\n]*--gif boxel\.gif[^\n]*)\n)")));
-  testing::ScratchDirectory scratch;
+  test::ScratchDirectory scratch;
   std::vector<std::string> args;
   std::istringstream words(example[1]);
   for (std::string word; words >> word;) args.push_back(word == "boxel.gif" ? (scratch / "boxel.gif").string() : word);
 
-  ASSERT_EQ(testing::runBoxelBinary(args, scratch.path()).status, 0) << example[1];
+  ASSERT_EQ(test::runBoxelBinary(args, scratch.path()).status, 0) << example[1];
   const int every = gifFrames((scratch / "boxel.gif").string());
   EXPECT_NE(text.find("That minute is " + grouped(every) + " frames"), std::string::npos) << every << " frames";
 
   args.insert(args.end(), {"--gif-every", "4"});
-  ASSERT_EQ(testing::runBoxelBinary(args, scratch.path()).status, 0);
+  ASSERT_EQ(test::runBoxelBinary(args, scratch.path()).status, 0);
   const int everyFourth = gifFrames((scratch / "boxel.gif").string());
   EXPECT_NE(text.find("`--gif-every 4` keeps every fourth frame of\nthe drawing, " + grouped(everyFourth) + " frames"),
             std::string::npos)
       << everyFourth << " frames";
+}
+
+// The README is a front door of at most 200 lines; what it and the docs link to exists (a page
+// moved or renamed leaves no dead link behind).
+TEST(Documentation, TheReadmeIsShortAndEveryLinkedPageIsThere) {
+  EXPECT_LE(linesOf(readme()).size(), 200U) << "README.md: the rest belongs in docs/ or the manual page";
+  const std::filesystem::path top(BOXEL_SOURCE_DIR);
+  std::vector<std::filesystem::path> texts{top / "README.md"};
+  for (const auto& entry : std::filesystem::directory_iterator(top / "docs")) {
+    if (entry.path().extension() == ".md") texts.push_back(entry.path());
+  }
+  EXPECT_GT(texts.size(), 1U) << "no page in docs/";
+  for (const std::filesystem::path& text : texts) {
+    const std::string from = std::filesystem::relative(text, top).string();
+    for (const std::string& target : allOf(sourceFile(from), R"(\]\(([^)#:]+)(?:#[^)]*)?\))")) {
+      EXPECT_TRUE(std::filesystem::exists(text.parent_path() / target)) << from << " links to " << target;
+    }
+  }
 }
 
 }  // namespace

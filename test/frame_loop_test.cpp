@@ -5,7 +5,7 @@
 #include <tuple>
 
 #include "base/errors.h"
-#include "program_fixture.h"
+#include "support/program_fixture.h"
 
 namespace boxel {
 namespace {

@@ -12,16 +12,12 @@
 
 #include "../fuzz/fuzz_checks.h"
 #include "../fuzz/page_checks.h"
+#include "support/scratch_files.h"
 
 namespace boxel {
 namespace {
 
 namespace fs = std::filesystem;
-
-std::string contentsOf(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
 
 struct Target {
   const char* name;
@@ -48,7 +44,7 @@ TEST_P(FuzzCorpus, EveryKeptInputPassesItsChecks) {
   for (const auto& entry : fs::directory_iterator(directory)) {
     if (!entry.is_regular_file()) continue;
     ++inputs;
-    EXPECT_EQ(GetParam().check(contentsOf(entry.path())), "") << entry.path();
+    EXPECT_EQ(GetParam().check(test::readWhole(entry.path())), "") << entry.path();
   }
   EXPECT_GT(inputs, 0) << "an empty corpus checks nothing";
 }

@@ -3,7 +3,9 @@
 
 #include <gif_lib.h>
 #include <gtest/gtest.h>
+
 #include <sys/stat.h>
+#include <csignal>
 
 #include <chrono>
 #include <cmath>
@@ -17,22 +19,26 @@
 
 #include "app/command_line.h"
 #include "base/output_file_error.h"
-#include "binary_run.h"
+#include "base/signals.h"
+#include "host/files/local_files.h"
 #include "host/recording/gif_recording.h"
 #include "host/recording/recording_display.h"
-#include "image_files.h"
+#include "support/binary_run.h"
+#include "support/image_files.h"
+#include "support/parse_args.h"
+#include "support/scratch_files.h"
 
 namespace boxel {
 namespace {
 
-using testing::BinaryRun;
-using testing::RgbPicture;
-using testing::ScratchDirectory;
+using test::BinaryRun;
+using test::RgbPicture;
+using test::ScratchDirectory;
 namespace fs = std::filesystem;
 
 using Canvas = std::vector<std::uint32_t>;  // 320 x 200 colours, 0xRRGGBB
 
-using testing::rgbOf;
+using test::rgbOf;
 
 std::uint32_t rgbOf(GifColorType c) { return static_cast<std::uint32_t>(c.Red << 16 | c.Green << 8 | c.Blue); }
 
@@ -146,7 +152,7 @@ TEST(GifOfAHeadlessRun, ShowsTheScreenAtEveryNthPassAndKeepsTheRunsTime) {
     return args;
   };
   const fs::path gifPath = scratch / "run.gif";
-  const BinaryRun recorded = testing::runBoxelBinary(
+  const BinaryRun recorded = test::runBoxelBinary(
       withArgs({"--frames", std::to_string(kPasses), "--gif-every", std::to_string(kEvery), "--gif", gifPath}),
       scratch.path());
   ASSERT_EQ(recorded.status, 0) << recorded.errors;
@@ -163,11 +169,11 @@ TEST(GifOfAHeadlessRun, ShowsTheScreenAtEveryNthPassAndKeepsTheRunsTime) {
   for (std::size_t k = 0; k < gif.frames.size(); ++k) {
     SCOPED_TRACE("frame " + std::to_string(k));
     const fs::path shot = scratch / ("shot" + std::to_string(k) + ".png");
-    const BinaryRun screenshot = testing::runBoxelBinary(
-        withArgs({"--frames", std::to_string(k * kEvery), "--screenshot", shot}), scratch.path());
+    const BinaryRun screenshot =
+        test::runBoxelBinary(withArgs({"--frames", std::to_string(k * kEvery), "--screenshot", shot}), scratch.path());
     ASSERT_EQ(screenshot.status, 0) << screenshot.errors;
     RgbPicture picture;
-    ASSERT_TRUE(testing::readPng(shot, picture));
+    ASSERT_TRUE(test::readPng(shot, picture));
     EXPECT_TRUE(gif.frames[k].shown == canvasOf(picture));
     EXPECT_EQ(gif.frames[k].disposal, DISPOSE_DO_NOT);
   }
@@ -189,7 +195,7 @@ TEST(GifOfAHeadlessRun, AtAGivenSizeEndsOnTheWallpaperOfTheLastScreen) {
   ScratchDirectory scratch;
   const fs::path gifPath = scratch / "run.gif";
   const fs::path shot = scratch / "shot.png";
-  const BinaryRun run = testing::runBoxelBinary(
+  const BinaryRun run = test::runBoxelBinary(
       {"--headless", "--time-of-day", "12:00:00.00", "--keys", "0:x", "--frames", "200", "--gif", gifPath,
        "--gif-every", "40", "--gif-size", "1000x600", "--screenshot", shot, "--screenshot-size", "1000x600"},
       scratch.path());
@@ -200,7 +206,7 @@ TEST(GifOfAHeadlessRun, AtAGivenSizeEndsOnTheWallpaperOfTheLastScreen) {
   EXPECT_EQ(gif.height, 600);
   ASSERT_EQ(gif.frames.size(), 6u);
   RgbPicture picture;
-  ASSERT_TRUE(testing::readPng(shot, picture));
+  ASSERT_TRUE(test::readPng(shot, picture));
   EXPECT_TRUE(gif.frames.back().shown == canvasOf(picture));
   // Later frames store only the part that changed, not the whole 1000 x 600.
   for (std::size_t k = 1; k < gif.frames.size(); ++k) EXPECT_LT(gif.frames[k].width * gif.frames[k].height, 1000 * 600);
@@ -210,7 +216,7 @@ TEST(GifOfAHeadlessRun, AFileThatCannotBeCreatedEndsTheRunAtOnceWithStatus1) {
   ScratchDirectory scratch;
   const std::string path = (scratch / "missing" / "run.gif").string();
   const fs::path shot = scratch / "shot.png";
-  const BinaryRun run = testing::runBoxelBinary(
+  const BinaryRun run = test::runBoxelBinary(
       {"--headless", "--keys", "0:x", "--frames", "5", "--gif", path, "--screenshot", shot}, scratch.path());
   EXPECT_EQ(run.status, 1);
   EXPECT_EQ(run.errors, "boxel: cannot write " + path + ": No such file or directory\n");
@@ -267,8 +273,7 @@ TEST_F(GifRecordingFile, EqualPicturesOnlyLengthenTheFrame) {
   EXPECT_EQ(gif.frames[1].delay, 100 + static_cast<int>(GifRecording::kEndHoldCentis));
   EXPECT_TRUE(gif.frames[0].shown == seen[0]);
   EXPECT_TRUE(gif.frames[1].shown == seen[3]);
-  EXPECT_EQ(std::distance(fs::directory_iterator(scratch_.path()), fs::directory_iterator{}), 1)
-      << "a temporary file was left behind";
+  EXPECT_EQ(scratch_.names().size(), 1u) << "a temporary file was left behind";
 }
 
 TEST_F(GifRecordingFile, AFrameStoresOnlyTheRectangleOfChangedPixels) {
@@ -389,10 +394,7 @@ TEST_F(GifRecordingFile, APipeGetsTheFirstFramesColoursAsTheFilesOwn) {
   const fs::path fifo = scratch_ / "pipe";
   ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
   std::string received;
-  std::thread reader([&] {
-    std::ifstream in(fifo, std::ios::binary);
-    received.assign(std::istreambuf_iterator<char>(in), {});
-  });
+  std::thread reader([&] { received = test::readWhole(fifo); });
   std::vector<Canvas> seen;
   {
     GifRecording recording(fifo);
@@ -446,6 +448,37 @@ TEST_F(GifRecordingFile, APauseLongerThanOneFrameCanHoldIsCarriedByEmptyFrames) 
   EXPECT_EQ(gif.totalDelay(), 70100 + static_cast<int>(GifRecording::kEndHoldCentis));
 }
 
+// Every pause frame after the first is a copy of its bytes with its own delay: each must still
+// read as a frame that changes nothing, for as long as it says.
+TEST_F(GifRecordingFile, ALongPauseIsAFrameForEvery65535Hundredths) {
+  std::vector<Canvas> seen;
+  const PlayedGif gif = record({{0, nullptr}, {3000, setPixel(7, 7, 42)}}, 3001, &seen);
+  ASSERT_TRUE(gif.ok);
+  const std::vector<int> delays = {65535, 65535, 65535, 65535, 300000 - 4 * 65535, 200};
+  ASSERT_EQ(gif.frames.size(), delays.size());
+  for (std::size_t k = 0; k < delays.size(); ++k) {
+    SCOPED_TRACE(k);
+    EXPECT_EQ(gif.frames[k].delay, delays[k]);
+    EXPECT_TRUE(gif.frames[k].shown == seen[k + 1 < delays.size() ? 0 : 1]);
+  }
+}
+
+// A stop signal that comes while a long pause is written ends the pause there: the recording
+// then ends on the picture after it, at once, instead of writing a frame for every 655.35 s.
+TEST_F(GifRecordingFile, AStopSignalEndsALongPauseWhereItFindsIt) {
+  EXPECT_EXIT(
+      {
+        installStopSignals();
+        std::raise(SIGTERM);
+        std::vector<Canvas> seen;
+        const PlayedGif gif = record({{0, nullptr}, {1e7, setPixel(7, 7, 42)}}, 1e7 + 1, &seen);
+        const bool cut = gif.ok && gif.frames.size() == 2 && gif.frames[0].delay == 65535 &&
+                         gif.frames[1].shown == seen[1] && gif.frames[1].delay == 100;
+        std::_Exit(cut ? 0 : 1);
+      },
+      ::testing::ExitedWithCode(0), "");
+}
+
 TEST_F(GifRecordingFile, WhenEveryAttributeIsDrawnNoneIsFreeForTransparency) {
   std::vector<Canvas> seen;
   auto diagonal = [](int shift) {
@@ -469,9 +502,8 @@ TEST_F(GifRecordingFile, WithoutTheGraphicsScreenNothingIsWrittenAndAFileStaysAs
     recording.capture(*screen_, 0);
     recording.finish(*screen_, secondsToClocks(1));
   }
-  std::ifstream in(path_);
-  EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), "old");
-  EXPECT_EQ(std::distance(fs::directory_iterator(scratch_.path()), fs::directory_iterator{}), 1);
+  EXPECT_EQ(test::readWhole(path_), "old");
+  EXPECT_EQ(scratch_.names().size(), 1u);
 }
 
 TEST_F(GifRecordingFile, FailuresNameTheFile) {
@@ -542,11 +574,7 @@ TEST_F(GifRecordingFile, ADisplayRecordsWhatItPresentsOnTheGraphicsScreen) {
 // ---------------------------------------------------------------------------------------------
 // The command line
 
-std::variant<Options, UsageError> parse(std::vector<std::string> args) {
-  std::vector<const char*> argv{"boxel"};
-  for (const std::string& arg : args) argv.push_back(arg.c_str());
-  return parseCommandLine(static_cast<int>(argv.size()), argv.data());
-}
+using test::parse;
 
 TEST(GifOptions, TakeAFileAndAFrameSpacing) {
   const auto defaults = std::get<Options>(parse({}));

@@ -5,7 +5,7 @@
 #include <cmath>
 #include <limits>
 
-#include "program_fixture.h"
+#include "support/program_fixture.h"
 
 namespace boxel {
 namespace {

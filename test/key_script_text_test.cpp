@@ -188,6 +188,26 @@ TEST(KeyScript, LineEndsSeparateEntriesAndEmptyLinesAreSkipped) {
   }
 }
 
+// A host may take turns for other work while a long script is read: one after every so many
+// entries, over all lines, and the keys read are the same as without.
+int turnsTaken = 0;
+void countTurn() { ++turnsTaken; }
+
+TEST(KeyScript, ALongScriptGivesTheHostTurnsAndReadsTheSame) {
+  std::string text;
+  for (int i = 0; i < 2 * kKeyScriptTurnEntries + 1; ++i) {
+    if (i > 0) text += i % 3 == 0 ? '\n' : ',';
+    text += "1:x";
+  }
+  const std::vector<ScriptedKey> plain = script(text);
+  setKeyScriptTurn(countTurn);
+  const std::vector<ScriptedKey> withTurns = script(text);
+  setKeyScriptTurn(nullptr);
+  EXPECT_EQ(turnsTaken, 2);
+  EXPECT_EQ(withTurns, plain);
+  EXPECT_EQ(plain.size(), static_cast<std::size_t>(2 * kKeyScriptTurnEntries + 1));
+}
+
 TEST(KeyScript, KeysWithoutANameAreNumbered) {
   const std::vector<std::pair<std::string, Key>> cases = {
       {"Char0", Key::character(0)},    {"char1", Key::character(1)},  {"CHAR255", Key::character(255)},

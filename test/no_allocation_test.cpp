@@ -11,13 +11,13 @@
 #include <cstdio>
 #include <memory>
 
-#include "allocation_probe.h"
 #include "app/boxel_program.h"
 #include "app/run.h"
 #include "base/errors.h"
 #include "console/console.h"
-#include "headless_host_fixture.h"
-#include "program_fixture.h"
+#include "support/allocation_probe.h"
+#include "support/headless_host_fixture.h"
+#include "support/program_fixture.h"
 #include "timing/virtual_timeline.h"
 
 namespace boxel::test {

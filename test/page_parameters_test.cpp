@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include "base/key_script_text.h"
+
 #include <string>
 #include <vector>
 
@@ -38,9 +40,16 @@ TEST(PageParameters, BecomeTheCommandLine) {
       {"?window",
        {"error: unknown parameter 'window' (the page takes frame-rate, fps, mute, headless, time-of-day, "
         "keys, frames, tail, packed-keys)"}},
+      // A slip near a parameter's name is offered as the command line offers an option.
       {"?Headless",
-       {"error: unknown parameter 'Headless' (the page takes frame-rate, fps, mute, headless, "
+       {"error: unknown parameter 'Headless' (did you mean headless? the page takes frame-rate, fps, mute, "
+        "headless, time-of-day, keys, frames, tail, packed-keys)"}},
+      {"?frame=100",
+       {"error: unknown parameter 'frame' (did you mean frames? the page takes frame-rate, fps, mute, headless, "
         "time-of-day, keys, frames, tail, packed-keys)"}},
+      {"?packedkeys=x",
+       {"error: unknown parameter 'packedkeys' (did you mean packed-keys? the page takes frame-rate, fps, mute, "
+        "headless, time-of-day, keys, frames, tail, packed-keys)"}},
       // A name is shown as given, control bytes escaped.
       {"?%D0%BF%D1%83%D1%81%D0%BA",
        {"error: unknown parameter '\u043f\u0443\u0441\u043a' (the page takes frame-rate, "
@@ -61,6 +70,46 @@ TEST(PageParameters, BecomeTheCommandLine) {
   for (const Case& c : cases) EXPECT_EQ(lineOf(c.query), c.line) << c.query;
 }
 
+// Packed keys reach the program as the page unpacked them; a script is held to the desktop's
+// limit for key files, whether it came plain, unpacked, or the page stopped unpacking it.
+TEST(PageParameters, UnpackedKeysAreTheScriptWithinTheLimit) {
+  const UnpackedKeys script{"0:x\n1.5:Enter\n", false};
+  auto line = pageCommandLine("?headless&packed-keys=AAAA", &script);
+  ASSERT_TRUE(std::holds_alternative<std::vector<std::string>>(line));
+  EXPECT_EQ(std::get<std::vector<std::string>>(line),
+            (std::vector<std::string>{"--headless", "--keys=0:x\n1.5:Enter\n"}));
+
+  const std::string limit = "the 32 MiB a key script may hold";
+  const UnpackedKeys stopped{"", true};
+  const UnpackedKeys nul{std::string("0:x\n\0"
+                                     "1:y\n",
+                                     8),
+                         false};
+  const UnpackedKeys huge{std::string(kMostKeyScriptFileBytes + 1, '\n'), false};
+  const std::string plain = "?keys=" + std::string(kMostKeyScriptFileBytes + 1, ',');
+  struct Case {
+    std::string query;
+    const UnpackedKeys* unpacked;
+    std::string message;
+  };
+  const Case cases[] = {
+      {"?packed-keys=AAAA", &stopped,
+       "packed-keys: the script unpacks to more than " + limit + " (the page stopped unpacking there)"},
+      {"?packed-keys=AAAA", &huge, "packed-keys: the script is longer than " + limit},
+      {plain, nullptr, "keys: the script is longer than " + limit},
+      // A NUL is refused, never a place where the script ends.
+      {"?packed-keys=AAAA", &nul, "packed-keys: the script holds a NUL character"},
+  };
+  for (const Case& c : cases) {
+    auto refused = pageCommandLine(c.query, c.unpacked);
+    ASSERT_TRUE(std::holds_alternative<UsageError>(refused)) << c.message;
+    EXPECT_EQ(std::get<UsageError>(refused).message, c.message);
+  }
+  // Exactly at the limit is allowed (the parser then judges the script itself).
+  const UnpackedKeys full{std::string(kMostKeyScriptFileBytes, '\n'), false};
+  EXPECT_TRUE(std::holds_alternative<std::vector<std::string>>(pageCommandLine("?packed-keys=A", &full)));
+}
+
 // The page gives the options the command line gives, and its errors name the parameters as
 // the page writes them.
 TEST(PageParameters, AreReadByTheCommandLineParser) {
@@ -68,7 +117,7 @@ TEST(PageParameters, AreReadByTheCommandLineParser) {
   ASSERT_TRUE(std::holds_alternative<Options>(page)) << std::get<UsageError>(page).message;
   const char* argv[] = {"boxel",    "--headless", "--time-of-day", "07:30:15.50", "--keys", "0:x,2:S,4:Esc",
                         "--frames", "100",        "--frame-rate",  "35",          "/p"};
-  auto command = parseCommandLine(11, argv);
+  auto command = parseCommandLine(11, argv, noFiles());
   ASSERT_TRUE(std::holds_alternative<Options>(command));
   EXPECT_EQ(std::get<Options>(page), std::get<Options>(command));
 
@@ -98,15 +147,22 @@ TEST(PageParameters, AreReadByTheCommandLineParser) {
 TEST(PageParameters, HelpListsEachWithTheCommandLinesDescription) {
   const std::string help = pageParameterHelp();
   const char* lines[] = {
-      "headless  no window, terminal drawing or sound; the clock is virtual, so a run is exactly reproducible\n",
+      "headless  run without real time, as fast as the browser allows, and show the last screen; the clock is "
+      "virtual, so a run is exactly reproducible\n",
       "fps  show the drawing's frames per second and the pictures shown per second over the picture\n",
-      "mute  open no sound device; tones stay silent\n",
+      // The page's own words where --help speaks of the desktop's devices.
+      "mute  play no sound; the tones keep their timing, silently\n",
       "time-of-day=HH:MM:SS.CC  use this time of day instead of the local time (two digits in each part)\n",
       "frames=N  end the run when frame N+1 is about to begin (N from 0 up)\n",
       "frame-rate=N  frames per second at the starting speed, N from 1 to 100000 (default 70)\n",
-      "tail=TEXT  the command tail: /P (either case) shows the palette test pattern after the title\n",
+      // The stripes come before the title's last line, and take a key of their own.
+      "tail=TEXT  the command tail: /P (either case) shows the palette as 256 stripes as soon as it is computed, "
+      "before the title's last line; the stripes take a key of their own, and a second key then starts the "
+      "drawing\n",
   };
   for (const char* line : lines) EXPECT_NE(help.find(line), std::string::npos) << line << "in:\n" << help;
+  for (const char* desktop : {"sound device", "window", "terminal"})
+    EXPECT_EQ(help.find(desktop), std::string::npos) << desktop << " in:\n" << help;
   // The script's description runs over many lines of --help and stops before --keys @FILE.
   const std::size_t keys = help.find("keys=SCRIPT  type keys at given moments: TIME:KEY,TIME:KEY,... TIME is");
   ASSERT_NE(keys, std::string::npos) << help;

@@ -7,7 +7,7 @@
 
 #include <memory>
 
-#include "console_fixture.h"
+#include "support/console_fixture.h"
 
 namespace boxel {
 namespace {

@@ -1,7 +1,7 @@
 // The shared key table as the browser page reaches it: by key code names. (The desktop's
 // path through SDL's scancodes is held by sdl_keymap_test.)
 #include "host/keys/pc_keymap.h"
-#include "key_print.h"
+#include "support/key_print.h"
 
 #include <gtest/gtest.h>
 

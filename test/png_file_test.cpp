@@ -7,7 +7,6 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include <csetjmp>
 #include <csignal>
 #include <cstdio>
 #include <filesystem>
@@ -20,6 +19,8 @@
 #include "host/files/output_file.h"
 #include "host/files/png_file.h"
 #include "host/picture/palette_lookup.h"
+#include "support/image_files.h"
+#include "support/scratch_files.h"
 
 namespace boxel {
 namespace {
@@ -32,67 +33,10 @@ void writeScreenshotFile(const std::string& path, const Screen& screen) {
   writeScreenshotPng(file, screen);
 }
 
-// What a PNG file holds, as libpng reads it back.
-struct DecodedPng {
-  png_uint_32 width = 0, height = 0;
-  int bitDepth = 0, colourType = 0;
-  png_color palette[256] = {};
-  int paletteSize = 0;
-  png_byte pixels[kScreenWidth * kScreenHeight] = {};
-};
-
-// Plain data only between setjmp and libpng's longjmp.
-bool decodeInto(std::FILE* file, DecodedPng& out) {
-  png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
-  if (!png) return false;
-  png_infop info = png_create_info_struct(png);
-  if (!info || setjmp(png_jmpbuf(png))) {
-    png_destroy_read_struct(&png, info ? &info : nullptr, nullptr);
-    return false;
-  }
-  png_init_io(png, file);
-  png_read_info(png, info);
-  png_get_IHDR(png, info, &out.width, &out.height, &out.bitDepth, &out.colourType, nullptr, nullptr, nullptr);
-  png_colorp palette = nullptr;
-  if (png_get_PLTE(png, info, &palette, &out.paletteSize) != 0) {
-    for (int i = 0; i < out.paletteSize && i < 256; ++i) out.palette[i] = palette[i];
-  }
-  if (out.width != kScreenWidth || out.height != kScreenHeight || out.bitDepth != 8) {
-    png_destroy_read_struct(&png, &info, nullptr);
-    return true;
-  }
-  for (png_uint_32 y = 0; y < out.height; ++y) png_read_row(png, &out.pixels[y * kScreenWidth], nullptr);
-  png_read_end(png, nullptr);
-  png_destroy_read_struct(&png, &info, nullptr);
-  return true;
-}
-
-std::unique_ptr<DecodedPng> decode(const fs::path& path) {
-  std::FILE* file = std::fopen(path.c_str(), "rb");
-  if (!file) return nullptr;
-  auto decoded = std::make_unique<DecodedPng>();
-  const bool ok = decodeInto(file, *decoded);
-  std::fclose(file);
-  return ok ? std::move(decoded) : nullptr;
-}
-
-std::vector<std::string> entriesOf(const fs::path& directory) {
-  std::vector<std::string> names;
-  for (const auto& entry : fs::directory_iterator(directory)) names.push_back(entry.path().filename().string());
-  return names;
-}
-
-std::string contentsOf(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  return {std::istreambuf_iterator<char>(in), {}};
-}
-
 class PngFile : public ::testing::Test {
  protected:
   void SetUp() override {
-    char pattern[] = "/tmp/boxel_png_test_XXXXXX";
-    ASSERT_NE(::mkdtemp(pattern), nullptr);
-    directory_ = pattern;
+    ASSERT_FALSE(directory_.empty());
     // A screen whose pixels and registers all differ, so that any mix-up shows.
     for (int y = 0; y < kScreenHeight; ++y) {
       for (int x = 0; x < kScreenWidth; ++x) screen_->at(x, y) = static_cast<Attribute>((x * 7 + y * 13) & 0xFF);
@@ -104,7 +48,6 @@ class PngFile : public ::testing::Test {
     }
     screen_->mode = ScreenMode::Graphics;
   }
-  void TearDown() override { fs::remove_all(directory_); }
 
   // Expects writing to `path` to fail, naming the path in the message.
   void expectFailure(const std::string& path) {
@@ -117,7 +60,8 @@ class PngFile : public ::testing::Test {
     }
   }
 
-  fs::path directory_;
+  test::ScratchDirectory scratch_;
+  const fs::path& directory_ = scratch_.path();
   std::unique_ptr<Screen> screen_ = std::make_unique<Screen>();
 };
 
@@ -125,23 +69,18 @@ TEST_F(PngFile, HoldsTheAttributesAndTheRegistersAsAnIndexedImage) {
   const fs::path path = directory_ / "shot.png";
   writeScreenshotFile(path, *screen_);
 
-  const auto png = decode(path);
-  ASSERT_NE(png, nullptr);
-  EXPECT_EQ(png->width, 320u);
-  EXPECT_EQ(png->height, 200u);
-  EXPECT_EQ(png->bitDepth, 8);
-  EXPECT_EQ(png->colourType, PNG_COLOR_TYPE_PALETTE);
-  ASSERT_EQ(png->paletteSize, 256);
-  for (int i = 0; i < 256; ++i) {
-    const Rgb6 reg = screen_->palette[static_cast<std::size_t>(i)];
-    const png_color got = png->palette[i];
-    EXPECT_EQ(got.red, intensityOfLevel(reg.red)) << "register " << i;
-    EXPECT_EQ(got.green, intensityOfLevel(reg.green)) << "register " << i;
-    EXPECT_EQ(got.blue, intensityOfLevel(reg.blue)) << "register " << i;
-  }
+  test::RgbPicture png;
+  ASSERT_TRUE(test::readPng(path, png));
+  EXPECT_EQ(png.width, 320);
+  EXPECT_EQ(png.height, 200);
+  EXPECT_EQ(png.bitDepth, 8);
+  EXPECT_EQ(png.colourType, PNG_COLOR_TYPE_PALETTE);
+  ASSERT_EQ(png.palette.size(), 256u);
+  for (std::size_t i = 0; i < 256; ++i) EXPECT_EQ(png.palette[i], test::rgbOf(screen_->palette[i])) << "register " << i;
+  ASSERT_EQ(png.indices.size(), std::size_t{kScreenWidth} * kScreenHeight);
   for (int y = 0; y < kScreenHeight; ++y) {
     for (int x = 0; x < kScreenWidth; ++x) {
-      ASSERT_EQ(png->pixels[y * kScreenWidth + x], screen_->at(x, y)) << "pixel " << x << "," << y;
+      ASSERT_EQ(png.indexAt(x, y), screen_->at(x, y)) << "pixel " << x << "," << y;
     }
   }
 }
@@ -151,7 +90,7 @@ TEST_F(PngFile, TheBytesMadeInMemoryAreThoseOfTheFile) {
   const fs::path path = directory_ / "shot.png";
   writeScreenshotFile(path, *screen_);
   const std::vector<std::uint8_t> bytes = screenshotPngBytes(*screen_);
-  EXPECT_EQ(std::string(bytes.begin(), bytes.end()), contentsOf(path));
+  EXPECT_EQ(std::string(bytes.begin(), bytes.end()), test::readWhole(path));
   // Another screen gives other bytes: the memory copy is made from the screen it is given.
   screen_->at(5, 5) ^= 1;
   EXPECT_NE(screenshotPngBytes(*screen_), bytes);
@@ -166,13 +105,12 @@ TEST_F(PngFile, LevelsBecomeBytesRoundedToNearest) {
   }
   const fs::path path = directory_ / "levels.png";
   writeScreenshotFile(path, *screen_);
-  const auto png = decode(path);
-  ASSERT_NE(png, nullptr);
-  for (int i = 0; i < 4; ++i) {
+  test::RgbPicture png;
+  ASSERT_TRUE(test::readPng(path, png));
+  ASSERT_GE(png.palette.size(), 4u);
+  for (std::size_t i = 0; i < 4; ++i) {
     SCOPED_TRACE(static_cast<int>(levels[i].first));
-    EXPECT_EQ(png->palette[i].red, levels[i].second);
-    EXPECT_EQ(png->palette[i].green, levels[i].second);
-    EXPECT_EQ(png->palette[i].blue, levels[i].second);
+    EXPECT_EQ(png.palette[i], levels[i].second * 0x010101u);
   }
 }
 
@@ -181,11 +119,12 @@ TEST_F(PngFile, ReplacesAnExistingFileKeepingItsModeAndLeavesNothingElse) {
   std::ofstream(path) << "old";
   ASSERT_EQ(::chmod(path.c_str(), 0640), 0);
   writeScreenshotFile(path, *screen_);
-  EXPECT_NE(decode(path), nullptr);
+  test::RgbPicture png;
+  EXPECT_TRUE(test::readPng(path, png));
   struct stat status {};
   ASSERT_EQ(::stat(path.c_str(), &status), 0);
   EXPECT_EQ(status.st_mode & 07777, 0640u);
-  EXPECT_EQ(entriesOf(directory_), std::vector<std::string>{"shot.png"});
+  EXPECT_EQ(scratch_.names(), std::vector<std::string>{"shot.png"});
 }
 
 TEST_F(PngFile, ANewFileGetsTheUsualPermissions) {
@@ -205,12 +144,13 @@ TEST_F(PngFile, WritesThroughASymbolicLinkAndKeepsTheLink) {
   fs::create_symlink(real, link);
   writeScreenshotFile(link, *screen_);
   EXPECT_TRUE(fs::is_symlink(link));
-  EXPECT_NE(decode(real), nullptr);
+  test::RgbPicture png;
+  EXPECT_TRUE(test::readPng(real, png));
 }
 
 TEST_F(PngFile, FailsInAMissingDirectory) {
   expectFailure((directory_ / "missing" / "shot.png").string());
-  EXPECT_TRUE(entriesOf(directory_).empty());
+  EXPECT_TRUE(scratch_.names().empty());
 }
 
 TEST_F(PngFile, FailsOnADirectory) { expectFailure(directory_.string()); }
@@ -247,7 +187,7 @@ TEST_F(PngFile, FailsInAReadOnlyDirectory) {
     EXPECT_EQ(WEXITSTATUS(status), 0) << "1: written; 2: could not give up root; 3: another file named";
   }
   ::chmod(directory_.c_str(), 0755);
-  EXPECT_TRUE(entriesOf(directory_).empty());
+  EXPECT_TRUE(scratch_.names().empty());
 }
 
 // A file size limit makes the write fail after the temporary file exists: it must be removed,
@@ -266,8 +206,8 @@ TEST_F(PngFile, AFailedWriteLeavesTheOldFileAndNoTemporaryFile) {
   ::setrlimit(RLIMIT_FSIZE, &saved);
   std::signal(SIGXFSZ, oldHandler);
 
-  EXPECT_EQ(contentsOf(path), "old");
-  EXPECT_EQ(entriesOf(directory_), std::vector<std::string>{"shot.png"});
+  EXPECT_EQ(test::readWhole(path), "old");
+  EXPECT_EQ(scratch_.names(), std::vector<std::string>{"shot.png"});
 }
 
 }  // namespace

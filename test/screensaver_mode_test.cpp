@@ -8,16 +8,12 @@
 
 #include "app/command_line.h"
 #include "app/screensaver_mode.h"
+#include "support/parse_args.h"
 
 namespace boxel {
 namespace {
 
-std::variant<Options, UsageError> parse(const std::vector<std::string>& args) {
-  std::vector<const char*> argv{"boxel"};
-  for (const std::string& arg : args) argv.push_back(arg.c_str());
-  argv.push_back(nullptr);
-  return parseCommandLine(static_cast<int>(argv.size() - 1), argv.data());
-}
+using test::parse;
 
 Options parsed(const std::vector<std::string>& args) {
   auto result = parse(args);

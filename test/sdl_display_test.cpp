@@ -6,11 +6,18 @@
 
 #include <cstdlib>
 #include <string>
+#include <string_view>
+#include <vector>
 
 #include "base/errors.h"
+#include "host/picture/overlay_text.h"
+#include "host/picture/present_layout.h"
+#include "support/sdl_window.h"
 
 namespace boxel {
 namespace {
+
+using test::boxelWindow;
 
 class DummyDisplay : public testing::Test {
  protected:
@@ -23,11 +30,6 @@ class DummyDisplay : public testing::Test {
   }
   void TearDown() override { unsetenv("SDL_VIDEODRIVER"); }
 
-  static SDL_Window* boxelWindow() {
-    for (Uint32 id = 1; id < 1000; ++id)
-      if (SDL_Window* window = SDL_GetWindowFromID(id)) return window;
-    return nullptr;
-  }
   // The colour shown at (x, y) of the window, as 0xRRGGBB.
   static std::uint32_t shownAt(int x, int y) {
     SDL_Surface* surface = SDL_GetWindowSurface(boxelWindow());
@@ -112,6 +114,56 @@ TEST_F(DummyDisplay, DrawsOnlyWhenSomethingChangedAndNeverWhileMinimised) {
   display.restore();
 }
 
+// --fps: while the program waits for a key (an Enter pause) it begins no frame and shows no new
+// picture; the overlay says so at once instead of standing at the last second's rates.
+TEST_F(DummyDisplay, InAKeyWaitTheFrameRatesReadZero) {
+  SdlDisplayOptions options{true, 2};
+  options.showFps = true;
+  SdlDisplay display(options);
+  display.enterGraphics();
+  const PixelRect picture = pictureRect(640, 480);
+  const PixelRect box = overlayBox(picture);
+  ASSERT_GT(box.width, 0);
+  // The overlay as shown, and as it shows `text`.
+  const auto shownBox = [&] {
+    std::vector<std::uint32_t> pixels;
+    for (int y = box.y; y < box.bottom(); ++y)
+      for (int x = box.x; x < box.right(); ++x) pixels.push_back(shownAt(x, y));
+    return pixels;
+  };
+  const auto boxShowing = [&](std::string_view text) {
+    std::vector<std::uint32_t> window(640 * 480, 0);
+    drawOverlay(window.data(), 640, picture, text);
+    std::vector<std::uint32_t> pixels;
+    for (int y = box.y; y < box.bottom(); ++y)
+      for (int x = box.x; x < box.right(); ++x)
+        pixels.push_back(window[static_cast<std::size_t>(y * 640 + x)] & 0xFFFFFF);
+    return pixels;
+  };
+  char zero[kOverlayColumns + 1];
+  formatFrameRates(0, 0, zero);
+  const std::vector<std::uint32_t> stopped = boxShowing(zero);
+  const std::vector<std::uint32_t> black(stopped.size(), 0);
+
+  // Drawing: a frame and a new picture at a time, until the first rates are shown (a second).
+  const Uint32 start = SDL_GetTicks();
+  while (shownBox() == black && SDL_GetTicks() - start < 20000) {
+    display.frameBegins();
+    screen_.at(300, 190) ^= 1;
+    ++screen_.generation;
+    display.present(screen_);
+    SDL_Delay(5);
+  }
+  ASSERT_NE(shownBox(), black) << "no rates shown after drawing";
+  ASSERT_NE(shownBox(), stopped) << "the drawing's rates read zero";
+
+  // The pause: the unchanged screen is presented once more, now with rates of zero.
+  display.keyWaitBegins();
+  display.present(screen_);
+  EXPECT_EQ(shownBox(), stopped);
+  display.restore();
+}
+
 TEST_F(DummyDisplay, OtherShapesAreLetterboxedInBlack) {
   SdlDisplay display({true, 2});
   display.enterGraphics();
@@ -147,6 +199,36 @@ TEST_F(DummyDisplay, FullScreenByDefaultWithoutPointer) {
   EXPECT_NE(SDL_GetWindowFlags(boxelWindow()) & SDL_WINDOW_FULLSCREEN_DESKTOP, 0u);
   EXPECT_EQ(SDL_ShowCursor(SDL_QUERY), SDL_DISABLE);
   display.restore();
+}
+
+// The video driver starts in the C locale; the run's environment is as it was afterwards,
+// whether it named a locale for everything or not.
+TEST_F(DummyDisplay, TheEnvironmentsLocaleIsAsBeforeOnceTheWindowIsUp) {
+  const char* saved = std::getenv("LC_ALL");
+  const std::string before = saved != nullptr ? saved : "";
+  const bool had = saved != nullptr;
+  for (const char* named : {"de_DE.UTF-8", static_cast<const char*>(nullptr)}) {
+    if (named != nullptr) {
+      setenv("LC_ALL", named, 1);
+    } else {
+      unsetenv("LC_ALL");
+    }
+    SdlDisplay display({true, 2});
+    display.enterGraphics();
+    const char* after = std::getenv("LC_ALL");
+    if (named != nullptr) {
+      ASSERT_NE(after, nullptr);
+      EXPECT_STREQ(after, named);
+    } else {
+      EXPECT_EQ(after, nullptr);
+    }
+    display.restore();
+  }
+  if (had) {
+    setenv("LC_ALL", before.c_str(), 1);
+  } else {
+    unsetenv("LC_ALL");
+  }
 }
 
 TEST_F(DummyDisplay, KeysReachTheQueueAndAltEnterDoesNot) {

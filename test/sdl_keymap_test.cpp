@@ -1,5 +1,5 @@
 #include "host/sdl/sdl_keymap.h"
-#include "key_print.h"
+#include "support/key_print.h"
 
 #include <gtest/gtest.h>
 

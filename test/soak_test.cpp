@@ -9,10 +9,10 @@
 #include <algorithm>
 #include <cstdio>
 
-#include "allocation_probe.h"
 #include "app/run.h"
 #include "base/errors.h"
-#include "headless_host_fixture.h"
+#include "support/allocation_probe.h"
+#include "support/headless_host_fixture.h"
 
 namespace boxel::test {
 namespace {

@@ -10,7 +10,7 @@
 
 #include "base/errors.h"
 #include "console/font.h"
-#include "console_fixture.h"
+#include "support/console_fixture.h"
 
 namespace boxel {
 namespace {

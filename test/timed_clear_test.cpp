@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "base/errors.h"
-#include "program_fixture.h"
+#include "support/program_fixture.h"
 
 namespace boxel {
 namespace {

@@ -12,7 +12,7 @@
 #include "app/command_tail.h"
 #include "app/title_texts.h"
 #include "console/text.h"
-#include "console_fixture.h"
+#include "support/console_fixture.h"
 
 namespace boxel {
 namespace {
@@ -68,9 +68,10 @@ class TitleScreenTest : public ::testing::Test {
     rig = std::make_unique<ConsoleRig>(cursor);
     rig->console.enterGraphicsMode();
   }
+  TitleWait waiting = TitleWait::NotYet;
   // Runs the title screen until it waits for a key that has not been typed.
   void runUntilWait(std::string_view tail = "") {
-    EXPECT_THROW(showTitleScreen(rig->console, table, tail), NoKeyQueued);
+    EXPECT_THROW(showTitleScreen(rig->console, table, tail, waiting), NoKeyQueued);
   }
   void expectScreen(const ExpectedScreen& expected) {
     for (int row = 1; row <= kTextRows; ++row) {
@@ -171,6 +172,20 @@ TEST_F(TitleScreenTest, WithTheOptionThePromptStandsOnTheStripes) {
   }
 }
 
+// The stripes show as soon as the palette is loaded, before the title's last line, and wait for
+// a key of their own; without the option the prompt waits at once.
+TEST_F(TitleScreenTest, TheStripesWaitForAKeyOfTheirOwnBeforeThePrompt) {
+  for (const auto& [tail, wait] : {std::pair{"/P", TitleWait::Stripes}, std::pair{"", TitleWait::Prompt}}) {
+    SCOPED_TRACE(tail);
+    table = PaletteTable{};
+    start({});
+    runUntilWait(tail);
+    EXPECT_EQ(waiting, wait);
+    const bool promptShown = cellShows(rig->screen, 24, 1, kExpectedPrompt[0]);
+    EXPECT_EQ(promptShown, wait == TitleWait::Prompt) << "the title's last line";
+  }
+}
+
 struct KeysCase {
   std::string_view tail;
   std::size_t keysConsumed;
@@ -182,8 +197,9 @@ class TitleConsumesKeys : public TitleScreenTest, public ::testing::WithParamInt
 TEST_P(TitleConsumesKeys, AndLeavesAClearedScreenWithThePaletteLoaded) {
   start({.row = 7, .column = 1});
   rig->typeKeys(3);
-  showTitleScreen(rig->console, table, GetParam().tail);
+  showTitleScreen(rig->console, table, GetParam().tail, waiting);
   EXPECT_EQ(rig->keys.size(), 3 - GetParam().keysConsumed);
+  EXPECT_EQ(waiting, TitleWait::Over);
   for (Attribute pixel : rig->screen.pixels) ASSERT_EQ(pixel, 0);
   EXPECT_EQ(rig->console.cursor().row, 1);
   EXPECT_EQ(rig->console.cursor().column, 1);
@@ -211,9 +227,11 @@ TEST_P(CommandTail, NormalisesAndDecidesOnTheTestPattern) {
   rig->typeKeys(1);
   const bool pattern = GetParam().normalised == "/P";
   if (pattern) {
-    EXPECT_THROW(showTitleScreen(rig->console, table, GetParam().raw), NoKeyQueued);
+    EXPECT_THROW(showTitleScreen(rig->console, table, GetParam().raw, waiting), NoKeyQueued);
+    EXPECT_EQ(waiting, TitleWait::PromptAfterStripes);
   } else {
-    EXPECT_NO_THROW(showTitleScreen(rig->console, table, GetParam().raw));
+    EXPECT_NO_THROW(showTitleScreen(rig->console, table, GetParam().raw, waiting));
+    EXPECT_EQ(waiting, TitleWait::Over);
   }
 }
 

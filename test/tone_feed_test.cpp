@@ -14,6 +14,8 @@
 
 #include "base/clock.h"
 #include "base/timeline.h"
+#include "support/fake_timeline.h"
+#include "support/kept_samples.h"
 #include "timing/square_wave.h"
 #include "timing/tone_engine.h"
 #include "timing/tone_feed.h"
@@ -26,32 +28,15 @@ namespace boxel {
 namespace {
 
 constexpr Clocks kMs = kClocksPerSecond / 1000;
-// The desktop device's figures: a buffer of 256 samples and a millisecond, 20 ms of drift, and
+// The desktop device's figures: a buffer of 96 samples and a millisecond, 20 ms of drift, and
 // behind, the 100 ms of lag the program may keep after a stall on top.
-constexpr std::size_t kBuffer = 256;
+constexpr std::size_t kBuffer = 96;
 constexpr FeedTiming kTiming{kBuffer * kClocksPerSecond / kSampleRate + kMs, 20 * kMs, 120 * kMs};
 constexpr std::uint64_t kToneSteps = 33;  // playTone(f, 1): 22 x 1 and half of that again
 
-// A headless clock: a wait moves the clock to the moment waited for.
-class HeadlessTimeline final : public Timeline {
- public:
-  explicit HeadlessTimeline(RunClock& clock) : clock_(clock) {}
-  void attend() override {}
-  void awaitKey() override {}
-  void passUntil(Clocks moment) override { clock_.now = std::max(clock_.now, moment); }
-  void pollsStuck() override {}
+using HeadlessTimeline = test::FakeTimeline;
 
- private:
-  RunClock& clock_;
-};
-
-class Samples final : public SampleSink {
- public:
-  void write(const std::int16_t* samples, std::size_t count) override {
-    all.insert(all.end(), samples, samples + count);
-  }
-  std::vector<std::int16_t> all;
-};
+using Samples = test::KeptSamples;
 
 // The program's side: its engine on its clock, recording what it plays and sending its queue's
 // changes to the ring.
@@ -274,8 +259,8 @@ TEST(ToneFeed, ToneCutByAStallPlaysOnWhole) {
   const std::uint64_t twoTonesEnd = sampleAtOrAfter(kClocksPerSecond / 2 + (2 * kToneSteps + 1) * kStep);
   EXPECT_TRUE(samePlayed(device.played, 0, recording, first, twoTonesEnd + 10 - first)) << "unbroken through the stall";
   EXPECT_EQ(device.feed.holds(), 0u);
-  // Caught up by the end: the last callback was on the mapping again.
-  const Clocks lastAsked = resumedAt + ((kSampleRate / kBuffer) * kBuffer * kUnitsPerSample) / kUnitsPerClock;
+  // Caught up by the end: the last callback (the last i of the loop above) was on the mapping again.
+  const Clocks lastAsked = resumedAt + (((kSampleRate - 1) / kBuffer) * kBuffer * kUnitsPerSample) / kUnitsPerClock;
   EXPECT_EQ(device.feed.nextSample(), sampleAtOrAfter(lastAsked - kTiming.latency) + kBuffer);
 }
 

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "base/clock.h"
+#include "support/kept_samples.h"
 #include "timing/square_wave.h"
 #include "timing/tone_engine.h"
 #include "timing/tone_recorder.h"
@@ -15,14 +16,7 @@
 namespace boxel {
 namespace {
 
-// Keeps every sample; silence arrives as zeros (the sink's default).
-class Samples final : public SampleSink {
- public:
-  void write(const std::int16_t* samples, std::size_t count) override {
-    all.insert(all.end(), samples, samples + count);
-  }
-  std::vector<std::int16_t> all;
-};
+using Samples = test::KeptSamples;
 
 // Keeps the samples written and counts the silences; `expanded` is the stream they make.
 class CountedSilence final : public SampleSink {

@@ -21,6 +21,8 @@
 #include "host/desktop/tone_service.h"
 #include "host/files/wav_file.h"
 #include "host/realtime/real_pace.h"
+#include "support/fake_timeline.h"
+#include "support/scratch_files.h"
 #include "timing/square_wave.h"
 #include "timing/tone_queue.h"
 
@@ -37,19 +39,7 @@ constexpr double kToneSamples = 33 * 2048 * kSamplesPerClock;  // 2718.98
 double halfPeriod(int divisor) { return divisor / 2.0 * kSamplesPerClock; }
 double pitch(int divisor) { return 1193180.0 / divisor; }
 
-class HeadlessTimeline final : public Timeline {
- public:
-  explicit HeadlessTimeline(RunClock& clock) : clock_(clock) {}
-  void attend() override {}
-  void awaitKey() override {}
-  void passUntil(Clocks moment) override {
-    if (clock_.now < moment) clock_.now = moment;
-  }
-  void pollsStuck() override {}
-
- private:
-  RunClock& clock_;
-};
+using HeadlessTimeline = test::FakeTimeline;
 
 // A real run's tone waits: real time (the pace) catches up with the moment, then the program
 // clock stands on it.
@@ -71,17 +61,13 @@ class PacedTimeline final : public Timeline {
   const RealPace& pace_;
 };
 
-// ctest runs every case as a process of its own, several at once: each gets its own names.
+// A name in this process's own scratch directory, which goes when the process ends.
 std::string scratchPath(const std::string& name) {
-  return (fs::path(testing::TempDir()) / ("boxel_" + std::to_string(getpid()) + "_" + name)).string();
+  static const test::ScratchDirectory scratch;
+  return (scratch / name).string();
 }
 
-std::vector<char> readBytes(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
-
-std::vector<std::int16_t> samplesOf(const std::vector<char>& bytes, std::size_t from) {
+std::vector<std::int16_t> samplesOf(std::string_view bytes, std::size_t from) {
   std::vector<std::int16_t> samples;
   for (std::size_t i = from; i + 1 < bytes.size(); i += 2) {
     samples.push_back(static_cast<std::int16_t>(static_cast<unsigned char>(bytes[i]) |
@@ -90,7 +76,7 @@ std::vector<std::int16_t> samplesOf(const std::vector<char>& bytes, std::size_t 
   return samples;
 }
 
-std::uint32_t little(const std::vector<char>& bytes, std::size_t at, int size) {
+std::uint32_t little(std::string_view bytes, std::size_t at, int size) {
   std::uint32_t value = 0;
   for (int i = size - 1; i >= 0; --i) value = value << 8 | static_cast<unsigned char>(bytes[at + i]);
   return value;
@@ -98,11 +84,11 @@ std::uint32_t little(const std::vector<char>& bytes, std::size_t at, int size) {
 
 // Checks the header of a 16-bit mono 48000 Hz PCM WAV file and returns its samples.
 std::vector<std::int16_t> readWav(const std::string& path) {
-  const std::vector<char> bytes = readBytes(path);
+  const std::string bytes = test::readWhole(path);
   EXPECT_GE(bytes.size(), 44u);
   if (bytes.size() < 44) return {};
-  EXPECT_EQ(std::string(bytes.data(), 4), "RIFF");
-  EXPECT_EQ(std::string(bytes.data() + 8, 8), "WAVEfmt ");
+  EXPECT_EQ(bytes.substr(0, 4), "RIFF");
+  EXPECT_EQ(bytes.substr(8, 8), "WAVEfmt ");
   EXPECT_EQ(little(bytes, 4, 4), bytes.size() - 8);
   EXPECT_EQ(little(bytes, 16, 4), 16u);
   EXPECT_EQ(little(bytes, 20, 2), 1u);  // PCM
@@ -111,7 +97,7 @@ std::vector<std::int16_t> readWav(const std::string& path) {
   EXPECT_EQ(little(bytes, 28, 4), 96000u);
   EXPECT_EQ(little(bytes, 32, 2), 2u);
   EXPECT_EQ(little(bytes, 34, 2), 16u);
-  EXPECT_EQ(std::string(bytes.data() + 36, 4), "data");
+  EXPECT_EQ(bytes.substr(36, 4), "data");
   EXPECT_EQ(little(bytes, 40, 4), bytes.size() - 44);
   return samplesOf(bytes, 44);
 }
@@ -222,7 +208,7 @@ void expectBackToBack(const std::vector<std::int16_t>& x, const std::vector<int>
 
 struct Recording {
   std::vector<std::int16_t> samples;
-  std::vector<char> bytes;
+  std::string bytes;
 };
 
 // A headless run: the tones are asked for at clock 0 and the run ends at clock `end`.
@@ -235,7 +221,7 @@ Recording headlessRecording(const std::vector<std::int16_t>& frequencies, Clocks
   clock.now = end;
   tones->finish();
   tones->finish();  // a second time does nothing
-  Recording run{readWav(path), readBytes(path)};
+  Recording run{readWav(path), test::readWhole(path)};
   fs::remove(path);
   return run;
 }
@@ -312,7 +298,7 @@ TEST(SoundDevice, PlaysWhatTheProgramClockRecords) {
   clock.now = pace.now();
   tones->finish();
 
-  const std::vector<std::int16_t> device = samplesOf(readBytes(raw), 0);
+  const std::vector<std::int16_t> device = samplesOf(test::readWhole(raw), 0);
   const std::vector<std::int16_t> recorded = readWav(wav);
   ASSERT_FALSE(device.empty()) << "the disk driver did not open";
   expectBackToBack(device, {2334, 290, 1074});

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "base/errors.h"
+#include "support/fake_timeline.h"
 #include "timing/tone_engine.h"
 #include "timing/tone_generator.h"
 #include "timing/tone_queue.h"
@@ -19,20 +20,7 @@ namespace {
 
 constexpr Clocks kStep = kClocksPerToneStep;
 
-// A headless clock: a wait moves the clock to the moment waited for.
-class FakeTimeline final : public Timeline {
- public:
-  explicit FakeTimeline(RunClock& clock) : clock_(clock) {}
-  void attend() override {}
-  void awaitKey() override {}
-  void passUntil(Clocks moment) override {
-    if (clock_.now < moment) clock_.now = moment;
-  }
-  void pollsStuck() override {}
-
- private:
-  RunClock& clock_;
-};
+using test::FakeTimeline;
 
 using Change = std::pair<Clocks, std::uint16_t>;  // from this clock on, this divisor (0: off)
 

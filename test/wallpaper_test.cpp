@@ -10,18 +10,19 @@
 #include <vector>
 
 #include "app/command_line.h"
-#include "binary_run.h"
 #include "host/files/output_file.h"
 #include "host/files/png_file.h"
-#include "image_files.h"
+#include "support/binary_run.h"
+#include "support/image_files.h"
+#include "support/parse_args.h"
 
 namespace boxel {
 namespace {
 
-using testing::BinaryRun;
-using testing::rgbOf;
-using testing::RgbPicture;
-using testing::ScratchDirectory;
+using test::BinaryRun;
+using test::rgbOf;
+using test::RgbPicture;
+using test::ScratchDirectory;
 namespace fs = std::filesystem;
 
 // Into a file at `path`, as the program writes it.
@@ -76,10 +77,10 @@ TEST(WallpaperOfARun, EnlargesTheIndexedScreenshotOfTheSameRun) {
     std::vector<std::string> args = run;
     args.insert(args.end(), more.begin(), more.end());
     args.insert(args.end(), {"--screenshot", (scratch / name).string()});
-    const BinaryRun result = testing::runBoxelBinary(args, scratch.path());
+    const BinaryRun result = test::runBoxelBinary(args, scratch.path());
     EXPECT_EQ(result.status, 0) << result.errors;
     RgbPicture picture;
-    EXPECT_TRUE(testing::readPng(scratch / name, picture)) << name;
+    EXPECT_TRUE(test::readPng(scratch / name, picture)) << name;
     return picture;
   };
   const RgbPicture indexed = shoot("indexed.png", {});
@@ -130,7 +131,7 @@ TEST_F(Wallpaper, KeepsFourToThreeWithBarsOfTheBackgroundColourAndHardPixels) {
     const fs::path path = scratch_ / "wall.png";
     writeWallpaperFile(path, *screen_, size.width, size.height);
     RgbPicture wallpaper;
-    ASSERT_TRUE(testing::readPng(path, wallpaper));
+    ASSERT_TRUE(test::readPng(path, wallpaper));
     expectWallpaper(wallpaper, size, rgbOf(screen_->palette[0]),
                     [&](int x, int y) { return rgbOf(screen_->palette[screen_->at(x, y)]); });
   }
@@ -141,7 +142,7 @@ TEST_F(Wallpaper, EveryScreenPixelGetsItsShareOfTheOutput) {
   const fs::path path = scratch_ / "wall.png";
   writeWallpaperFile(path, *screen_, 1600, 1200);
   RgbPicture wallpaper;
-  ASSERT_TRUE(testing::readPng(path, wallpaper));
+  ASSERT_TRUE(test::readPng(path, wallpaper));
   for (const auto& [x, y] : {std::pair{0, 0}, std::pair{319, 199}, std::pair{155, 103}, std::pair{7, 190}}) {
     const std::uint32_t colour = rgbOf(screen_->palette[screen_->at(x, y)]);
     for (int dy = 0; dy < 6; ++dy) {
@@ -153,13 +154,9 @@ TEST_F(Wallpaper, EveryScreenPixelGetsItsShareOfTheOutput) {
 // ---------------------------------------------------------------------------------------------
 // The command line
 
-std::variant<Options, UsageError> parse(std::vector<std::string> args) {
-  std::vector<const char*> argv{"boxel"};
-  for (const std::string& arg : args) argv.push_back(arg.c_str());
-  return parseCommandLine(static_cast<int>(argv.size()), argv.data());
-}
+using test::parse;
 
-TEST(PictureSizeOption, TakesWidthByHeightWithinLimits) {
+TEST(ScreenshotSizeOption, TakesWidthByHeightWithinLimits) {
   EXPECT_FALSE(std::get<Options>(parse({})).screenshotSize.has_value());
   const std::vector<std::pair<std::string, PictureSize>> good = {
       {"1920x1080", {1920, 1080}}, {"16x16", {16, 16}}, {"16384x16384", {16384, 16384}}};

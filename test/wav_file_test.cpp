@@ -21,47 +21,31 @@
 
 #include "base/output_file_error.h"
 #include "host/files/wav_file.h"
+#include "support/scratch_files.h"
 
 namespace boxel {
 namespace {
 
 namespace fs = std::filesystem;
 
-std::uint32_t little32(const std::vector<char>& bytes, std::size_t at) {
+std::uint32_t little32(std::string_view bytes, std::size_t at) {
   std::uint32_t value = 0;
   for (int i = 3; i >= 0; --i) value = value << 8 | static_cast<unsigned char>(bytes[at + i]);
   return value;
 }
 
-std::vector<char> readBytes(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
-
 // A fresh directory per test, removed with everything in it.
 class WavTarget : public testing::Test {
  protected:
-  void SetUp() override {
-    std::string pattern = (fs::path(testing::TempDir()) / "boxel_wav_XXXXXX").string();
-    ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
-    dir_ = pattern;
-  }
-  void TearDown() override { fs::remove_all(dir_); }
-
-  // Every name in the directory, to show that no temporary file was left behind.
-  std::vector<std::string> entries() const {
-    std::vector<std::string> names;
-    for (const auto& entry : fs::directory_iterator(dir_)) names.push_back(entry.path().filename());
-    std::sort(names.begin(), names.end());
-    return names;
-  }
+  void SetUp() override { ASSERT_FALSE(dir_.empty()); }
 
   static void record(WavFile& wav, std::size_t samples) {
     const std::vector<std::int16_t> block(samples, 1234);
     wav.write(block.data(), block.size());
   }
 
-  fs::path dir_;
+  test::ScratchDirectory scratch_;
+  const fs::path& dir_ = scratch_.path();
 };
 
 TEST_F(WavTarget, NewRegularFileHoldsTheSizesAndNothingElseIsLeft) {
@@ -71,13 +55,13 @@ TEST_F(WavTarget, NewRegularFileHoldsTheSizesAndNothingElseIsLeft) {
   EXPECT_FALSE(fs::exists(path)) << "the target appears only when complete";
   // The file being written has no name yet (the file system here allows it), so a run killed
   // outright leaves nothing.
-  EXPECT_TRUE(entries().empty());
+  EXPECT_TRUE(scratch_.names().empty());
   wav.finish();
-  const auto bytes = readBytes(path);
+  const std::string bytes = test::readWhole(path);
   ASSERT_EQ(bytes.size(), 244u);
   EXPECT_EQ(little32(bytes, 4), 236u);
   EXPECT_EQ(little32(bytes, 40), 200u);
-  EXPECT_EQ(entries(), std::vector<std::string>{"tones.wav"});
+  EXPECT_EQ(scratch_.names(), std::vector<std::string>{"tones.wav"});
 }
 
 // Silence costs no writing however long: a regular file skips it (a hole that reads as zeros),
@@ -97,7 +81,7 @@ TEST_F(WavTarget, LongSilenceIsSkippedNotWritten) {
   ASSERT_EQ(static_cast<std::uint64_t>(status.st_size), 44 + dataBytes);
   EXPECT_LT(status.st_blocks * 512, 1 << 20) << "the silence was written out";
   std::ifstream in(path, std::ios::binary);
-  std::vector<char> header(44);
+  std::string header(44, 0);
   in.read(header.data(), 44);
   EXPECT_EQ(little32(header, 40), dataBytes);
   auto sampleAt = [&](std::uint64_t index) {
@@ -128,7 +112,7 @@ TEST_F(WavTarget, RecordingBeyondTheSizeFieldsFailsAtOnce) {
   }
   record(wav, 10);  // ignored after the failure
   EXPECT_NO_THROW(wav.finish());
-  EXPECT_TRUE(entries().empty());
+  EXPECT_TRUE(scratch_.names().empty());
 }
 
 TEST_F(WavTarget, UnfinishedRecordingLeavesAnExistingFileAsItWas) {
@@ -138,8 +122,8 @@ TEST_F(WavTarget, UnfinishedRecordingLeavesAnExistingFileAsItWas) {
     WavFile wav(path);
     record(wav, 100);
   }
-  EXPECT_EQ(readBytes(path), (std::vector<char>{'o', 'l', 'd'}));
-  EXPECT_EQ(entries(), std::vector<std::string>{"tones.wav"});
+  EXPECT_EQ(test::readWhole(path), "old");
+  EXPECT_EQ(scratch_.names(), std::vector<std::string>{"tones.wav"});
 }
 
 TEST_F(WavTarget, FailedWriteIsReportedAndRemoved) {
@@ -164,7 +148,7 @@ TEST_F(WavTarget, FailedWriteIsReportedAndRemoved) {
   std::signal(SIGXFSZ, previous);
   ASSERT_FALSE(failure.empty()) << "no error";
   EXPECT_NE(failure.find(path.string()), std::string::npos) << failure;
-  EXPECT_TRUE(entries().empty());
+  EXPECT_TRUE(scratch_.names().empty());
 }
 
 TEST_F(WavTarget, SymbolicLinkStaysAndItsFileGetsTheRecording) {
@@ -176,8 +160,8 @@ TEST_F(WavTarget, SymbolicLinkStaysAndItsFileGetsTheRecording) {
   record(wav, 10);
   wav.finish();
   EXPECT_TRUE(fs::is_symlink(link));
-  EXPECT_EQ(readBytes(file).size(), 64u);
-  EXPECT_EQ(entries(), (std::vector<std::string>{"link.wav", "real.wav"}));
+  EXPECT_EQ(test::readWhole(file).size(), 64u);
+  EXPECT_EQ(scratch_.names(), (std::vector<std::string>{"link.wav", "real.wav"}));
 }
 
 TEST_F(WavTarget, UnwritablePathsAreReportedByNameAndCreateNothing) {
@@ -192,7 +176,7 @@ TEST_F(WavTarget, UnwritablePathsAreReportedByNameAndCreateNothing) {
       EXPECT_NE(std::string(error.what()).find(path.string()), std::string::npos) << error.what();
     }
   }
-  EXPECT_EQ(entries(), std::vector<std::string>{"plain"});
+  EXPECT_EQ(scratch_.names(), std::vector<std::string>{"plain"});
 }
 
 // A device is written through, never renamed over: it stays the same device afterwards.
@@ -223,15 +207,15 @@ TEST_F(WavTarget, DevicesStayDevices) {
     ASSERT_EQ(::stat(device.c_str(), &status), 0);
     EXPECT_TRUE(S_ISCHR(status.st_mode)) << device << " was replaced";
   }
-  EXPECT_EQ(entries(), (std::vector<std::string>{"full", "null"}));
+  EXPECT_EQ(scratch_.names(), (std::vector<std::string>{"full", "null"}));
 }
 
 // A pipe cannot be rewound: the reader gets the open-ended header and then the samples.
 TEST_F(WavTarget, PipeGetsAnOpenEndedStream) {
   const fs::path pipe = dir_ / "pipe";
   ASSERT_EQ(::mkfifo(pipe.c_str(), 0600), 0);
-  std::vector<char> got;
-  std::thread reader([&] { got = readBytes(pipe); });
+  std::string got;
+  std::thread reader([&] { got = test::readWhole(pipe); });
   {
     WavFile wav(pipe);
     record(wav, 100);
@@ -239,7 +223,7 @@ TEST_F(WavTarget, PipeGetsAnOpenEndedStream) {
   }
   reader.join();
   ASSERT_EQ(got.size(), 244u);
-  EXPECT_EQ(std::string(got.data(), 4), "RIFF");
+  EXPECT_EQ(got.substr(0, 4), "RIFF");
   EXPECT_EQ(little32(got, 4), 0xFFFFFFFFu);
   EXPECT_EQ(little32(got, 40), 0xFFFFFFFFu);
   EXPECT_EQ(static_cast<unsigned char>(got[44]) | static_cast<unsigned char>(got[45]) << 8, 1234);

@@ -18,7 +18,7 @@ void BoxelProgram::enterGraphics() {
 }
 
 void BoxelProgram::enter(std::string_view rawTail, const TimeOfDay& timeOfDay) {
-  showTitleScreen(services_.console, state_.paletteTable, rawTail);
+  showTitleScreen(services_.console, state_.paletteTable, rawTail, titleWait_);
   services_.random.seedRandom(static_cast<double>(secondsSinceMidnight(timeOfDay)));
   startDrawing();
 }

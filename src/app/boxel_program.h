@@ -7,6 +7,7 @@
 
 #include "app/pass_observer.h"
 #include "app/program_state.h"
+#include "app/title_screen.h"
 #include "base/time_of_day.h"
 #include "console/console.h"
 #include "pattern/box_pattern.h"
@@ -55,6 +56,8 @@ class BoxelProgram {
   ProgramState& state() { return state_; }
   PatternServices& pattern() { return pattern_; }
   std::uint64_t passesBegun() const { return passesBegun_; }
+  // The title screen's wait the entry is in, or has left (Over).
+  TitleWait titleWait() const { return titleWait_; }
 
  private:
   void pollLoop();
@@ -65,6 +68,7 @@ class BoxelProgram {
   std::optional<std::uint64_t> passLimit_;
   std::uint64_t passesBegun_ = 0;
   PassObserver* observer_ = nullptr;
+  TitleWait titleWait_ = TitleWait::NotYet;
 };
 
 }  // namespace boxel

@@ -6,18 +6,12 @@
 
 #include <algorithm>
 #include <array>
-#include <cerrno>
 #include <charconv>
-#include <cstdio>
-#include <cstdlib>
-#include <cstring>
 #include <limits>
 #include <string_view>
 #include <type_traits>
 #include <utility>
 #include <vector>
-
-#include <sys/stat.h>
 
 #include "app/command_line.h"
 #include "base/decimal.h"
@@ -74,7 +68,7 @@ constexpr std::array kOptions = {
     OptionInfo{"--start-row", OptionId::StartRow, kValue, kDesktopOnly},
     OptionInfo{"--frames", OptionId::Frames, kValue, kOnPage},
     OptionInfo{"--screenshot", OptionId::Screenshot, kValue, kDesktopOnly},
-    OptionInfo{"--screenshot-size", OptionId::PictureSize, kValue, kDesktopOnly},
+    OptionInfo{"--screenshot-size", OptionId::ScreenshotSize, kValue, kDesktopOnly},
     OptionInfo{"--gif", OptionId::Gif, kValue, kDesktopOnly},
     OptionInfo{"--gif-every", OptionId::GifEvery, kValue, kDesktopOnly},
     OptionInfo{"--gif-size", OptionId::GifSize, kValue, kDesktopOnly},
@@ -102,6 +96,23 @@ std::string likelyOptions(std::string_view name) {
 
 // An argument that begins with a single '-' and is no option. Screensavers spell their options
 // with one dash ("-root", "-fps"): such a spelling, or a slip near one, is offered with two.
+// An option asking for full screen ("--fullscreen", "--full-screen", "-fullscreen", or a slip of
+// the keyboard near one), which a run without --window already is: there is no such option.
+bool asksForFullScreen(std::string_view name) {
+  std::string letters;
+  for (const char c : name) {
+    if (c != '-' && c != '_') letters += c;
+  }
+  return letters.size() > 4 && editDistance(letters, "fullscreen") <= 2;
+}
+
+// The start of the note in brackets after an unknown option `name`: the options it is likely a
+// slip for, or that full screen needs none.
+std::string unknownOptionNote(std::string_view name, const std::string& likely) {
+  if (asksForFullScreen(name)) return "full screen is the default: leave the option out; ";
+  return likely.empty() ? std::string{} : "did you mean " + likely + "? ";
+}
+
 UsageError singleDashArgument(std::string_view arg) {
   const std::string_view name = arg.substr(0, arg.find('='));
   std::string likely;
@@ -110,16 +121,13 @@ UsageError singleDashArgument(std::string_view arg) {
     doubled += name;
     likely = likelyOptions(doubled);
   }
-  std::string message = "unknown option " + quoted(arg) + " (";
-  if (!likely.empty()) message += "did you mean " + likely + "? ";
-  return UsageError{message + "a tail beginning with '-' goes after --; see --help)"};
+  return UsageError{"unknown option " + quoted(arg) + " (" + unknownOptionNote(name, likely) +
+                    "a tail beginning with '-' goes after --; see --help)"};
 }
 
 UsageError unknownOption(std::string_view name) {
-  const std::string likely = likelyOptions(name);
-  std::string message = "unknown option " + quoted(name) + " (";
-  if (!likely.empty()) message += "did you mean " + likely + "? ";
-  return UsageError{message + "see --help)"};
+  return UsageError{"unknown option " + quoted(name) + " (" + unknownOptionNote(name, likelyOptions(name)) +
+                    "see --help)"};
 }
 
 constexpr int kMaxScale = 10;
@@ -179,36 +187,9 @@ std::optional<UsageError> setStartRow(std::string_view name, std::string_view va
   return std::nullopt;
 }
 
-// The whole of a file, or of standard input for "-", up to kMostKeyScriptFileBytes; nullopt and
-// the reason when it cannot be read or holds more (an endless input stops there).
-std::optional<std::string> readWhole(const std::string& path, std::string& reason) {
-  const bool standardInput = path == "-";
-  std::FILE* file = standardInput ? stdin : std::fopen(path.c_str(), "rb");
-  if (file == nullptr) {
-    reason = "cannot read: " + std::string(std::strerror(errno));
-    return std::nullopt;
-  }
-  std::string text;
-  char buffer[4096];
-  std::size_t got = 0;
-  while (text.size() <= kMostKeyScriptFileBytes && (got = std::fread(buffer, 1, sizeof buffer, file)) > 0)
-    text.append(buffer, got);
-  const bool failed = std::ferror(file) != 0;
-  const int error = errno;
-  if (!standardInput) std::fclose(file);
-  if (failed) {
-    reason = "cannot read: " + std::string(std::strerror(error));
-    return std::nullopt;
-  }
-  if (text.size() > kMostKeyScriptFileBytes) {
-    reason = "longer than the " + std::to_string(kMostKeyScriptFileBytes >> 20) + " MiB a key file may hold";
-    return std::nullopt;
-  }
-  return text;
-}
-
 // --keys SCRIPT, or --keys @FILE (@-: standard input) with the script in the file.
-std::optional<UsageError> setKeys(std::string_view name, std::string_view value, Options& options) {
+std::optional<UsageError> setKeys(std::string_view name, std::string_view value, Options& options,
+                                  const CommandLineFiles& files) {
   std::string fromFile;
   std::string where = std::string(name);
   std::string_view script = value;
@@ -218,11 +199,19 @@ std::optional<UsageError> setKeys(std::string_view name, std::string_view value,
     where += ' ';
     where += quoted(value);
     if (path.empty()) return UsageError{where + ": no file name after '@'"};
-    std::string reason;
-    auto text = readWhole(path, reason);
-    if (!text) return UsageError{where + ": " + reason};
-    fromFile = std::move(*text);
+    auto text = files.readKeyFile(path, kMostKeyScriptFileBytes);
+    if (const auto* problem = std::get_if<FileProblem>(&text))
+      return UsageError{where + ": cannot read: " + problem->reason};
+    fromFile = std::move(std::get<std::string>(text));
+    // An endless input stops just beyond the limit.
+    if (fromFile.size() > kMostKeyScriptFileBytes) {
+      return UsageError{where + ": longer than the " + std::to_string(kMostKeyScriptFileBytes >> 20) +
+                        " MiB a key file may hold"};
+    }
     script = fromFile;
+    // A byte order mark, which some editors put at the start of a UTF-8 text file, is no key.
+    constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
+    if (script.starts_with(kByteOrderMark)) script.remove_prefix(kByteOrderMark.size());
   }
   auto parsed = parseKeyScript(script);
   if (const auto* error = std::get_if<KeyScriptError>(&parsed)) {
@@ -234,7 +223,8 @@ std::optional<UsageError> setKeys(std::string_view name, std::string_view value,
 }
 
 // Applies one option with its value (empty for options that take none).
-std::optional<UsageError> applyOption(const OptionInfo& option, std::string_view value, Options& options) {
+std::optional<UsageError> applyOption(const OptionInfo& option, std::string_view value, Options& options,
+                                      const CommandLineFiles& files) {
   switch (option.id) {
     case OptionId::Window: options.window = true; return std::nullopt;
     case OptionId::Mute: options.mute = true; return std::nullopt;
@@ -262,7 +252,7 @@ std::optional<UsageError> applyOption(const OptionInfo& option, std::string_view
     case OptionId::Wav: return setPath(option.name, value, options.wavPath);
     case OptionId::RecordKeys: return setPath(option.name, value, options.recordKeysPath);
     case OptionId::Screenshot: return setPath(option.name, value, options.screenshotPath);
-    case OptionId::PictureSize: return setPictureSize(option.name, value, options.screenshotSize);
+    case OptionId::ScreenshotSize: return setPictureSize(option.name, value, options.screenshotSize);
     case OptionId::Gif: return setPath(option.name, value, options.gifPath);
     case OptionId::GifEvery: return setNumber(option.name, value, 1, kMaxGifEvery, options.gifEvery);
     case OptionId::GifSize: return setPictureSize(option.name, value, options.gifSize);
@@ -273,51 +263,27 @@ std::optional<UsageError> applyOption(const OptionInfo& option, std::string_view
       return UsageError{std::string(option.name) + ": " + quoted(value) +
                         " is not a time of day HH:MM:SS.CC (hours 00-23, minutes and seconds 00-59, hundredths 00-99)"};
     }
-    case OptionId::Keys: return setKeys(option.name, value, options);
+    case OptionId::Keys: return setKeys(option.name, value, options, files);
   }
   return std::nullopt;
 }
 
-// Where `path` would be written: the path itself resolved when it exists, else the resolved
-// directory with the name; the path as given when neither can be resolved.
-std::string resolvedOutput(const std::string& path) {
-  if (char* real = ::realpath(path.c_str(), nullptr)) {
-    std::string resolved = real;
-    std::free(real);
-    return resolved;
-  }
-  const std::size_t slash = path.rfind('/');
-  const std::string directory = slash == std::string::npos ? "." : slash == 0 ? "/" : path.substr(0, slash);
-  char* real = ::realpath(directory.c_str(), nullptr);
-  if (real == nullptr) return path;
-  std::string resolved = real;
-  std::free(real);
-  return resolved + "/" + path.substr(slash == std::string::npos ? 0 : slash + 1);
-}
-
-// Two outputs on one file would leave only the one written last. A device such as /dev/null
-// takes any number of them.
-bool sameOutputFile(const std::string& a, const std::string& b) {
-  struct stat first {
-  }, second{};
-  const bool firstExists = ::stat(a.c_str(), &first) == 0;
-  const bool secondExists = ::stat(b.c_str(), &second) == 0;
-  if ((firstExists && S_ISCHR(first.st_mode)) || (secondExists && S_ISCHR(second.st_mode))) return false;
-  if (a == b) return true;
-  if (firstExists && secondExists) return first.st_dev == second.st_dev && first.st_ino == second.st_ino;
-  return resolvedOutput(a) == resolvedOutput(b);
-}
-
-std::optional<UsageError> checkOutputsApart(const Options& options) {
+// Each output can be written at all, and no two are one file.
+std::optional<UsageError> checkOutputs(const Options& options, const CommandLineFiles& files) {
   const std::pair<std::string_view, const std::string*> outputs[] = {{"--screenshot", &options.screenshotPath},
                                                                      {"--gif", &options.gifPath},
                                                                      {"--wav", &options.wavPath},
                                                                      {"--record-keys", &options.recordKeysPath}};
+  for (const auto& [name, path] : outputs) {
+    if (path->empty()) continue;
+    if (const std::string refusal = files.outputRefusal(*path); !refusal.empty())
+      return UsageError{std::string(name) + " " + quoted(*path) + ": " + refusal};
+  }
   for (std::size_t i = 0; i < std::size(outputs); ++i) {
     for (std::size_t j = i + 1; j < std::size(outputs); ++j) {
       const std::string& a = *outputs[i].second;
       const std::string& b = *outputs[j].second;
-      if (a.empty() || b.empty() || !sameOutputFile(a, b)) continue;
+      if (a.empty() || b.empty() || !files.sameOutput(a, b)) continue;
       std::string what =
           std::string(outputs[i].first) + " " + quoted(a) + " and " + std::string(outputs[j].first) + " " + quoted(b);
       return UsageError{what + (a == b ? " name the same file" : " are the same file")};
@@ -329,7 +295,7 @@ std::optional<UsageError> checkOutputsApart(const Options& options) {
 // Options that would do nothing in the combination given, or ask for two ways of showing the
 // run at once. Checked once the whole line is read, since the order of options is free
 // (gifEveryGiven: --gif-every was given, whatever its value).
-std::optional<UsageError> checkCombination(const Options& options, bool gifEveryGiven) {
+std::optional<UsageError> checkCombination(const Options& options, bool gifEveryGiven, const CommandLineFiles& files) {
   if (options.headless) {
     if (options.window) return UsageError{"--headless cannot be combined with --window"};
     if (options.root) return UsageError{"--headless cannot be combined with --root"};
@@ -354,10 +320,24 @@ std::optional<UsageError> checkCombination(const Options& options, bool gifEvery
   // A frame every N passes is how a headless run records; a real run records what it presents.
   if (gifEveryGiven && !options.headless) return UsageError{"--gif-every works only with --headless"};
   if (gifEveryGiven && options.gifPath.empty()) return UsageError{"--gif-every works only with --gif"};
-  return checkOutputsApart(options);
+  return checkOutputs(options, files);
 }
 
+class NoFiles final : public CommandLineFiles {
+ public:
+  std::variant<std::string, FileProblem> readKeyFile(const std::string&, std::size_t) const override {
+    return FileProblem{"there are no files to read here"};
+  }
+  bool sameOutput(const std::string& a, const std::string& b) const override { return a == b; }
+  std::string outputRefusal(const std::string&) const override { return {}; }
+};
+
 }  // namespace
+
+const CommandLineFiles& noFiles() {
+  static const NoFiles files;
+  return files;
+}
 
 std::span<const OptionInfo> commandLineOptions() { return kOptions; }
 
@@ -395,7 +375,7 @@ std::optional<unsigned long> parseWindowId(std::string_view text) {
   return static_cast<unsigned long>(value);
 }
 
-std::variant<Options, UsageError> parseCommandLine(int argc, const char* const* argv) {
+std::variant<Options, UsageError> parseCommandLine(int argc, const char* const* argv, const CommandLineFiles& files) {
   Options options;
   bool onlyTail = false;  // after a lone "--"
   bool tailStarted = false;
@@ -438,10 +418,10 @@ std::variant<Options, UsageError> parseCommandLine(int argc, const char* const* 
       }
       value = argv[++i];
     }
-    if (auto error = applyOption(*option, value, options)) return *error;
+    if (auto error = applyOption(*option, value, options, files)) return *error;
     if (option->id == OptionId::GifEvery) gifEveryGiven = true;
   }
-  if (auto error = checkCombination(options, gifEveryGiven)) return *error;
+  if (auto error = checkCombination(options, gifEveryGiven, files)) return *error;
   return options;
 }
 

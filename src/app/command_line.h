@@ -7,6 +7,7 @@
 #include <string_view>
 #include <variant>
 
+#include "app/command_line_files.h"
 #include "app/options.h"
 
 namespace boxel {
@@ -30,7 +31,7 @@ enum class OptionId {
   StartRow,
   Frames,
   Screenshot,
-  PictureSize,
+  ScreenshotSize,
   Gif,
   GifEvery,
   GifSize,
@@ -52,9 +53,9 @@ struct OptionInfo {
 
 std::span<const OptionInfo> commandLineOptions();
 
-// Reads the arguments (argv[0] is the program's name). `--keys @FILE` reads FILE (or, for
-// @-, standard input) here.
-std::variant<Options, UsageError> parseCommandLine(int argc, const char* const* argv);
+// Reads the arguments (argv[0] is the program's name). `--keys @FILE` has FILE (or, for @-,
+// standard input) read through `files`, which also tells whether two outputs are one file.
+std::variant<Options, UsageError> parseCommandLine(int argc, const char* const* argv, const CommandLineFiles& files);
 // Parses HH:MM:SS.CC.
 std::optional<TimeOfDay> parseTimeOfDay(const std::string& text);
 // Parses an X window id: decimal digits, or 0x and hexadecimal digits; 1 to 0xFFFFFFFF.

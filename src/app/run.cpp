@@ -10,6 +10,7 @@
 #include <unistd.h>
 
 #include "app/boxel_program.h"
+#include "app/title_screen.h"
 #include "base/errors.h"
 #include "base/output_file_error.h"
 #include "base/signals.h"
@@ -62,13 +63,28 @@ struct Ending {
   // be created as the program started.
   enum class Kind { Normal, Stopped, Fatal, OutputFailed, Refused };
   Kind kind = Kind::Normal;
-  int signal = 0;              // the stop signal, for Stopped
-  std::string message;         // for Fatal, OutputFailed and Refused: told once the display is given back
-  bool beforeDrawing = false;  // Normal: the run ended while the entry waited for a key
+  int signal = 0;                         // the stop signal, for Stopped
+  std::string message;                    // for Fatal, OutputFailed and Refused: told once the display is given back
+  TitleWait titleWait = TitleWait::Over;  // Normal: the title screen's wait the run ended in
 };
 
-constexpr char kNoKeyForTheTitle[] =
-    "boxel: the run ended on the title screen: no key came to start the drawing (--keys 0:x types one)\n";
+// What a headless run whose keys ran out on the title screen says, by the wait it ended in: with
+// /p the palette stripes take a key of their own before the title's last line takes another.
+const char* noKeyForTheTitle(TitleWait wait) {
+  switch (wait) {
+    case TitleWait::Prompt:
+      return "boxel: the run ended on the title screen: no key came to start the drawing (--keys 0:x types one)\n";
+    case TitleWait::Stripes:
+      return "boxel: the run ended on the palette stripes: no key came to leave them, nor one to start the drawing "
+             "(--keys 0:x,0:x types both)\n";
+    case TitleWait::PromptAfterStripes:
+      return "boxel: the run ended on the title screen: the palette stripes took the one key that came, and none "
+             "came to start the drawing (--keys 0:x,0:x types both)\n";
+    case TitleWait::NotYet:
+    case TitleWait::Over: break;
+  }
+  return nullptr;
+}
 
 std::string messageOf(const FatalError& error) {
   return "Illegal function call in " + error.operation + ": " + error.detail;
@@ -102,7 +118,7 @@ Ending runProgram(BoxelProgram& program, LateTones& tones, const Options& option
     return {};
   } catch (const RunEnded& ended) {
     if (ended.signal != 0) return {Ending::Kind::Stopped, ended.signal, {}};
-    return {Ending::Kind::Normal, 0, {}, !drawing};
+    return {Ending::Kind::Normal, 0, {}, drawing ? TitleWait::Over : program.titleWait()};
   } catch (const FatalError& error) {
     return {Ending::Kind::Fatal, 0, messageOf(error)};
   } catch (const OutputFileError& error) {  // a recording could not be created or written
@@ -247,8 +263,9 @@ int runBoxel(const Options& options, Host& host) {
   if (!ending.message.empty()) std::fprintf(stderr, "boxel: %s\n", ending.message.c_str());
   // A headless run gets keys from its script alone: one that ran out before the title had its
   // key ends normally, but most likely not as its user meant.
-  if (ending.kind == Ending::Kind::Normal && ending.beforeDrawing && options.headless)
-    std::fputs(kNoKeyForTheTitle, stderr);
+  if (const char* noKey = noKeyForTheTitle(ending.titleWait);
+      noKey != nullptr && ending.kind == Ending::Kind::Normal && options.headless)
+    std::fputs(noKey, stderr);
   if (ending.kind == Ending::Kind::Stopped) reraiseStopSignal(ending.signal);
   // A stop signal that came while the outputs were being written cut them short there: the
   // process ends by it all the same.

@@ -6,9 +6,10 @@
 
 namespace boxel {
 
-// Exit statuses of a run.
+// Exit statuses of the program.
 inline constexpr int kExitNormal = 0;
 inline constexpr int kExitOutputFailed = 1;
+inline constexpr int kExitUsage = 2;  // the command line (or the page's address) could not be read; no run
 inline constexpr int kExitFatal = 5;
 
 // Runs the program; returns its exit status. A stop signal ends the run cleanly, after which

@@ -6,7 +6,8 @@
 
 namespace boxel {
 
-void showTitleScreen(Console& console, PaletteTable& table, std::string_view rawTail) {
+void showTitleScreen(Console& console, PaletteTable& table, std::string_view rawTail, TitleWait& waiting) {
+  waiting = TitleWait::NotYet;
   for (std::string_view line : title::kInstructions) printLine(console, line);
   moveTextCursor(console, title::kNoticeRow, 1);
   for (std::string_view line : title::kNotice) printLine(console, line);
@@ -19,13 +20,19 @@ void showTitleScreen(Console& console, PaletteTable& table, std::string_view raw
   buildPaletteTable(table);
   loadPaletteTable(console, table);
 
-  if (commandTail(rawTail) == title::kPaletteOption) showPaletteTestPattern(console);
+  const bool stripes = commandTail(rawTail) == title::kPaletteOption;
+  if (stripes) {
+    waiting = TitleWait::Stripes;
+    showPaletteTestPattern(console);
+  }
 
   moveTextCursor(console, 1, 1, 0);
   moveTextCursor(console, title::kMessageRow, 1);
   printText(console, title::kWipe);
   printText(console, title::kPrompt);  // too long for the rest of row 23: lands on row 24
+  waiting = stripes ? TitleWait::PromptAfterStripes : TitleWait::Prompt;
   console.waitKey();
+  waiting = TitleWait::Over;
   console.clearScreen();
 }
 

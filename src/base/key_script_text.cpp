@@ -184,6 +184,12 @@ std::variant<Entry, std::string> parseEntry(std::string_view entry) {
 
 }  // namespace
 
+namespace {
+void (*keyScriptTurn)() = nullptr;
+}  // namespace
+
+void setKeyScriptTurn(void (*turn)()) { keyScriptTurn = turn; }
+
 std::variant<std::vector<ScriptedKey>, KeyScriptError> parseKeyScript(std::string_view text) {
   std::vector<ScriptedKey> keys;
   ExactSeconds previous;
@@ -199,6 +205,7 @@ std::variant<std::vector<ScriptedKey>, KeyScriptError> parseKeyScript(std::strin
 
     for (;;) {
       ++entryNumber;
+      if (keyScriptTurn != nullptr && entryNumber % kKeyScriptTurnEntries == 0) keyScriptTurn();
       const std::size_t comma = line.find(',');
       const std::string_view entryText = line.substr(0, comma);
       auto parsed = parseEntry(entryText);

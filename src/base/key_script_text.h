@@ -37,6 +37,12 @@ struct KeyScriptError {
 
 std::variant<std::vector<ScriptedKey>, KeyScriptError> parseKeyScript(std::string_view text);
 
+// Reading the longest script takes seconds where the program shares its thread with everything
+// else (the browser page): when set, `turn` is called after every kKeyScriptTurnEntries entries
+// so that such a host can let the rest run meanwhile. It changes nothing in what is read.
+inline constexpr int kKeyScriptTurnEntries = 1 << 16;
+void setKeyScriptTurn(void (*turn)());
+
 // The script that types `keys`, one entry per line, each line ended: parsing it gives back
 // exactly the same keys at the same clocks (for any clock), provided their clocks never go back.
 std::string formatKeyScript(const std::vector<ScriptedKey>& keys);

@@ -42,6 +42,13 @@ void installStopSignals() {
   }
 }
 
+void failWritesInsteadOfSignals() {
+  struct sigaction ignore {};
+  ignore.sa_handler = SIG_IGN;
+  sigemptyset(&ignore.sa_mask);
+  for (int signal : {SIGPIPE, SIGXFSZ}) sigaction(signal, &ignore, nullptr);
+}
+
 int stopSignal() { return pendingSignal; }
 
 int stopSignalWakeFd() { return wakeRead; }

@@ -12,6 +12,10 @@ int stopSignal();
 // A descriptor that becomes readable when a stop signal arrives (and stays so), for a wait on
 // descriptors that a signal does not end by itself; -1 before installStopSignals.
 int stopSignalWakeFd();
+// A write into a pipe nobody reads any more (SIGPIPE) or beyond the file-size limit (SIGXFSZ)
+// fails with its error (EPIPE, EFBIG) instead of ending the process, so that it is an output
+// that could not be written like any other: named, and the other outputs kept.
+void failWritesInsteadOfSignals();
 // Ends the process the way the signal would have, once the display and terminal are restored.
 [[noreturn]] void reraiseStopSignal(int signal);
 

@@ -1,9 +1,12 @@
 #pragma once
-// What changed on the screen since the display last showed it: a few rectangles of screen
-// pixels, or the whole screen. Kept in a fixed record, so that recording a change never
-// allocates: when there are more rectangles than it holds, the new one joins the rectangle
-// it enlarges least, and once several rectangles cover half the screen the record simply
-// says "everything".
+// What changed on the screen since the display last showed it: rectangles of screen pixels at
+// the grain they were drawn (each edge of an outline, each run of text cells), or the whole
+// screen. A rectangle is joined with another only when that adds no pixel (one inside the
+// other, or a line continued edge to edge), so that presenters scale and send the changed
+// pixels and not the boxes around them. Kept in a fixed record, so that recording a change
+// never allocates: when there are more rectangles than it holds, the new one joins the
+// rectangle it enlarges least, and once several rectangles cover half the screen the record
+// simply says "everything".
 
 #include <array>
 #include <span>
@@ -21,7 +24,8 @@ PixelRect changedRect(const ScreenPixels& before, const ScreenPixels& now);
 
 class Damage {
  public:
-  static constexpr int kCapacity = 32;
+  // Room for the outlines of a few passes between two presents (sixteen edges a pass).
+  static constexpr int kCapacity = 64;
 
   // Records a change of the pixels in `rect`, which lies on the screen. An empty one is no change.
   void add(const PixelRect& rect);

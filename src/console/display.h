@@ -39,6 +39,9 @@ class Display {
   // A frame of the drawing begins (a pass of the frame loop): displays that show the drawing's
   // frame rate (--fps) count them.
   virtual void frameBegins() {}
+  // The program waits for a key and begins no frame until one comes (the title, an Enter
+  // pause): displays that show the frame rate (--fps) show the drawing stopped.
+  virtual void keyWaitBegins() {}
   // Where the console records the rectangles each change of the screen touches, so that a
   // present sends only those; the display empties it as it presents. Null: the display looks
   // at whole screens, and nothing is recorded. A display that wraps another passes its record

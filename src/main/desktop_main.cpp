@@ -13,14 +13,13 @@
 #include "app/usage_text.h"
 #include "base/signals.h"
 #include "host/desktop/system_host.h"
+#include "host/files/local_files.h"
 
 namespace {
 
-constexpr int kExitUsage = 2;
-
 int usageError(const boxel::UsageError& error) {
   std::fprintf(stderr, "boxel: %s\n", error.message.c_str());
-  return kExitUsage;
+  return boxel::kExitUsage;
 }
 
 // Standard output after --help or --version: text that never arrived (a full disk, a closed
@@ -36,7 +35,8 @@ int finishStandardOutput() {
 
 int runMain(int argc, char** argv) {
   using namespace boxel;
-  auto parsed = parseCommandLine(argc, argv);
+  const LocalFiles files;
+  auto parsed = parseCommandLine(argc, argv, files);
   if (const auto* error = std::get_if<UsageError>(&parsed)) return usageError(*error);
   Options& options = std::get<Options>(parsed);
   if (options.help) {
@@ -49,6 +49,7 @@ int runMain(int argc, char** argv) {
   }
   if (auto error = applyScreensaverMode(options, std::getenv(kScreensaverWindowVariable))) return usageError(*error);
   installStopSignals();
+  failWritesInsteadOfSignals();
   SystemHost host(options);
   return runBoxel(options, host);
 }

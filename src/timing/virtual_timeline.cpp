@@ -27,11 +27,12 @@ VirtualTimeline::VirtualTimeline(RunClock& clock, KeyQueue& keys, KeyScript& scr
 void VirtualTimeline::scheduleAttention() {
   Clocks next = clock_.now + kSignalCheckInterval;
   if (!script_.exhausted()) next = std::min(next, script_.nextMoment());
-  clock_.attentionAt = next;
+  clock_.attentionAt = std::min(next, limitMoment());
 }
 
 void VirtualTimeline::attend() {
   endIfSignalled();
+  endAtLimit(clock_.now);
   script_.feedUpTo(clock_.now, entry_);
   scheduleAttention();
 }
@@ -42,7 +43,8 @@ void VirtualTimeline::awaitKey() {
   if (keys_.empty()) {
     // Nothing typed and nothing to come: the run is over.
     if (script_.exhausted()) throw RunEnded{};
-    clock_.now = std::max(clock_.now, script_.nextMoment());
+    clock_.now = std::max(clock_.now, std::min(script_.nextMoment(), limitMoment()));
+    endAtLimit(clock_.now);
     script_.feedUpTo(clock_.now, entry_);
   }
   scheduleAttention();
@@ -50,7 +52,8 @@ void VirtualTimeline::awaitKey() {
 
 void VirtualTimeline::passUntil(Clocks moment) {
   endIfSignalled();
-  clock_.now = std::max(clock_.now, moment);
+  clock_.now = std::max(clock_.now, std::min(moment, limitMoment()));
+  endAtLimit(clock_.now);
   // Keys that came due during the wait are found by the next poll.
   scheduleAttention();
 }

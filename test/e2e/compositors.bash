@@ -32,17 +32,19 @@ compositor_user_command() {
   return 0
 }
 
-# wait_for_socket DIR TENTHS [NAME]: waits for the Wayland socket NAME (default: the first
-# wayland-N) in DIR; prints its name.
+# wait_for_socket DIR TENTHS [NAME]: waits up to TENTHS tenths of a second for the Wayland
+# socket NAME (default: the first wayland-N) in DIR; prints its name.
 wait_for_socket() {
-  local dir=$1 tenths=$2 name=${3:-wayland-*} i socket
-  for ((i = 0; i < tenths; i++)); do
+  local dir=$1 tenths=$2 name=${3:-wayland-*}
+  socket_in() {
+    local socket
     for socket in "$dir"/$name; do
-      [[ -S $socket ]] && { basename "$socket"; return 0; }
+      [[ -S $socket ]] && { found_socket=$(basename "$socket"); return 0; }
     done
-    sleep 0.1
-  done
-  return 1
+    return 1
+  }
+  found_socket=
+  wait_until -t "$((tenths / 10)).$((tenths % 10))" socket_in && echo "$found_socket"
 }
 
 # compositor_started NAME DIR PID LOG [SOCKET]: waits up to 30 s for the compositor's socket (named
@@ -67,7 +69,7 @@ compositor_started() {
 # gaps or titles: a window of sway's fills the output but for a 1-pixel border.
 sway_pid=
 start_sway() {
-  local width=$1 height=$2 scale=${3:-1} dir i
+  local width=$1 height=$2 scale=${3:-1} dir
   need_tools sway swaymsg setpriv
   dir=$(compositor_runtime sway-runtime)
   compositor_user_command
@@ -83,12 +85,11 @@ CONFIG
   sway_pid=$!
   started_pids+=("$sway_pid")
   compositor_started sway "$dir" "$sway_pid" "$work/sway.log"
-  for ((i = 0; i < 300; i++)); do
+  sway_answers() {
     for SWAYSOCK in "$dir"/sway-ipc.*.sock; do :; done
-    [[ -S $SWAYSOCK ]] && swaymsg -s "$SWAYSOCK" -t get_outputs >/dev/null 2>&1 && break
-    sleep 0.1
-  done
-  [[ -S $SWAYSOCK ]] || { echo "FAIL: sway's IPC did not answer: $(tail -n 5 "$work/sway.log")"; exit 1; }
+    [[ -S $SWAYSOCK ]] && swaymsg -s "$SWAYSOCK" -t get_outputs >/dev/null 2>&1
+  }
+  wait_until sway_answers || { echo "FAIL: sway's IPC did not answer: $(tail -n 5 "$work/sway.log")"; exit 1; }
   export SWAYSOCK
 }
 

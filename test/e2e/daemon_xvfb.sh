@@ -2,11 +2,11 @@
 # Boxel under the real screensaver daemon (xscreensaver) on a virtual X server. The daemon runs
 # as an ordinary user, as it refuses to run as root: run as root, the script makes a system user
 # for the run and removes it afterwards. That user's ~/.xscreensaver (in the scratch directory)
-# is made by the README's own setup line, taken from the README ("Use it as your screensaver"),
+# is made by the setup line of the screensaver page (docs/screensaver.md), taken from the page,
 # so that the steps a user follows are the steps tested. Checked: `xscreensaver-command
 # -activate` makes the daemon start Boxel and no other screensaver, and one second later the
 # screen shows the drawing (many colours with red or green, and moving), not the title's text in
-# blues; `-deactivate` ends Boxel, leaving no process of it; after the README's removal line the
+# blues; `-deactivate` ends Boxel, leaving no process of it; after the page's removal line the
 # daemon runs no Boxel any more.
 #
 # Usage: bash daemon_xvfb.sh path/to/boxel
@@ -26,13 +26,14 @@ source "$here/e2e_lib.bash"
 e2e_setup
 need_tools xscreensaver xscreensaver-command cc setpriv pgrep ps awk grep sed
 
-# The README's lines for ~/.xscreensaver: the one that makes it, and the one that takes Boxel out.
-readme=$here/../../README.md
-readme_lines=$(sed -n '/^## Use it as your screensaver/,/^## /p' "$readme" | sed -n 's/^    //p')
+# The screensaver page's lines for ~/.xscreensaver: the one that makes it, and the one that takes
+# Boxel out.
+readme=$here/../../docs/screensaver.md
+readme_lines=$(sed -n 's/^    //p' "$readme")
 setup_line=$(grep -F '> ~/.xscreensaver' <<<"$readme_lines")
 removal_line=$(grep -E '^sed .*~/\.xscreensaver$' <<<"$readme_lines")
 if [[ $(wc -l <<<"$setup_line") -ne 1 || -z $setup_line || $(wc -l <<<"$removal_line") -ne 1 || -z $removal_line ]]; then
-  echo "FAIL: the README's screensaver section has no single line that makes ~/.xscreensaver and one that takes Boxel out"
+  echo "FAIL: docs/screensaver.md has no single line that makes ~/.xscreensaver and one that takes Boxel out"
   exit 1
 fi
 
@@ -98,7 +99,7 @@ else
   command=$work/bin/boxel
   path=/usr/bin:/bin
 fi
-# Runs a line of the README as the daemon's user would type it, in a shell of that user.
+# Runs a line of the page as the daemon's user would type it, in a shell of that user.
 as_user=()
 [[ -n $made_user ]] && as_user=("$(command -v setpriv)" --reuid "$made_user" --regid "$made_user" --clear-groups)
 run_as_user() {
@@ -106,13 +107,13 @@ run_as_user() {
 }
 [[ -n $made_user ]] && chown -R "$made_user:" "$work/home"
 # A build's Boxel is named by its path (an installed package's link would be found first by
-# the bare name); the installed one runs by its bare name, exactly as the README has it.
+# the bare name); the installed one runs by its bare name, exactly as the page has it.
 line=$setup_line
 [[ $BOXEL == --installed ]] || line=${setup_line//boxel --root/$command --root}
-made=$(run_as_user "$line") || { echo "FAIL: the README's setup line failed: $made"; exit 1; }
-# The test's own settings, after the README's: no waiting, locking or fading.
+made=$(run_as_user "$line") || { echo "FAIL: the page's setup line failed: $made"; exit 1; }
+# The test's own settings, after the page's: no waiting, locking or fading.
 printf 'timeout:\t0:30:00\nlock:\t\tFalse\nfade:\t\tFalse\nunfade:\t\tFalse\nsplash:\t\tFalse\n' >>"$work/home/.xscreensaver"
-echo "~/.xscreensaver by the README: $line"
+echo "~/.xscreensaver by the page: $line"
 
 helper=$work/make_window
 if ! cc -O1 -o "$helper" "$here/helpers/make_window.c" -lX11 2>"$work/cc.log"; then
@@ -194,10 +195,10 @@ if [[ -n $boxel_pid ]]; then
 fi
 [[ -z $(boxel_pids) ]] || fail "another Boxel runs after -deactivate: $(boxel_pids)"
 
-# --- The README's removal: the daemon shows Boxel no more -----------------------------------------
+# --- The page's removal: the daemon shows Boxel no more ---------------------------------------------
 # The screensavers the daemon started since line $1 of its log, but for its visual probe.
 started_since() { tail -n +"$1" "$work/daemon.log" | grep -o 'forked "[^"]*"' | grep -v xscreensaver-gl-visual; }
-removed=$(run_as_user "$removal_line") || fail "the README's removal line failed: $removed"
+removed=$(run_as_user "$removal_line") || fail "the page's removal line failed: $removed"
 grep -q boxel "$work/home/.xscreensaver" && fail "~/.xscreensaver still names Boxel: $(grep boxel "$work/home/.xscreensaver")"
 log_lines=$(($(wc -l <"$work/daemon.log") + 1))
 xscreensaver-command -activate >/dev/null 2>&1 || fail "xscreensaver-command -activate failed after the removal"
@@ -210,10 +211,10 @@ after=$(started_since "$log_lines")
 if [[ -z $after ]]; then
   fail "after the removal the daemon started no screensaver on -activate"
 else
-  grep -q boxel <<<"$after" && fail "after the README's removal the daemon still runs Boxel: $after"
-  echo "after the README's removal the daemon runs: $after"
+  grep -q boxel <<<"$after" && fail "after the page's removal the daemon still runs Boxel: $after"
+  echo "after the page's removal the daemon runs: $after"
 fi
-[[ -z $(boxel_pids) ]] || fail "a Boxel runs after the README's removal: $(boxel_pids)"
+[[ -z $(boxel_pids) ]] || fail "a Boxel runs after the page's removal: $(boxel_pids)"
 xscreensaver-command -deactivate >/dev/null 2>&1
 
-finish "set up by the README, the daemon runs Boxel ($command --root) alone, which draws at once and ends on -deactivate; removed by the README, it runs Boxel no more"
+finish "set up by the page, the daemon runs Boxel ($command --root) alone, which draws at once and ends on -deactivate; removed by the page, it runs Boxel no more"

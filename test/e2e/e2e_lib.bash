@@ -8,6 +8,9 @@
 # ended by the EXIT trap.
 
 e2e_helpers=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)/helpers
+# The display servers (and wait_until), shared with the benchmarks.
+# shellcheck source=display_servers.bash
+source "$(dirname "${BASH_SOURCE[0]}")/display_servers.bash"
 
 failures=0
 fail() {
@@ -40,7 +43,10 @@ cleanup() {
   local pid
   for pid in "${started_pids[@]}"; do kill -KILL "$pid" 2>/dev/null; done
   [[ -n $tmux_socket ]] && tmux -L "$tmux_socket" kill-server >/dev/null 2>&1
-  [[ -n $xvfb_pid ]] && kill "$xvfb_pid" 2>/dev/null
+  # Only servers still running as this shell's jobs: the number of one that ended may be
+  # someone else's process by now.
+  local running=" $(jobs -p | tr '\n' ' ') "
+  for pid in "${server_pids[@]}"; do [[ $running == *" $pid "* ]] && kill "$pid" 2>/dev/null; done
   wait 2>/dev/null
   [[ -n $work ]] && rm -rf "$work"
 }
@@ -48,6 +54,7 @@ cleanup() {
 # Makes the scratch directory $work and arranges for the clean-up at exit.
 e2e_setup() {
   work=$(mktemp -d)
+  server_dir=$work
   trap cleanup EXIT
 }
 
@@ -66,75 +73,76 @@ need_boxel() {
   fi
 }
 
-# start_xvfb [WxH]: starts a private X server of WxH pixels (default 1280x1024; Xvfb picks a
-# free display number itself and reports it once it is ready) and exports DISPLAY for it. SDL is
-# told to use X and no sound card. Scripts that drive windows with xdotool ask for it themselves.
+# seconds_since START: the seconds since START, an $EPOCHREALTIME reading.
+seconds_since() {
+  awk -v start="$1" -v now="$EPOCHREALTIME" 'BEGIN { printf "%.4f\n", now - start }'
+}
+
+# sleep_since START SECONDS: sleeps until SECONDS after START (an $EPOCHREALTIME reading); at
+# once when that has passed.
+sleep_since() {
+  sleep "$(awk -v start="$1" -v seconds="$2" -v now="$EPOCHREALTIME" \
+    'BEGIN { left = start + seconds - now; printf "%.4f\n", (left > 0 ? left : 0) }')"
+}
+
+# ended PID: process PID has ended (a child of this shell: bash reaps it as it ends).
+ended() {
+  ! kill -0 "$1" 2>/dev/null
+}
+
+# expect_signal_end PID SIGNAL WHAT [ERRFILE]: sends SIGNAL to process PID (a child of this
+# shell) and checks that the process ends by it: status 128 + the signal's number, within the
+# deadline of wait_until. WHAT names the case in the messages, ERRFILE (default $work/err) is
+# the process's standard error. True when it ended as it should.
+expect_signal_end() {
+  local pid=$1 signal=${2#SIG} what=$3 errors=${4:-$work/err} status
+  if ! kill -s "$signal" "$pid" 2>/dev/null; then
+    fail "$what: the run was over before SIG$signal"
+    wait "$pid"
+    return 1
+  fi
+  if ! wait_until ended "$pid"; then
+    fail "$what: still running 30 s after SIG$signal"
+    kill -KILL "$pid" 2>/dev/null
+    wait "$pid"
+    return 1
+  fi
+  wait "$pid"
+  status=$?
+  if [[ $status != $((128 + $(kill -l "$signal"))) ]]; then
+    fail "$what: status $status after SIG$signal, expected $((128 + $(kill -l "$signal"))): $(tr '\n' '|' <"$errors" 2>/dev/null)"
+    return 1
+  fi
+}
+
+# start_xvfb [WxH]: starts a private X server of WxH pixels (default 1280x1024) and exports
+# DISPLAY for it. SDL is told to use X and no sound card. Scripts that drive windows with
+# xdotool ask for it themselves.
 start_xvfb() {
   need_tools Xvfb
-  rm -f "$work/display"
-  Xvfb -displayfd 9 -screen 0 "${1:-1280x1024}x24" -nolisten tcp 9>"$work/display" 2>"$work/xvfb.log" &
-  xvfb_pid=$!
-  local tenths
-  for ((tenths = 0; tenths < 100; tenths++)); do
-    [[ -s $work/display ]] && break
-    sleep 0.1
-  done
-  if [[ ! -s $work/display ]]; then
-    echo "FAIL: Xvfb did not start: $(cat "$work/xvfb.log")"
-    exit 1
-  fi
-  DISPLAY=":$(head -n 1 "$work/display")"
-  export DISPLAY
+  xvfb_start "${1:-1280x1024}" || { echo "FAIL: $server_error"; exit 1; }
+  export DISPLAY=$xvfb_display
   unset WAYLAND_DISPLAY SDL_VIDEODRIVER
   export SDL_AUDIODRIVER=${SDL_AUDIODRIVER:-dummy}
 }
 
-# start_weston SCALE WIDTH HEIGHT: starts Weston, a Wayland compositor, on a private X server
-# of WIDTH x HEIGHT pixels, which its X11 backend fills with its one output at desktop scale
-# SCALE (drawn on the processor); its shell shows a plain background and no panel. Exports
+# start_weston SCALE WIDTH HEIGHT: starts Weston on a private X server of WIDTH x HEIGHT pixels,
+# which its one output fills at desktop scale SCALE (display_servers.bash says more). Exports
 # WAYLAND_DISPLAY and a private XDG_RUNTIME_DIR and unsets DISPLAY, so that a program started
 # now finds only Wayland; weston_x names the X server (for xwd, and xdotool, whose keys reach
 # the focused Wayland window through Weston's keyboard). A Weston started before is ended.
 weston_pid=
 weston_x=
 start_weston() {
-  local scale=$1 width=$2 height=$3 tenths
+  local scale=$1 width=$2 height=$3
   stop_weston
   need_tools weston xwininfo xwd xdotool python3
   start_xvfb "${width}x${height}"
   weston_x=$DISPLAY
-  mkdir -p "$work/runtime"
-  chmod 700 "$work/runtime"
-  printf '[core]\nidle-time=0\n[shell]\nbackground-color=0xff203040\npanel-position=none\n' >"$work/weston.ini"
-  local socket=boxel-e2e-$$
-  DISPLAY=$weston_x XDG_RUNTIME_DIR=$work/runtime weston --backend=x11-backend.so --use-pixman \
-    --socket="$socket" --width=$((width / scale)) --height=$((height / scale)) --scale="$scale" \
-    --config="$work/weston.ini" >"$work/weston.log" 2>&1 &
-  weston_pid=$!
-  started_pids+=("$weston_pid")
-  for ((tenths = 0; tenths < 150; tenths++)); do
-    [[ -S $work/runtime/$socket ]] && DISPLAY=$weston_x xwininfo -root -children 2>/dev/null | grep -q Weston && break
-    sleep 0.1
-  done
-  if ! [[ -S $work/runtime/$socket ]]; then
-    echo "FAIL: weston did not start: $(tail -n 5 "$work/weston.log")"
-    exit 1
-  fi
-  # The shell's own client draws the background and tells the shell the output's layout; until
-  # it has, a full-screen window may be given the wrong size. Wait for the background's colour.
-  for ((tenths = 0; tenths < 150; tenths++)); do
-    xwd -silent -display "$weston_x" -root | python3 -c '
-import struct, sys
-data = sys.stdin.buffer.read()
-f = struct.unpack(">25I", data[:100])
-end = f[0] + 12 * f[19] + (f[5] - 1) * f[12] + (f[4] - 1) * 4
-sys.exit(0 if data[end:end + 3] == bytes((0x40, 0x30, 0x20)) else 1)' && break
-    sleep 0.1
-  done
-  ((tenths < 150)) || { echo "FAIL: weston's shell drew no background: $(tail -n 5 "$work/weston.log")"; exit 1; }
+  weston_start "$weston_x" "$width" "$height" "$scale" || { echo "FAIL: $server_error"; exit 1; }
   # Keep Weston's pointer in a corner, out of the pictures.
   DISPLAY=$weston_x xdotool mousemove 0 0
-  export WAYLAND_DISPLAY=$socket XDG_RUNTIME_DIR=$work/runtime
+  export WAYLAND_DISPLAY=$weston_socket XDG_RUNTIME_DIR=$weston_runtime
   unset DISPLAY SDL_VIDEODRIVER
   export SDL_AUDIODRIVER=${SDL_AUDIODRIVER:-dummy}
 }
@@ -144,6 +152,12 @@ stop_weston() {
   [[ -n $xvfb_pid ]] && kill "$xvfb_pid" 2>/dev/null && wait "$xvfb_pid" 2>/dev/null
   weston_pid= xvfb_pid=
   return 0
+}
+
+# start_openbox: the window manager openbox on the X server of $DISPLAY, up and announced.
+start_openbox() {
+  need_tools openbox xprop
+  openbox_start "$DISPLAY" || { echo "FAIL: $server_error"; exit 1; }
 }
 
 # The id of the visible Boxel window, waiting up to 20 s for it; empty when none appeared.
@@ -171,28 +185,18 @@ press_keys() {
   python3 "$e2e_helpers/xtest_keys.py" "$1" "$2" "$3"
 }
 
-# Waits up to $2 tenths of a second for process $1 to end; true if it did.
-ended_within() {
-  local pid=$1 tenths=$2 i
-  for ((i = 0; i < tenths; i++)); do
-    kill -0 "$pid" 2>/dev/null || return 0
-    sleep 0.1
-  done
-  ! kill -0 "$pid" 2>/dev/null
-}
-
-# expect_status_0 PID TENTHS AFTER: waits up to TENTHS tenths of a second for process PID
-# (started by this shell, its standard error in $work/err) to end and checks that its status
-# is 0; AFTER names what it should have ended after, for the messages. True if it ended.
+# expect_status_0 PID AFTER: waits for process PID (started by this shell, its standard error
+# in $work/err) to end, within the deadline of wait_until, and checks that its status is 0;
+# AFTER names what it should have ended after, for the messages. True if it ended.
 expect_status_0() {
-  local pid=$1 tenths=$2 after=$3 status
-  if ended_within "$pid" "$tenths"; then
+  local pid=$1 after=$2 status
+  if wait_until ended "$pid"; then
     wait "$pid"
     status=$?
     [[ $status == 0 ]] || fail "exit status $status after $after, expected 0: $(cat "$work/err")"
     return 0
   fi
-  fail "still running $((tenths / 10)) s after $after"
+  fail "still running 30 s after $after"
   return 1
 }
 
@@ -231,25 +235,16 @@ INNER
   tmux -L "$tmux_socket" -f /dev/null new-session -d -x 80 -y 25 -s "$name" \
     "env ${environment[*]@Q} bash $(printf '%q' "$work/$name.sh")" ||
     { fail "$name: tmux did not start"; return 1; }
-  local tenths
-  for ((tenths = 0; tenths < 100; tenths++)); do
-    [[ -s $work/$name.pid ]] && break
-    sleep 0.1
-  done
-  [[ -s $work/$name.pid ]] || { fail "$name: the command did not start"; return 1; }
+  wait_until test -s "$work/$name.pid" || { fail "$name: the command did not start"; return 1; }
 }
 
 pane_pid() { cat "$work/$1.pid"; }
 
-# pane_wait NAME TENTHS: waits for the command to end; prints its status, or nothing when
-# it did not end in time.
+# pane_wait NAME: waits for the command to end (within the deadline of wait_until); prints its
+# status, or nothing when it did not end.
 pane_wait() {
-  local name=$1 tenths=$2 i
-  for ((i = 0; i < tenths; i++)); do
-    [[ -s $work/$name.status ]] && break
-    sleep 0.1
-  done
-  [[ -s $work/$name.status ]] && cat "$work/$name.status"
+  local name=$1
+  wait_until test -s "$work/$name.status" && cat "$work/$name.status"
 }
 
 # pane_terminal_intact NAME: the terminal's settings after the run are those before it.
@@ -269,37 +264,7 @@ pane_stderr() { cat "$work/$1.err"; }
 # filled in, and prints one line per stretch of sound: "START_SECONDS LENGTH_SECONDS HERTZ",
 # the pitch from the zero crossings. Stretches closer than 2 ms are one.
 wav_tones() {
-  python3 - "$1" <<'PY'
-import struct, sys
-
-data = open(sys.argv[1], "rb").read()
-if len(data) < 44:
-    sys.exit("wav_tones: %d bytes is no WAV file" % len(data))
-riff, riff_size, wave, fmt, fmt_size, pcm, channels, rate, _, align, bits, chunk, size = \
-    struct.unpack("<4sI4s4sIHHIIHH4sI", data[:44])
-expected = (b"RIFF", len(data) - 8, b"WAVE", b"fmt ", 16, 1, 1, 48000, 2, 16, b"data", len(data) - 44)
-if (riff, riff_size, wave, fmt, fmt_size, pcm, channels, rate, align, bits, chunk, size) != expected:
-    sys.exit("wav_tones: bad header %r" % ((riff, riff_size, wave, fmt, fmt_size, pcm, channels, rate, align, bits, chunk, size),))
-samples = struct.unpack("<%dh" % (size // 2), data[44:44 + size - size % 2])
-loud = [abs(s) > 2000 for s in samples]
-stretches, i, n = [], 0, len(samples)
-while i < n:
-    if not loud[i]:
-        i += 1
-        continue
-    start = i
-    quiet = 0
-    while i < n and quiet < 96:
-        quiet = 0 if loud[i] else quiet + 1
-        i += 1
-    end = i - quiet
-    crossings = sum(1 for k in range(start + 1, end) if (samples[k - 1] < 0) != (samples[k] < 0))
-    stretches.append((start, end, crossings))
-for start, end, crossings in stretches:
-    seconds = (end - start) / 48000
-    print("%.4f %.4f %.0f" % (start / 48000, seconds, crossings / 2 / seconds if seconds else 0))
-print("total %.4f" % (n / 48000))
-PY
+  python3 "$e2e_helpers/wav_file.py" tones "$1"
 }
 
 # The Wayland compositors of the big desktops (sway; mutter and kwin nested in Xvfb).

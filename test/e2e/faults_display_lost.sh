@@ -23,10 +23,11 @@ start_recorded() {
   sleep 1
 }
 
-# wait_status: sets status to the run's exit status, or empty when it is still running 10 s on.
+# wait_status: sets status to the run's exit status, or empty when it is still running at the
+# deadline of wait_until.
 wait_status() {
   status=
-  if ended_within "$pid" 100; then
+  if wait_until ended "$pid"; then
     wait "$pid"
     status=$?
   else

@@ -7,7 +7,7 @@
 #     naming both options; /dev/null takes any number;
 #   - --help and --version into a full device fail with a message;
 #   - a pause that moves a recorded run's clock by days: beyond what a WAV file can hold it
-#     ends at once with the message, within it the file is complete; silence streamed into a
+#     ends at once with the message (a tone after it or not), within it the file is complete; silence streamed into a
 #     pipe stops at SIGTERM, as does a headless run slowed down by a large GIF;
 #   - a recording that fills its disk ends a run that would otherwise draw for ever;
 #   - a stop signal writes every output, the screenshot included, and a run killed outright
@@ -99,6 +99,14 @@ run_limited 60 --headless --keys 0:x,1:Enter,100000:s --frames 300 --wav "$work/
 [[ $status == 1 && $err == "boxel: cannot write $work/long/x.wav: "*"|" ]] ||
   fail "a pause of 100000 s: status $status, expected 1 naming the file: $err"
 [[ -z $(ls -A "$work/long") ]] || fail "a pause of 100000 s left files: $(ls -A "$work/long")"
+# The same pause resumed without a tone, and no end: the run ends where the recording would
+# pass the limit, though nothing is played then; the other outputs are written.
+run_limited 60 --headless --keys 0:x,1:Enter,100000:x --wav "$work/long/x.wav" --screenshot "$work/long-shot.png" </dev/null
+[[ $status == 1 && $err == "boxel: cannot write $work/long/x.wav: "*"4 GiB"*"|" ]] ||
+  fail "a pause of 100000 s with no tone after it: status $status, expected 1 naming the file: $err"
+[[ -z $(ls -A "$work/long") && -s $work/long-shot.png ]] ||
+  fail "a pause of 100000 s with no tone after it: the WAV left $(ls -A "$work/long"), or no screenshot"
+rm -f "$work/long-shot.png"
 # Within the limit the recording is whole: its samples reach the end of the run.
 run_limited 60 --headless --keys 0:x,1:Enter,20000:s --frames 300 --wav "$work/long/x.wav" </dev/null
 [[ $status == 0 ]] || fail "a pause of 20000 s: status $status: $err"
@@ -129,29 +137,14 @@ reader=$!
 "$BOXEL" --headless --keys 0:x,1:Enter,100000000:s --frames 300 --wav "$work/pipe" 2>"$work/stderr" &
 pid=$!
 sleep 1
-if ! kill -TERM "$pid" 2>/dev/null; then
-  fail "silence into a pipe: the run was over before the signal"
-elif ! ended_within "$pid" 20; then
-  fail "silence into a pipe: still running 2 s after SIGTERM"
-  kill -KILL "$pid"
-fi
-wait "$pid"
-status=$?
-[[ $status == 143 ]] || fail "silence into a pipe: status $status after SIGTERM: $(tr '\n' '|' <"$work/stderr")"
+expect_signal_end "$pid" TERM "silence into a pipe" "$work/stderr"
 wait "$reader"
 
 # A headless run slowed down by its outputs (a large GIF) still looks for stop signals often.
 "$BOXEL" --headless --keys 0:x --gif "$work/big.gif" --gif-size 4096x3072 </dev/null >/dev/null 2>"$work/stderr" &
 pid=$!
 sleep 1.5
-kill -TERM "$pid"
-if ! ended_within "$pid" 30; then
-  fail "a large GIF: still running 3 s after SIGTERM"
-  kill -KILL "$pid"
-fi
-wait "$pid"
-status=$?
-[[ $status == 143 ]] || fail "a large GIF: status $status after SIGTERM: $(tr '\n' '|' <"$work/stderr")"
+expect_signal_end "$pid" TERM "a large GIF" "$work/stderr"
 rm -f "$work/big.gif"
 
 # A recording that fills its disk ends the run at once, though the run has no end of its own.

@@ -37,7 +37,7 @@ for entry in "${cases[@]}"; do
   options=()
   [[ -n $option ]] && options=("$option")
   DISPLAY=$display pane_start "$name" "$BOXEL" "${options[@]}" --keys 0:x,1:Esc || continue
-  status=$(pane_wait "$name" 200)
+  status=$(pane_wait "$name")
   if [[ -z $status ]]; then
     fail "$name: still running after 20 s"
     continue

@@ -31,12 +31,12 @@ SDL_AUDIODRIVER=alsa ALSA_CONFIG_PATH="$work/no-devices.conf" "$BOXEL" --window 
   </dev/null >"$work/out" 2>"$work/err" &
 pid=$!
 started_pids+=("$pid")
-expect_status_0 "$pid" 200 "Escape (ALSA without a device)" && stderr_is_notice "ALSA without a device"
+expect_status_0 "$pid" "Escape (ALSA without a device)" && stderr_is_notice "ALSA without a device"
 SDL_AUDIODRIVER=alsa ALSA_CONFIG_PATH="$work/no-devices.conf" "$BOXEL" --window --scale 1 --mute --keys 0:x,0.3:Esc \
   </dev/null >"$work/out" 2>"$work/err" &
 pid=$!
 started_pids+=("$pid")
-if expect_status_0 "$pid" 200 "Escape (muted)"; then
+if expect_status_0 "$pid" "Escape (muted)"; then
   [[ -s $work/err ]] && fail "--mute still prints: $(cat "$work/err")" || echo "ok: --mute prints nothing"
 fi
 
@@ -46,7 +46,7 @@ SDL_AUDIODRIVER=no-such-driver "$BOXEL" --window --scale 1 --keys 0:x,0.5:S,1:F,
   </dev/null >"$work/out" 2>"$work/err" &
 pid=$!
 started_pids+=("$pid")
-expect_status_0 "$pid" 200 start && stderr_is_notice "no such sound driver"
+expect_status_0 "$pid" start && stderr_is_notice "no such sound driver"
 
 # Each tone: "START LENGTH HERTZ" from the recording. A key typed at T is taken by the next poll
 # and acted on at the start of the next pass; the tone engine's first step follows 2048 clocks

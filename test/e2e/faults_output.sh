@@ -82,4 +82,33 @@ status=$?
 [[ $status == 143 ]] || fail "screenshot and SIGTERM: exit status $status, expected 143"
 [[ $(ls -A "$work/stopped") == shot.png ]] || fail "screenshot and SIGTERM: the directory holds: $(ls -A "$work/stopped")"
 
+# A pipe whose reader has gone (SIGPIPE) and a file grown past the file-size limit (SIGXFSZ)
+# are outputs that cannot be written like any other: status 1, one line naming the file, the
+# other outputs written, nothing else left in their directory. The run draws for ever, so the
+# recording goes on until its write fails.
+# case | limit of the file size (KiB, or none) | the failing output | the others
+write_signal_cases=(
+  "SIGPIPE|none|--gif /dev/stdout|--wav w.wav --screenshot s.png --record-keys k.keys"
+  "SIGXFSZ|1000|--gif g.gif|--screenshot s.png --record-keys k.keys"
+)
+for entry in "${write_signal_cases[@]}"; do
+  IFS='|' read -r name limit failing others <<<"$entry"
+  dir="$work/$name"
+  mkdir "$dir"
+  # shellcheck disable=SC2086  # the options are words
+  (cd "$dir" && [[ $limit == none ]] || ulimit -f "$limit"
+    cd "$dir" && exec timeout -s KILL 60 "$BOXEL" --headless --keys 0:x,0:S $failing $others 2>"$work/stderr") |
+    head -c 100 >/dev/null
+  status=${PIPESTATUS[0]}
+  failed_file=${failing#* }
+  [[ $status == 1 ]] || fail "$name: exit status $status, expected 1"
+  [[ $(cat "$work/stderr") == "boxel: cannot write $failed_file: "* && $(wc -l <"$work/stderr") == 1 ]] ||
+    fail "$name: expected one line naming $failed_file: $(tr '\n' '|' <"$work/stderr")"
+  expected=$(for word in $others; do [[ $word == --* ]] || echo "$word"; done | LC_ALL=C sort | tr '\n' ' ')
+  [[ $(cd "$dir" && ls -A | LC_ALL=C sort | tr '\n' ' ') == "$expected" ]] ||
+    fail "$name: the directory holds $(ls -A "$dir" | tr '\n' ' '), expected $expected"
+  for file in $others; do [[ $file == --* || -s $dir/$file ]] || fail "$name: $file is empty"; done
+  echo "$name: status $status: $(head -n 1 "$work/stderr")"
+done
+
 finish "unwritable screenshots and recordings fail by name and leave nothing behind"

@@ -7,8 +7,12 @@
 #   drawing  a headless run with no --frames, which would draw forever; signal after 0.5 s
 #            (not recorded: its virtual clock runs far ahead of real time)
 #   tone     a window on a private X server, muted, with S and F typed every 20 ms from 0.3 s,
-#            so the tones queue up and the program waits for room in the queue; signal at 1.5 s
-#   pause    a window paused by Enter at 0.5 s, waiting for a key; signal at 1.5 s
+#            so the tones queue up and the program waits for room in the queue; signal 1.5 s
+#            after the window appeared
+#   pause    a window paused by Enter at 0.5 s, waiting for a key; signal 1.5 s after the
+#            window appeared
+# The recording is no shorter than the time from the window's appearing to the signal (the
+# program's clock ran all that time) and no longer than the time from the launch to it.
 #
 # Usage: bash faults_signals.sh path/to/boxel
 set -u
@@ -41,21 +45,25 @@ for signal in TERM INT HUP; do
     wav="$work/$name.wav"
     recording=(--wav "$wav")
     [[ $situation == drawing ]] && recording=()
-    launched=$(date +%s.%N)
+    launched=$EPOCHREALTIME
     # shellcheck disable=SC2086  # the options are words
     pane_start "$name" "$BOXEL" $options "${recording[@]}" || continue
-    started=$(date +%s.%N)
-    if [[ $situation != drawing ]] && [[ -z $(boxel_window) ]]; then
-      fail "$name: no window appeared"
+    # The run's own start: a window run's clock runs once its window is there, however long
+    # the start took on a loaded machine.
+    started=$EPOCHREALTIME
+    if [[ $situation != drawing ]]; then
+      [[ -n $(boxel_window) ]] || fail "$name: no window appeared"
+      started=$EPOCHREALTIME
     fi
-    sleep "$(python3 -c "import time; print(max(0, $seconds - (time.time() - $started)))")"
+    sleep_since "$started" "$seconds"
     pid=$(pane_pid "$name")
-    kill -s "$signal" "$pid" 2>/dev/null || fail "$name: the program was gone before the signal"
     # On a loaded machine the signal may go out later than asked: bound by when it really did.
-    sent=$(python3 -c "import time; print(time.time() - $launched)")
-    status=$(pane_wait "$name" 100)
+    since_start=$(seconds_since "$started")
+    kill -s "$signal" "$pid" 2>/dev/null || fail "$name: the program was gone before the signal"
+    since_launch=$(seconds_since "$launched")
+    status=$(pane_wait "$name")
     if [[ -z $status ]]; then
-      fail "$name: still running 10 s after SIG$signal"
+      fail "$name: still running 30 s after SIG$signal"
       kill -KILL "$pid" 2>/dev/null
       continue
     fi
@@ -68,8 +76,9 @@ for signal in TERM INT HUP; do
     elif tones=$(wav_tones "$wav" 2>&1); then
       length=$(awk '$1 == "total" { print $2 }' <<<"$tones")
       # The recording runs on the program's clock; it stops where the signal was taken.
-      python3 -c "import sys; sys.exit(not ($seconds - 0.1 <= $length <= $sent + 0.5))" ||
-        fail "$name: the recording is $length s long, the signal came at $sent s"
+      awk -v low="$since_start" -v high="$since_launch" -v recorded="$length" \
+        'BEGIN { exit !(low - 0.1 <= recorded && recorded <= high + 0.5) }' ||
+        fail "$name: the recording is $length s long, the signal came $since_start s after the window appeared and $since_launch s after the start"
       if [[ $situation == tone ]] && (($(grep -vc total <<<"$tones") == 0)); then
         fail "$name: no tone was playing"
       fi

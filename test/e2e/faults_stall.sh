@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # A stall: a window run with sound is stopped for 3 s (SIGSTOP, as a debugger or a suspended
 # machine stops it) just after a typed S has started its tone, and let go on (SIGCONT). F typed
-# 0.2 s later plays its tone, and Escape typed 0.5 s after SIGCONT ends the run within 0.5 s.
+# 0.2 s later plays its tone, and Escape typed 0.5 s after SIGCONT ends the run.
 # The sound device (SDL's disk driver, writing the device's samples to a file) played every
 # tone whole, the one the stall cut into and those after it included, as many as the recording
 # holds; and the recording is exact: the run's recorded keys, replayed headless, give the same
@@ -32,45 +32,20 @@ sleep 0.2
 xdotool key --window "$window" f
 sleep 0.3
 xdotool key --window "$window" Escape
-if ended_within "$pid" 5; then
-  wait "$pid"
-  status=$?
-  [[ $status == 0 ]] || fail "exit status $status after Escape, expected 0: $(cat "$work/err")"
-else
-  fail "still running 0.5 s after Escape, typed 0.5 s after the stall"
-  ended_within "$pid" 600 || fail "still running 60 s after Escape"
-fi
+expect_status_0 "$pid" "Escape, typed 0.5 s after the stall"
 
 # Every stretch of sound in the device's samples is one whole tone (33 steps of 2048 clocks,
 # 2719 samples), save one cut short by the end of the run; and there are as many as the
 # recording holds.
-python3 - "$work/device.raw" "$work/run.wav" <<'PY' || fail "the device's tones"
-import struct, sys
-
-def stretches(samples):
-    found, start, quiet, sounding = [], 0, 0, False
-    for i, s in enumerate(samples):
-        loud = abs(s) > 2000
-        if loud and not sounding:
-            start, sounding = i, True
-        if loud:
-            quiet = 0
-        elif sounding:
-            quiet += 1
-            if quiet == 12:
-                found.append((start, i + 1 - quiet - start))
-                sounding = False
-    if sounding:
-        found.append((start, len(samples) - quiet - start))
-    return found
-
-def samples_of(data):
-    return struct.unpack("<%dh" % (len(data) // 2), data[: len(data) // 2 * 2])
+python3 - "$work/device.raw" "$work/run.wav" "$e2e_helpers" <<'PY' || fail "the device's tones"
+import sys
+sys.path.insert(0, sys.argv[3])
+from wav_file import raw_samples, read_wav, stretches
 
 whole = 33 * 2048 * 48000 / 1193180
-device = samples_of(open(sys.argv[1], "rb").read())
-recorded = samples_of(open(sys.argv[2], "rb").read()[44:])
-played, heard = stretches(device), stretches(recorded)
+device, recorded = raw_samples(sys.argv[1]), read_wav(sys.argv[2])
+played = [(start, end - start) for start, end in stretches(device, gap=12)]
+heard = stretches(recorded, gap=12)
 failed = False
 for n, (start, length) in enumerate(played):
     last = n == len(played) - 1

@@ -60,7 +60,7 @@ step "restored" xdotool windowmap --sync "$window" key alt+Return
 sleep 2.5
 xdotool windowfocus --sync "$window" >/dev/null 2>&1
 press_keys Escape 1 0 >/dev/null || fail "Escape could not be typed"
-expect_status_0 "$pid" 100 Escape
+expect_status_0 "$pid" Escape
 [[ -s $work/err ]] && echo "standard error: $(cat "$work/err")"
 
 # Every tone was played: 20 separate tones, by turns 1110 and 4500 Hz.

@@ -3,8 +3,10 @@
 # into the scratch directory. Checked: its contents (dpkg-deb -c) are exactly the expected
 # files, owned by root, with the expected modes and the daemon's link; its fields, and its
 # dependencies from dpkg-shlibdeps naming SDL, Xlib and libwayland-client, which only the module
-# links, and libdecor's plugin among its recommendations; `apt-get
-# install ./boxel_*.deb` installs it; the installed program is the build's version and draws
+# links, and libdecor's plugin among its recommendations; docs/package.md lists exactly its
+# dependencies; its Maintainer is whoever builds it (DEBFULLNAME and DEBEMAIL) and the build
+# takes BOXEL_JOBS; the page's install line for root (`apt-get install ./boxel_*.deb`, no
+# sudo), run as it stands, installs it; the installed program is the build's version and draws
 # what the given binary draws, headless; run through the daemon's link it loads the installed
 # module; the real screensaver daemon finds and runs the installed Boxel by its bare name
 # (daemon_xvfb.sh --installed); `apt-get remove --purge` leaves none of its files.
@@ -51,7 +53,9 @@ if [[ -n $status && $status != *not-installed* ]]; then
 fi
 
 # --- Build --------------------------------------------------------------------------------------
-if ! "$top/scripts/package-deb.sh" "$work" >"$work/package.log" 2>&1; then
+builder="Boxel Package Test <package-test@example.org>"
+if ! BOXEL_JOBS=2 DEBFULLNAME="Boxel Package Test" DEBEMAIL=package-test@example.org \
+  "$top/scripts/package-deb.sh" "$work" >"$work/package.log" 2>&1; then
   echo "FAIL: scripts/package-deb.sh failed: $(tail -n 20 "$work/package.log")"
   exit 1
 fi
@@ -63,8 +67,8 @@ if [[ ! -f $deb ]]; then
   exit 1
 fi
 # The script says what it is doing while it builds, and where the build's log is.
-grep -q "^package-deb: building boxel $version .*log: .*/build\.log" "$work/package.log" ||
-  fail "package-deb.sh does not say that it builds, or where its log is: $(head -n 3 "$work/package.log")"
+grep -q "^package-deb: building boxel $version .*, 2 compile jobs .*log: .*/build\.log" "$work/package.log" ||
+  fail "package-deb.sh does not say that it builds with BOXEL_JOBS=2 jobs, or where its log is: $(head -n 3 "$work/package.log")"
 grep -q '^package-deb:   [0-9]*% built boxel$' "$work/package.log" ||
   fail "package-deb.sh does not show the build's progress"
 lint=$(grep -E '^[EWIPX]: boxel' "$work/package.log")
@@ -101,6 +105,14 @@ for library in 'libsdl2-2\.0-0' 'libx11-6' 'libwayland-client0' 'libpng16-16' 'l
   grep -qE "(^|, )$library( |,|$)" <<<"$depends" || fail "Depends lacks ${library//\\/}: $depends"
 done
 echo "Depends: $depends"
+# The package page lists exactly these, name for name.
+page=$top/docs/package.md
+listed=$(sed -n '/^| dependency | for |$/,/^$/p' "$page" | awk -F'|' 'NR > 2 && NF > 2 { print $2 }' |
+  grep -o '`[^`]*`' | tr -d '`' | sort)
+named=$(tr ',' '\n' <<<"$depends" | sed 's/(.*//; s/|.*//; s/ //g' | sed '/^$/d' | sort)
+[[ -n $listed && $listed == "$named" ]] ||
+  fail "docs/package.md's dependencies differ from the package's Depends: $(diff <(echo "$listed") <(echo "$named") | grep '^[<>]' | tr '\n' ' ')"
+[[ $(field Maintainer) == "$builder" ]] || fail "Maintainer: '$(field Maintainer)', expected the builder, '$builder'"
 # Windows on Wayland compositors that draw no decorations get them from libdecor's plugin.
 recommends=$(field Recommends)
 grep -qE "(^|, )libdecor-0-plugin-1-cairo( |,|$)" <<<"$recommends" ||
@@ -115,10 +127,17 @@ if [[ -n $present ]]; then
   echo "FAIL: files of the package are on this machine already: $present"
   exit 1
 fi
+# The page's line for root, as it stands (no sudo), in the directory the package is in.
+install_line=$(grep -E '^    apt-get install \./boxel_[^ ]+\.deb$' "$page" | sed 's/^    //')
+if [[ $(wc -l <<<"$install_line") -ne 1 || $install_line != "apt-get install ./${deb##*/}" ]]; then
+  echo "FAIL: docs/package.md has no single install line for root naming ${deb##*/}: '$install_line'"
+  exit 1
+fi
 installed_by_us=1
-if ! DEBIAN_FRONTEND=noninteractive apt-get -o DPkg::Lock::Timeout=900 install -y -q "$deb" \
+# shellcheck disable=SC2086 # the page's line, split into its words
+if ! (cd "$work" && DEBIAN_FRONTEND=noninteractive $install_line -y -q -o DPkg::Lock::Timeout=900) \
   >"$work/install.log" 2>&1; then
-  echo "FAIL: apt-get install failed: $(tail -n 10 "$work/install.log")"
+  echo "FAIL: the page's install line failed: $(tail -n 10 "$work/install.log")"
   exit 1
 fi
 [[ $(dpkg-query -W -f='${Status}' boxel) == "install ok installed" ]] || fail "dpkg does not list boxel as installed"

@@ -29,7 +29,7 @@ for key in "${typed[@]}"; do
   sleep "$(awk -v r="$RANDOM" 'BEGIN { printf "%.3f", 0.05 + (r % 600) / 1000 }')"
   xdotool key --clearmodifiers "$key" 2>/dev/null || fail "xdotool could not type $key"
 done
-expect_status_0 "$pid" 100 "Escape"
+expect_status_0 "$pid" "Escape"
 
 count=$(grep -c . "$work/keys.txt" 2>/dev/null || echo 0)
 if ((count == ${#typed[@]})); then

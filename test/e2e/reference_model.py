@@ -24,10 +24,13 @@ with a description of the first differences.
 """
 
 import argparse
+import os
 import struct
 import sys
-import zlib
 from fractions import Fraction
+
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "helpers"))
+from png_image import read_indexed_png  # noqa: E402
 
 CLOCKS_PER_SECOND = 1193180
 CLOCKS_PER_TICK = 65536
@@ -487,49 +490,7 @@ class Run:
 def read_png(path):
     """Width, height, palette (list of RGB byte triples) and pixel bytes of an 8-bit indexed PNG."""
     with open(path, "rb") as f:
-        data = f.read()
-    if data[:8] != b"\x89PNG\r\n\x1a\n":
-        raise ValueError("not a PNG file")
-    pos, idat, plte, header = 8, b"", None, None
-    while pos < len(data):
-        length = struct.unpack(">I", data[pos:pos + 4])[0]
-        kind = data[pos + 4:pos + 8]
-        body = data[pos + 8:pos + 8 + length]
-        pos += 12 + length
-        if kind == b"IHDR":
-            header = struct.unpack(">IIBBBBB", body)
-        elif kind == b"PLTE":
-            plte = [tuple(body[i:i + 3]) for i in range(0, len(body), 3)]
-        elif kind == b"IDAT":
-            idat += body
-    width, height, depth, colour_type, _, _, interlace = header
-    if (depth, colour_type, interlace) != (8, 3, 0):
-        raise ValueError("not an 8-bit indexed, non-interlaced PNG")
-    raw = zlib.decompress(idat)
-    pixels = bytearray()
-    previous = bytearray(width)
-    stride = width + 1
-    for y in range(height):
-        kind = raw[y * stride]
-        line = bytearray(raw[y * stride + 1:(y + 1) * stride])
-        for x in range(width):
-            a = line[x - 1] if x else 0
-            b = previous[x]
-            c = previous[x - 1] if x else 0
-            if kind == 1:
-                line[x] = (line[x] + a) & 0xFF
-            elif kind == 2:
-                line[x] = (line[x] + b) & 0xFF
-            elif kind == 3:
-                line[x] = (line[x] + (a + b) // 2) & 0xFF
-            elif kind == 4:
-                p = a + b - c
-                pa, pb, pc = abs(p - a), abs(p - b), abs(p - c)
-                pred = a if pa <= pb and pa <= pc else (b if pb <= pc else c)
-                line[x] = (line[x] + pred) & 0xFF
-        pixels += line
-        previous = line
-    return width, height, plte, bytes(pixels)
+        return read_indexed_png(f.read())
 
 
 def level_byte(level):

@@ -78,16 +78,8 @@ expect_pattern() {
 
 # Ends Boxel with SIGTERM; it must end by that signal, silently.
 terminate() {
-  local what=$1 status
-  kill -TERM "$boxel_pid"
-  if ended_within "$boxel_pid" 100; then
-    wait "$boxel_pid"
-    status=$?
-    [ "$status" -eq 143 ] || fail "$what: ended with status $status after SIGTERM, expected 143 (by the signal)"
-  else
-    fail "$what: still running 10 s after SIGTERM"
-    kill -KILL "$boxel_pid"
-  fi
+  local what=$1
+  expect_signal_end "$boxel_pid" TERM "$what"
   boxel_pid=
   [ -s "$work/err" ] && fail "$what: wrote to standard error: $(head -n 3 "$work/err")"
 }
@@ -137,7 +129,7 @@ open_window 320 240
 start_boxel --window-id "$window"
 sleep 4
 close_window
-if expect_status_0 "$boxel_pid" 100 "its window went away"; then
+if expect_status_0 "$boxel_pid" "its window went away"; then
   [ -s "$work/err" ] && fail "destroyed window: wrote to standard error: $(head -n 3 "$work/err")"
 fi
 boxel_pid=

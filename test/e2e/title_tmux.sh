@@ -23,53 +23,23 @@ need_tools tmux python3 xdotool xwd
 # palette must be loaded); an xwd dump is the window's picture, 4:3 over the whole window.
 ink_rows() {
   python3 - "$1" "$2" "$here/helpers" <<'PY'
-import struct, sys, zlib
+import sys
+
+sys.path.insert(0, sys.argv[3])
+import xwd_image
+from png_image import read_indexed_png
 
 kind, path = sys.argv[1], sys.argv[2]
 
 def png_pixels(data):
-    assert data[:8] == b"\x89PNG\r\n\x1a\n", "not a PNG"
-    at, idat, palette, header = 8, b"", None, None
-    while at < len(data):
-        length, chunk = struct.unpack(">I4s", data[at:at + 8])
-        body = data[at + 8:at + 8 + length]
-        if chunk == b"IHDR":
-            header = struct.unpack(">IIBBBBB", body)
-        elif chunk == b"PLTE":
-            palette = [tuple(body[i:i + 3]) for i in range(0, len(body), 3)]
-        elif chunk == b"IDAT":
-            idat += body
-        at += 12 + length
-    width, height, depth, colour_type, _, _, interlace = header
-    assert (width, height, depth, colour_type, interlace) == (320, 200, 8, 3, 0), header
+    width, height, palette, indices = read_indexed_png(data)
+    assert (width, height) == (320, 200), (width, height)
     # Registers 0 and 15 after the palette is loaded: blue levels 15 and 45.
     assert palette[0] == (0, 0, 61) and palette[15] == (0, 0, 182), (palette[0], palette[15])
-    raw = zlib.decompress(idat)
-    stride = width + 1
-    pixels, previous = [], bytearray(width)
-    for y in range(height):
-        filt, line = raw[y * stride], bytearray(raw[y * stride + 1:(y + 1) * stride])
-        for x in range(width):
-            left = line[x - 1] if x else 0
-            up = previous[x]
-            corner = previous[x - 1] if x else 0
-            if filt == 1:
-                line[x] = (line[x] + left) & 255
-            elif filt == 2:
-                line[x] = (line[x] + up) & 255
-            elif filt == 3:
-                line[x] = (line[x] + (left + up) // 2) & 255
-            elif filt == 4:
-                p = left + up - corner
-                pa, pb, pc = abs(p - left), abs(p - up), abs(p - corner)
-                line[x] = (line[x] + (left if pa <= pb and pa <= pc else up if pb <= pc else corner)) & 255
-        pixels.append(line)
-        previous = line
+    pixels = [indices[y * width:(y + 1) * width] for y in range(height)]
     return lambda row, column: any(pixels[row * 8 + dy][column * 8 + dx] == 15 for dy in range(8) for dx in range(8))
 
 def window_pixels(data):
-    sys.path.insert(0, sys.argv[3])
-    import xwd_image
     width, height, rows = xwd_image.read_xwd(data)
     assert width * 3 == height * 4, "the test window is 4:3: %dx%d" % (width, height)
     # A cell's inside, one window pixel in from its edges where scaling may blend; ink is the
@@ -137,7 +107,7 @@ headless() {
   local name=$1 newlines=$2 status
   shift 2
   in_terminal "$name" "$newlines" --headless --screenshot "$work/$name.png" "$@" || return 1
-  status=$(pane_wait "$name" 300)
+  status=$(pane_wait "$name")
   [[ $status == 0 ]] || { fail "$name: exit status '${status:-none within 30 s}': $(pane_stderr "$name")"; return 1; }
   [[ -s $work/$name.png ]] || { fail "$name: no screenshot written"; return 1; }
   ink_rows png "$work/$name.png" >"$work/$name.rows" || { fail "$name: screenshot unreadable"; return 1; }
@@ -166,7 +136,7 @@ windowed() {
   xdotool key --window "$window" Escape
   sleep 0.5
   xdotool key --window "$window" Escape
-  status=$(pane_wait "$name" 200)
+  status=$(pane_wait "$name")
   [[ $status == 0 ]] || fail "$name: exit status '${status:-none within 20 s}': $(pane_stderr "$name")"
   return "$got"
 }

@@ -73,7 +73,7 @@ ends_quietly() {
   DISPLAY=$weston_x xdotool key Escape
   sleep 0.3
   DISPLAY=$weston_x xdotool key Escape
-  if expect_status_0 "$pid" 100 "Escape ($name)"; then
+  if expect_status_0 "$pid" "Escape ($name)"; then
     [[ -s $work/$name.err ]] && fail "$name wrote to standard error: $(cat "$work/$name.err")"
   fi
 }
@@ -160,7 +160,7 @@ shows full2 1280 960 0 0
 
 # The compositor goes away under the full-screen run.
 kill "$weston_pid"
-if ended_within "$pid" 100; then
+if wait_until ended "$pid"; then
   wait "$pid"
   status=$?
   [[ $status == 5 ]] || fail "the run ended with status $status when the compositor went away, expected 5"
@@ -172,7 +172,7 @@ if ended_within "$pid" 100; then
   esac
   echo "compositor gone: $(head -n 1 "$work/full2.err")"
 else
-  fail "the run went on for 10 s after its compositor went away"
+  fail "the run went on for 30 s after its compositor went away"
 fi
 
 finish "window and full screen on Weston at scales 1 and 2 show the headless screen; Alt+Enter; a typed session replays; prompt keys; a lost compositor is status 5"

@@ -39,7 +39,7 @@ else
   xdotool key --window "$window" Escape
 fi
 
-if expect_status_0 "$boxel_pid" 200 Escape; then
+if expect_status_0 "$boxel_pid" Escape; then
   [ -s "$work/err" ] && fail "windowed run wrote to standard error: $(cat "$work/err")"
   if [ -n "$window" ] && xdotool getwindowname "$window" >/dev/null 2>&1; then
     fail "the window is still there after the end"

@@ -13,7 +13,11 @@
 namespace boxel {
 namespace {
 
-class RunTones final : public ToneService {
+// The first clock at which a recording from clock 0 holds more than `samples` samples: sample i
+// lies at clock i x 1193180 / 48000, and a recording ended at clock c holds those before c.
+Clocks clockPastSamples(std::uint64_t samples) { return samples * kClocksPerSecond / kSampleRate + 1; }
+
+class RunTones final : public ToneService, private RunLimit {
  public:
   RunTones(RunClock& clock, Timeline& timeline, const RealPace* pace, const std::string& wavPath)
       : clock_(clock),
@@ -21,6 +25,9 @@ class RunTones final : public ToneService {
     if (!wavPath.empty()) {
       wav_ = std::make_unique<WavFile>(wavPath);
       recorder_ = std::make_unique<ToneRecorder>(*wav_);
+      // A file holds so much and no more: the run ends where the recording would pass it,
+      // whatever else the run does then.
+      if (const auto most = wav_->mostSamples()) timeline.limitAt(clockPastSamples(*most), *this);
     }
     if (pace != nullptr) openDevice(*pace);
     engine_ = std::make_unique<ToneEngine>(queue_, clock, timeline, recorder_.get(), device_ ? &sender_ : nullptr);
@@ -37,6 +44,8 @@ class RunTones final : public ToneService {
   }
 
   void stopTones() override { generator_->stopTones(); }
+
+  void reached() override { wav_->failTooLong(); }
 
   void finish() override {
     if (finished_) return;

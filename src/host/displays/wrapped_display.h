@@ -24,6 +24,7 @@ class WrappedDisplay : public Display {
   double refreshRate() const override { return shown_->refreshRate(); }
   bool closeRequested() const override { return shown_->closeRequested(); }
   void frameBegins() override { shown_->frameBegins(); }
+  void keyWaitBegins() override { shown_->keyWaitBegins(); }
   Damage* damageRecord() override { return shown_->damageRecord(); }
 
  protected:

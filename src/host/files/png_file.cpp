@@ -13,8 +13,8 @@
 
 #include "base/output_file_error.h"
 #include "host/files/output_file.h"
+#include "host/picture/nearest_scaling.h"
 #include "host/picture/palette_lookup.h"
-#include "host/picture/picture_scaling.h"
 
 namespace boxel {
 
@@ -23,10 +23,10 @@ namespace {
 // What the libpng callbacks share with the encoder. libpng reports errors by longjmp, so
 // everything on the way between setjmp and the callbacks is plain data: no destructors are
 // skipped, and exceptions are thrown only once the encoder has returned. For the same reason
-// the write callback calls write() itself rather than OutputFile::write, which throws.
+// the write callback calls OutputFile::tryWrite, which does not throw.
 struct PngSink {
-  int fd = -1;
-  std::vector<std::uint8_t>* memory = nullptr;  // when set, the bytes go here instead of fd
+  OutputFile* file = nullptr;
+  std::vector<std::uint8_t>* memory = nullptr;  // when set, the bytes go here instead of the file
   int writeError = 0;                           // errno of a failed write, 0 if none
   char message[160] = {};                       // libpng's own message otherwise
 };
@@ -52,16 +52,8 @@ void onPngWrite(png_structp png, png_bytep data, png_size_t length) {
     if (!grown) png_error(png, "out of memory");
     return;
   }
-  while (length > 0) {
-    const ssize_t written = ::write(sink->fd, data, length);
-    if (written < 0) {
-      if (errno == EINTR) continue;
-      sink->writeError = errno;
-      png_error(png, "write failed");
-    }
-    data += written;
-    length -= static_cast<png_size_t>(written);
-  }
+  sink->writeError = sink->file->tryWrite(data, length);
+  if (sink->writeError != 0) png_error(png, "write failed");
 }
 
 void onPngFlush(png_structp) {}
@@ -82,7 +74,7 @@ struct PngPicture {
   const void* context = nullptr;
 };
 
-// Encodes the picture into sink.fd. Returns false, with the sink saying why, on failure.
+// Encodes the picture into the sink's file or memory. Returns false, with the sink saying why, on failure.
 bool encodePng(PngSink& sink, const PngPicture& picture) {
   png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, &sink, onPngError, onPngWarning);
   if (!png) {
@@ -116,7 +108,7 @@ bool encodePng(PngSink& sink, const PngPicture& picture) {
 
 void writePng(OutputFile& file, const PngPicture& picture) {
   PngSink sink;
-  sink.fd = file.descriptor();
+  sink.file = &file;
   if (!encodePng(sink, picture)) {
     if (sink.writeError != 0) file.fail(sink.writeError);
     throw OutputFileError(file.path(), std::string("PNG encoding failed: ") + sink.message);

@@ -25,8 +25,8 @@ std::vector<std::uint8_t> screenshotPngBytes(const Screen& screen);
 
 // Writes the screen as a width x height RGB PNG (colour type 2): the picture is shown as a
 // VGA monitor shows it, 4:3, in the largest such rectangle that fits, centred, with bars of
-// the background colour (register 0's) around it. Each output pixel takes the colour of the
-// screen pixel under its centre, so pixel edges stay hard. Written like writeScreenshotPng.
+// the background colour (register 0's) around it, each output pixel the screen pixel under its
+// centre (nearest_scaling.h). Written like writeScreenshotPng.
 void writeWallpaperPng(OutputFile& file, const Screen& screen, int width, int height);
 
 }  // namespace boxel

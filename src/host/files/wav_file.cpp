@@ -61,8 +61,7 @@ WavFile::WavFile(std::string path) : path_(std::move(path)) {
   } catch (const OutputFileError& error) {
     throw WavFileError(error.what());
   }
-  struct stat status {};
-  direct_ = ::fstat(file_->descriptor(), &status) == 0 && !S_ISREG(status.st_mode);
+  direct_ = file_->isStream();
   // A temporary file gets its sizes at the end; a direct target may never be rewound.
   const auto h = direct_ ? header(kOpenEnded, kOpenEnded) : sizedHeader(0);
   if (!writeBytes(h.data(), h.size())) {
@@ -92,6 +91,9 @@ bool WavFile::writeBytes(const void* data, std::size_t size) {
 // time, and finish() does not report it again.
 void WavFile::throwFailure() {
   reported_ = true;
+  // The unfinished file goes at once, and the room it took on the disk with it, so that the
+  // other outputs written as the run ends find it.
+  file_->abandon();
   throw OutputFileError::withMessage(path_, failure_);
 }
 
@@ -101,6 +103,17 @@ bool WavFile::roomFor(std::uint64_t bytes) {
   if (direct_ || dataBytes_ + bytes <= kMostDataBytes) return true;
   fail(OutputFileError(path_, "the recording would be longer than the 4 GiB (12 h 25 min) a WAV file can hold").what());
   return false;
+}
+
+std::optional<std::uint64_t> WavFile::mostSamples() const {
+  if (direct_) return std::nullopt;
+  return kMostDataBytes / 2;
+}
+
+void WavFile::failTooLong() {
+  roomFor(kMostDataBytes + 1);
+  if (failure_.empty() || !file_) throw OutputFileError(path_, "the recording would be too long");
+  throwFailure();
 }
 
 void WavFile::write(const std::int16_t* samples, std::size_t count) {
@@ -155,11 +168,11 @@ bool WavFile::skipPendingSilence() {
   return true;
 }
 
-// Puts the real sizes into the header at the start of the file. A direct target that cannot
-// seek (a pipe, a terminal) keeps its open-ended header, as does a stream longer than the size
-// fields can count.
+// Puts the real sizes into the header at the start of the file. A stream that cannot be
+// written again from its start (a pipe, a terminal, a descriptor) keeps its open-ended header,
+// as does a stream longer than the size fields can count.
 void WavFile::completeHeader() {
-  if (direct_ && dataBytes_ > kMostDataBytes) return;
+  if (!file_->canRewrite() || file_->cut() || (direct_ && dataBytes_ > kMostDataBytes)) return;
   // Silence at the end is not yet part of the file: its length says it is.
   if (pendingSilence_ > 0 && ::ftruncate(file_->descriptor(), static_cast<off_t>(kHeaderBytes + dataBytes_)) != 0) {
     fail(OutputFileError(path_, std::strerror(errno)).what());
@@ -169,9 +182,8 @@ void WavFile::completeHeader() {
   const auto h = sizedHeader(dataBytes_);
   ssize_t written;
   do {
-    written = ::pwrite(file_->descriptor(), h.data(), h.size(), 0);
+    written = ::pwrite(file_->descriptor(), h.data(), h.size(), static_cast<off_t>(file_->start()));
   } while (written < 0 && errno == EINTR);
-  if (written < 0 && direct_ && errno == ESPIPE) return;
   if (written != static_cast<ssize_t>(h.size())) {
     fail(OutputFileError(path_, written < 0 ? std::strerror(errno) : "short write").what());
   }

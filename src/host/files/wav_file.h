@@ -8,10 +8,13 @@
 // A target that exists but is not a regular file (a pipe, a terminal, /dev/null, a device) is
 // written directly and never replaced: it starts with the header of an open-ended stream
 // (both size fields 0xFFFFFFFF, as readers of piped WAV data expect), and when the target
-// can seek (a block device) the real sizes are filled in at the end.
+// can be written again where it started (a block device; a regular file behind a descriptor
+// that does not append, as `--wav /dev/stdout >a.wav` gives) the real sizes are filled in at
+// the end.
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <stdexcept>
 #include <string>
 
@@ -51,6 +54,12 @@ class WavFile final : public SampleSink {
   void finish();
 
   const std::string& path() const { return path_; }
+  // The most samples the file can hold: what its size fields can count, or none for a stream
+  // (which takes any number, its header left open-ended).
+  std::optional<std::uint64_t> mostSamples() const;
+  // Fails the recording as too long for the file (OutputFileError, thrown once): the run has
+  // reached the moment where it would pass mostSamples().
+  [[noreturn]] void failTooLong();
 
  private:
   void fail(const std::string& message);

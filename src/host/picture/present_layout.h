@@ -15,10 +15,10 @@ inline constexpr int kLargestScale = 10;
 // The largest 4:3 rectangle that fits the output, centred.
 PixelRect pictureRect(int outputWidth, int outputHeight);
 
-// The whole-number factor by which the picture is first enlarged with hard pixel edges before
-// a smooth scale to the picture rectangle. Chosen at least as large as the final scale in both
-// directions, so the smooth step only shrinks and blends no more than one output pixel at a
-// pixel edge: edges stay crisp and every row of the picture is equally tall.
+// The whole-number factor by which the window's picture is first enlarged (each screen pixel a
+// block of one colour) before a smooth scale to the picture rectangle. Chosen at least as large
+// as the final scale in both directions, so the smooth step only shrinks and blends no more than
+// one output pixel at a pixel edge, and every row of the picture is equally tall.
 int prescaleFactor(const PixelRect& picture, int maxFactor);
 
 // The device pixels of `length` surface units at a desktop scale of scale120 / 120, as Wayland's

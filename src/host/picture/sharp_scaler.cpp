@@ -22,6 +22,17 @@ void mixRows(const std::uint32_t* upper, const std::uint32_t* lower, std::uint16
   }
 }
 
+// Copies a row of `width` colours. Most rows copied are a few pixels wide (the enlarged edge
+// of an outline), where a plain loop beats a call to the library's copy.
+inline void copyRow(const std::uint32_t* from, std::uint32_t* to, int width, std::size_t bytes) {
+  constexpr int kShortRow = 16;
+  if (width > kShortRow) {
+    std::memcpy(to, from, bytes);
+    return;
+  }
+  for (int x = 0; x < width; ++x) to[x] = from[x];
+}
+
 // A row at a whole multiple of the screen's width: each colour written `copies` times.
 template <int copies>
 void repeatPixels(const Attribute* row, const PaletteLookup& lookup, std::uint32_t* out, int first, int end) {
@@ -162,7 +173,7 @@ PixelRect SharpScaler::scaleRect(const Screen& screen, const PaletteLookup& look
     std::uint32_t* target = out + static_cast<std::ptrdiff_t>(y) * pitchPixels;
     if (tap.weight == 0) {
       const std::uint32_t* done = scaledRow(screen, lookup, tap.index, target, first, end);
-      if (done != target) std::memcpy(target + first, done + first, rowBytes);
+      if (done != target) copyRow(done + first, target + first, area.width, rowBytes);
       continue;
     }
     const std::uint32_t* upper = scaledRow(screen, lookup, tap.index, nullptr, first, end);

@@ -1,9 +1,11 @@
 #pragma once
-// Enlarges the 320 x 200 screen to any picture size on the processor, with crisp pixels: as if
-// the screen were first enlarged by a whole factor with hard edges and then smoothly shrunk to
-// the picture size. Each output pixel is either one screen pixel's colour or, where it straddles
-// the edge between two screen pixels, a mix of just those two, so all rows (and columns) come
-// out equally tall without blurring. Used when the window has no graphics processor behind it.
+// Enlarges the 320 x 200 screen to any picture size on the processor, for the window: as if the
+// screen were first enlarged by a whole factor (prescaleFactor) and then smoothly shrunk to the
+// picture size. Each output pixel is either one screen pixel's colour or, where it straddles the
+// edge between two screen pixels, a mix of just those two, so all rows (and columns) come out
+// equally tall and no edge spreads over more than one output pixel. Used by the presenters that
+// draw on the processor; the graphics processor's draws the same picture with two textures. The
+// output files take the nearest screen pixel instead (nearest_scaling.h).
 
 #include <array>
 #include <cstdint>

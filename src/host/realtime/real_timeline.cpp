@@ -71,7 +71,7 @@ void RealTimeline::scheduleAttention() {
   Clocks at = runTo_;
   if (!script_.exhausted()) at = std::min(at, script_.nextMoment());
   if (typedCount_ > 0) at = std::min(at, typed_[typedHead_].arrival);
-  clock_.attentionAt = at;
+  clock_.attentionAt = std::min(at, limitMoment());
 }
 
 void RealTimeline::presentIfDue(Clocks paced) {
@@ -128,6 +128,7 @@ void RealTimeline::keepPace() {
 
 void RealTimeline::attend() {
   endIfSignalled();
+  endAtLimit(clock_.now);
   // A key due by now is the program's to act on before any sleep: it enters at once, and real
   // time is kept at the next look once the queue is empty.
   admitDueKeys();
@@ -142,6 +143,7 @@ void RealTimeline::awaitKey() {
   // time wherever it goes, and gives up no lag.
   pace_.setReach(RealPace::kUnbounded);
   for (;;) {
+    endAtLimit(clock_.now);
     admitDueKeys();
     if (!keys_.empty()) break;
     // The next key to come: the script's, or one typed but not yet due (it arrived ahead of
@@ -149,6 +151,7 @@ void RealTimeline::awaitKey() {
     Clocks next = kNever;
     if (!script_.exhausted()) next = script_.nextMoment();
     if (typedCount_ > 0) next = std::min(next, typed_[typedHead_].arrival);
+    next = std::min(next, limitMoment());
     const Clocks paced = pace_.now();
     if (next <= paced) {
       clock_.now = std::max(clock_.now, next);
@@ -157,6 +160,7 @@ void RealTimeline::awaitKey() {
     // Nothing can change until then: show the picture as it stands and sleep without any
     // periodic wake-up. A key typed meanwhile arrives at the paced time it wakes the wait at,
     // and the program clock moves to that time (it never moves back).
+    display_.keyWaitBegins();
     display_.present(screen_);
     try {
       sleepUntil(paced, next);
@@ -184,6 +188,7 @@ void RealTimeline::passUntil(Clocks moment) {
     sleepUntil(paced, std::min(moment, nextRefresh_));
   }
   clock_.now = std::max(clock_.now, moment);
+  endAtLimit(clock_.now);
   scheduleAttention();
 }
 

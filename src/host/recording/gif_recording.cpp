@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "base/signals.h"
 #include "console/damage.h"
 
 namespace boxel {
@@ -59,7 +60,7 @@ std::uint64_t GifRecording::centisAt(Clocks moment) const {
 }
 
 void GifRecording::capture(const Screen& screen, Clocks moment) {
-  if (finished_ || screen.mode != ScreenMode::Graphics) return;
+  if (finished_ || stopped_ || screen.mode != ScreenMode::Graphics) return;
   Picture& held = pending();
   if (!anyPending_) {
     firstMoment_ = moment;
@@ -80,7 +81,8 @@ void GifRecording::finish(const Screen& screen, Clocks moment) {
   capture(screen, moment);
   finished_ = true;
   if (!anyPending_) return;  // the writer removes its empty temporary file
-  writePending(centisAt(moment) - centisWritten_ + kEndHoldCentis);
+  // A recording stopped in a pause ends on the picture that followed it.
+  writePending(stopped_ ? kEndHoldCentis : centisAt(moment) - centisWritten_ + kEndHoldCentis);
   writer_.finish();
 }
 
@@ -89,8 +91,16 @@ void GifRecording::writePending(std::uint64_t delay) {
   putChanges(takeDelayPiece(rest));
   shownIndex_ = 1 - shownIndex_;
   anyShown_ = true;
-  while (rest > 0) putPause(takeDelayPiece(rest));
-  centisWritten_ += delay;
+  // A long pause takes a frame for every 655.35 s of it; a stop signal ends it, and the
+  // recording, where it finds it.
+  while (rest > 0) {
+    if (stopSignal() != 0) {
+      stopped_ = true;
+      break;
+    }
+    putPause(takeDelayPiece(rest));
+  }
+  centisWritten_ += delay - rest;
 }
 
 const PaletteRegisters* GifRecording::coloursFor(const PaletteRegisters& palette) const {
@@ -139,10 +149,6 @@ void GifRecording::putChanges(unsigned delay) {
   putRect(rect, scratch_.data(), coloursFor(now.palette), transparent, delay);
 }
 
-void GifRecording::putPause(unsigned delay) {
-  // One transparent pixel: the picture stays as it is for `delay` more.
-  scratch_[0] = 0;
-  writer_.putFrame({{0, 0, 1, 1}, scratch_.data(), 1, nullptr, nullptr, nullptr, 0, delay});
-}
+void GifRecording::putPause(unsigned delay) { writer_.putPause(delay); }
 
 }  // namespace boxel

@@ -17,11 +17,13 @@
 // nearest hundredth since the first picture, so rounding never accumulates. Browsers show a
 // frame of 0 or 1 hundredth for a tenth of a second, so a picture that would last less than
 // two hundredths gives way to the one after it (which then starts that much early). The last
-// picture is held a little longer before the animation starts again.
+// picture is held a little longer before the animation starts again. A stop signal that finds
+// a long pause being written ends it there: the recording then ends on the picture after it.
 //
-// A recording may be made at another size than 320 x 200: each picture is then shown 4:3 with
-// sharp pixels and bars in the background colour (attribute 0), as the wallpaper screenshot
-// shows it, and a frame stores the output rectangle that shows the screen's changed rectangle.
+// A recording may be made at another size than 320 x 200: each picture is then shown 4:3, each
+// pixel the nearest screen pixel (nearest_scaling.h), with bars in the background colour
+// (attribute 0), as the wallpaper screenshot shows it, and a frame stores the output rectangle that shows the screen's
+// changed rectangle.
 
 #include <array>
 #include <cstdint>
@@ -30,7 +32,7 @@
 
 #include "base/clock.h"
 #include "console/screen.h"
-#include "host/picture/picture_scaling.h"
+#include "host/picture/nearest_scaling.h"
 #include "host/recording/gif_writer.h"
 
 namespace boxel {
@@ -82,6 +84,7 @@ class GifRecording {
   bool anyShown_ = false;
   bool anyPending_ = false;
   bool finished_ = false;
+  bool stopped_ = false;  // a stop signal came while a pause was written: no more pictures
   bool globalChosen_ = false;
   PaletteRegisters globalPalette_{};
   Clocks firstMoment_ = 0;

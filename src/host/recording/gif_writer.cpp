@@ -17,6 +17,10 @@ namespace {
 
 // The global colour table follows the 6-byte signature and the 7-byte screen descriptor.
 constexpr off_t kGlobalColoursOffset = 13;
+// How much is gathered before it is written out.
+constexpr std::size_t kBufferBytes = std::size_t{64} * 1024;
+// A frame's graphic control extension: introducer, label, size 4, flags, then the delay.
+constexpr std::size_t kDelayOffset = 4;
 
 // The application extension that asks for endless looping: "NETSCAPE2.0", then sub-block 1
 // with a 16-bit loop count of 0 (forever).
@@ -32,9 +36,9 @@ GifWriter::GifWriter(std::string path, int width, int height)
       row_(static_cast<std::size_t>(width)),
       file_(std::make_unique<OutputFile>(path_)) {
   colours_ = GifMakeMapObject(256, nullptr);
-  // A regular file here is always the temporary file OutputFile made, written from its start.
-  struct stat status {};
-  revisable_ = ::fstat(file_->descriptor(), &status) == 0 && S_ISREG(status.st_mode);
+  // The file's own temporary file is written from its start, and can be written again there.
+  revisable_ = !file_->isStream() && file_->canRewrite();
+  buffer_.reserve(kBufferBytes);
   int error = E_GIF_ERR_NOT_ENOUGH_MEM;
   if (colours_) gif_ = EGifOpen(this, writeBytes, &error);
   if (!gif_) {
@@ -52,20 +56,29 @@ GifWriter::~GifWriter() {
 }
 
 // giflib is C code, so nothing may be thrown through it: a failed write is noted here and
-// reported to giflib as a short write, which fails the call that made it.
+// reported to giflib as a short write, which fails the call that made it. After a failure the
+// file is gone, and what giflib still writes (the trailer, as it closes) goes nowhere.
 int GifWriter::writeBytes(GifFileType* gif, const unsigned char* data, int length) {
   auto* writer = static_cast<GifWriter*>(gif->UserData);
-  int done = 0;
-  while (done < length) {
-    const ssize_t written = ::write(writer->file_->descriptor(), data + done, static_cast<std::size_t>(length - done));
-    if (written < 0) {
-      if (errno == EINTR) continue;
-      writer->writeError_ = errno;
-      return done;
-    }
-    done += static_cast<int>(written);
+  if (!writer->failure_.empty()) return length;
+  return writer->append(data, static_cast<std::size_t>(length)) ? length : 0;
+}
+
+bool GifWriter::append(const unsigned char* data, std::size_t length) {
+  if (buffer_.size() + length > kBufferBytes && !flush()) return false;
+  if (length >= kBufferBytes) {
+    writeError_ = file_->tryWrite(data, length);
+    return writeError_ == 0;
   }
-  return done;
+  buffer_.insert(buffer_.end(), data, data + length);
+  return true;
+}
+
+bool GifWriter::flush() {
+  if (buffer_.empty()) return true;
+  writeError_ = file_->tryWrite(buffer_.data(), buffer_.size());
+  buffer_.clear();
+  return writeError_ == 0;
 }
 
 // Called only while all was well so far (begin() and putFrame() do nothing after a failure).
@@ -74,6 +87,9 @@ void GifWriter::fail(const char* what) {
                               : std::string(what) + ": " + GifErrorString(gif_->Error);
   // Thrown from here, never through giflib: the run ends at once, and finish() says no more.
   reported_ = true;
+  // The unfinished file goes at once, and the room it took on the disk with it, so that the
+  // other outputs written as the run ends find it.
+  file_->abandon();
   throw OutputFileError(path_, failure_);
 }
 
@@ -155,6 +171,22 @@ void GifWriter::putFrame(const GifFrame& frame) {
   }
 }
 
+void GifWriter::putPause(unsigned delayCentis) {
+  if (!failure_.empty()) return;
+  if (pauseBytes_.empty()) {
+    // The first pause goes through the encoder, whole into the buffer, and is kept.
+    if (buffer_.size() + 256 > kBufferBytes && !flush()) return fail("pause");
+    const std::size_t start = buffer_.size();
+    Attribute pixel = 0;
+    putFrame({{0, 0, 1, 1}, &pixel, 1, nullptr, nullptr, nullptr, 0, delayCentis});
+    pauseBytes_.assign(buffer_.begin() + static_cast<std::ptrdiff_t>(start), buffer_.end());
+    return;
+  }
+  pauseBytes_[kDelayOffset] = static_cast<unsigned char>(delayCentis & 0xFF);
+  pauseBytes_[kDelayOffset + 1] = static_cast<unsigned char>(delayCentis >> 8);
+  if (!append(pauseBytes_.data(), pauseBytes_.size())) fail("pause");
+}
+
 void GifWriter::finish() {
   if (finished_) return;
   finished_ = true;
@@ -162,8 +194,10 @@ void GifWriter::finish() {
   const bool closed = EGifCloseFile(gif_, &error) != GIF_ERROR;  // writes the trailer, frees the encoder
   gif_ = nullptr;
   if (!closed && failure_.empty()) failure_ = writeError_ != 0 ? std::strerror(writeError_) : GifErrorString(error);
+  if (failure_.empty() && !flush()) failure_ = std::strerror(writeError_);
   if (failure_.empty() && revised_) writeRevisedColours();
   if (!failure_.empty()) {
+    file_->abandon();
     if (reported_) return;
     throw OutputFileError(path_, failure_);
   }

@@ -63,12 +63,18 @@ class GifWriter {
   // Appends one frame, drawn over what the frames before it left (nothing is cleared). Throws
   // OutputFileError when it cannot be written (as does begin()); later frames are ignored.
   void putFrame(const GifFrame& frame);
+  // Appends a frame that changes nothing (one transparent pixel) and lasts `delayCentis`. Long
+  // pauses are many of these: after the first, each is a copy of its bytes with its delay.
+  void putPause(unsigned delayCentis);
   // Ends the stream and puts the file in place. Throws OutputFileError for any failure so far
   // that has not been thrown already.
   void finish();
 
  private:
   static int writeBytes(GifFileType* gif, const unsigned char* data, int length);
+  // Appends to the buffer, writing it out when full; false when a write failed (writeError_).
+  bool append(const unsigned char* data, std::size_t length);
+  bool flush();
   [[noreturn]] void fail(const char* what);
   void loadColourMap(const PaletteRegisters& palette);
   void writeRevisedColours();
@@ -78,6 +84,9 @@ class GifWriter {
   int height_;
   std::vector<Attribute> row_;  // one row, for frames made row by row
   std::unique_ptr<OutputFile> file_;
+  // What giflib hands over comes in pieces of a few bytes: gathered here, written in blocks.
+  std::vector<unsigned char> buffer_;
+  std::vector<unsigned char> pauseBytes_;  // the first pause frame as written, for copies
   GifFileType* gif_ = nullptr;
   ColorMapObject* colours_ = nullptr;  // reused for every colour map handed to giflib
   bool revisable_ = false;

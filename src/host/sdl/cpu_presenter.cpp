@@ -1,20 +1,19 @@
 #include "host/sdl/cpu_presenter.h"
 
 #include <SDL.h>
-#include <SDL_syswm.h>
 
 #include <algorithm>
 #include <cstring>
+#include <span>
+
+#include "host/picture/rect_batch.h"
 
 namespace boxel {
 
-CpuPresenter::CpuPresenter(SDL_Window* window, void* x11Display) : window_(window), x11Display_(x11Display) {
-  if (x11Display_ != nullptr) {
-    SDL_SysWMinfo info;
-    SDL_VERSION(&info.version);
-    if (SDL_GetWindowWMInfo(window_, &info) == SDL_TRUE && info.subsystem == SDL_SYSWM_X11)
-      x11Window_ = info.info.x11.window;
-  }
+CpuPresenter::CpuPresenter(SDL_Window* window, const WindowSystem& on)
+    : window_(window),
+      x11Display_(on.x11),
+      x11Window_(on.x11Window) {
   // Reserve for the whole display once, so that resizing the window allocates nothing more.
   SDL_DisplayMode desktop;
   const int display = std::max(SDL_GetWindowDisplayIndex(window_), 0);
@@ -83,15 +82,30 @@ void CpuPresenter::sendAll() {
   }
 }
 
+namespace {
+
+// What one more request costs the server, in pixels copied: rectangles are joined for sending
+// when that adds no more pixels than this.
+constexpr int kJoinedWaste = 2048;
+
+SDL_Rect sdlRect(const PixelRect& rect) { return {rect.x, rect.y, rect.width, rect.height}; }
+
+}  // namespace
+
 void CpuPresenter::sendRects(int count) {
+  // What was scaled is sent in fewer, slightly larger requests: the buffer holds the whole
+  // picture, so a joined rectangle shows nothing stale.
+  count = joinNeighbours(std::span<PixelRect>(sent_.data(), static_cast<std::size_t>(count)), kJoinedWaste);
   if (shared_ != nullptr) {
     for (int i = 0; i < count; ++i) {
-      const SDL_Rect& rect = sent_[static_cast<std::size_t>(i)];
-      shared_->put(rect.x, rect.y, rect.w, rect.h);
+      const PixelRect& rect = sent_[static_cast<std::size_t>(i)];
+      shared_->put(rect.x, rect.y, rect.width, rect.height);
     }
     shared_->send();
   } else {
-    SDL_UpdateWindowSurfaceRects(window_, sent_.data(), count);
+    std::array<SDL_Rect, Damage::kCapacity + 1> rects{};
+    for (int i = 0; i < count; ++i) rects[static_cast<std::size_t>(i)] = sdlRect(sent_[static_cast<std::size_t>(i)]);
+    SDL_UpdateWindowSurfaceRects(window_, rects.data(), count);
   }
 }
 
@@ -106,7 +120,6 @@ void CpuPresenter::draw(const Screen* screen, const Damage& changed) {
   } else {
     pending_ = changed;
     if (!holdsPicture_ || barsStale_) pending_.addWhole();
-    pending_.reduceTo(kMostRects);
     if (!pending_.empty()) {
       buildPaletteLookup(screen->palette, lookup_);
       const int pitch = shadow_ != nullptr ? shadow_->pitch / 4 : pitch_;
@@ -123,10 +136,10 @@ void CpuPresenter::draw(const Screen* screen, const Damage& changed) {
   if (mustLock) SDL_UnlockSurface(surface_);
   if (shadow_ != nullptr) {
     for (int i = 0; i < count; ++i) {
-      SDL_Rect from = sent_[static_cast<std::size_t>(i)];
+      SDL_Rect from = sdlRect(sent_[static_cast<std::size_t>(i)]);
       from.x -= picture_.x;
       from.y -= picture_.y;
-      SDL_Rect to = sent_[static_cast<std::size_t>(i)];
+      SDL_Rect to = sdlRect(sent_[static_cast<std::size_t>(i)]);
       SDL_BlitSurface(shadow_.get(), &from, surface_, &to);
     }
   }
@@ -150,9 +163,8 @@ void CpuPresenter::drawOverlayIfHit(int& count) {
   if (box.width == 0) return;
   bool hit = overlayChanged_ || barsStale_ || sendAll_;
   for (int i = 0; i < count && !hit; ++i) {
-    const SDL_Rect& rect = sent_[static_cast<std::size_t>(i)];
-    hit =
-        rect.x < box.x + box.width && box.x < rect.x + rect.w && rect.y < box.y + box.height && box.y < rect.y + rect.h;
+    const PixelRect& rect = sent_[static_cast<std::size_t>(i)];
+    hit = rect.x < box.right() && box.x < rect.right() && rect.y < box.bottom() && box.y < rect.bottom();
   }
   if (!hit) return;
   drawOverlay(base_, pitch_, picture_, overlay());

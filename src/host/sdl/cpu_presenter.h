@@ -1,7 +1,9 @@
 #pragma once
 // Presents on the processor: the picture is scaled straight into a buffer shared with the X
 // server where it offers one, else into the window's own pixel buffer from SDL. Only the parts
-// of the picture that changed are scaled and sent again; the black bars stay as they are. Used
+// of the picture that changed are scaled and sent again, rectangle by rectangle as the console
+// recorded them (the edges of an outline, not the box they enclose), all in one write to the
+// server; the black bars stay as they are. Used
 // where no graphics processor draws for the window, as on a virtual X server.
 
 #include <array>
@@ -12,17 +14,15 @@
 #include "host/picture/sharp_scaler.h"
 #include "host/sdl/presenter.h"
 #include "host/sdl/sdl_handles.h"
+#include "host/sdl/window_system.h"
 #include "host/sdl/x11_shared_image.h"
 
 namespace boxel {
 
 class CpuPresenter final : public Presenter {
  public:
-  // The rectangles handed to the window system in one present, at most.
-  static constexpr int kMostRects = 8;
-
-  // x11Display: SDL's X connection (a Display*) when the window is on X, else null.
-  CpuPresenter(SDL_Window* window, void* x11Display);
+  // On X (`on` tells), the picture goes through a buffer shared with the server where it offers one.
+  CpuPresenter(SDL_Window* window, const WindowSystem& on);
 
   // False when the window offers no pixel buffer at all.
   bool usable() const { return base_ != nullptr; }
@@ -38,8 +38,8 @@ class CpuPresenter final : public Presenter {
   void drawOverlayIfHit(int& count);
 
   SDL_Window* window_;
-  void* x11Display_;
-  unsigned long x11Window_ = 0;
+  X11Connection* x11Display_;
+  X11WindowId x11Window_;
   std::unique_ptr<x11::SharedImage> shared_;  // the buffer shared with the X server, if any
   SDL_Surface* surface_ = nullptr;            // else the window's buffer, SDL's own; SDL replaces it on a resize
   std::uint32_t* base_ = nullptr;             // the buffer's top left pixel, rows pitch_ pixels apart
@@ -50,11 +50,11 @@ class CpuPresenter final : public Presenter {
   PixelRect picture_;
   SharpScaler scaler_;
   PaletteLookup lookup_{};
-  Damage pending_;                               // the changes to draw, joined into a few rectangles
-  std::array<SDL_Rect, kMostRects + 1> sent_{};  // the changed rectangles and the overlay's box
-  bool barsStale_ = true;                        // the whole buffer must be blackened and sent
-  bool holdsPicture_ = false;                    // the buffer holds the screen last drawn
-  bool sendAll_ = false;                         // the window was uncovered: send the whole buffer again
+  Damage pending_;                                       // the changes to draw, as the console recorded them
+  std::array<PixelRect, Damage::kCapacity + 1> sent_{};  // the changed rectangles and the overlay's box
+  bool barsStale_ = true;                                // the whole buffer must be blackened and sent
+  bool holdsPicture_ = false;                            // the buffer holds the screen last drawn
+  bool sendAll_ = false;                                 // the window was uncovered: send the whole buffer again
 };
 
 }  // namespace boxel

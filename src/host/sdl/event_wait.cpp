@@ -8,20 +8,18 @@ namespace boxel {
 
 namespace x11 {
 
-bool eventsWaiting(void* display, bool pollConnection) {
-  auto* connection = static_cast<Display*>(display);
-  if (XQLength(connection) > 0) return true;
+bool eventsWaiting(X11Connection* display, bool pollConnection) {
+  if (XQLength(display) > 0) return true;
   if (!pollConnection) return false;
-  pollfd readable{ConnectionNumber(connection), POLLIN, 0};
+  pollfd readable{ConnectionNumber(display), POLLIN, 0};
   return poll(&readable, 1, 0) > 0;
 }
 
-bool waitForEvents(void* display, int wakeFd, int timeoutMs) {
-  auto* connection = static_cast<Display*>(display);
-  if (XQLength(connection) > 0) return true;
+bool waitForEvents(X11Connection* display, int wakeFd, int timeoutMs) {
+  if (XQLength(display) > 0) return true;
   // Nothing is flushed here: flushing makes Xlib read the connection too, a few more system
   // calls; what SDL sends goes out with its own pumps and presents.
-  pollfd readable[2] = {{ConnectionNumber(connection), POLLIN, 0}, {wakeFd, POLLIN, 0}};
+  pollfd readable[2] = {{ConnectionNumber(display), POLLIN, 0}, {wakeFd, POLLIN, 0}};
   return poll(readable, wakeFd >= 0 ? 2 : 1, timeoutMs) != 0;
 }
 
@@ -29,16 +27,15 @@ bool waitForEvents(void* display, int wakeFd, int timeoutMs) {
 
 namespace wayland {
 
-bool waitForEvents(void* display, int wakeFd, int timeoutMs) {
-  auto* connection = static_cast<wl_display*>(display);
+bool waitForEvents(wl_display* display, int wakeFd, int timeoutMs) {
   // libwayland's rule for a reader beside another: announce the read, which fails while SDL's
   // queue holds events already read; then poll, and give the read up again, leaving the bytes
   // on the socket for SDL's pump.
-  if (wl_display_prepare_read(connection) != 0) return true;
-  wl_display_flush(connection);
-  pollfd readable[2] = {{wl_display_get_fd(connection), POLLIN, 0}, {wakeFd, POLLIN, 0}};
+  if (wl_display_prepare_read(display) != 0) return true;
+  wl_display_flush(display);
+  pollfd readable[2] = {{wl_display_get_fd(display), POLLIN, 0}, {wakeFd, POLLIN, 0}};
   const int ready = poll(readable, wakeFd >= 0 ? 2 : 1, timeoutMs);
-  wl_display_cancel_read(connection);
+  wl_display_cancel_read(display);
   return ready != 0;
 }
 

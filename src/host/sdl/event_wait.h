@@ -6,28 +6,30 @@
 //
 // Kept apart from the X and Wayland headers, whose names clash with other code.
 
+#include "host/sdl/window_system.h"
+
 namespace boxel {
 
 namespace x11 {
 
-// True when events wait on `display` (a Display*): read already, or (when `pollConnection`)
+// True when events wait on `display`: read already, or (when `pollConnection`)
 // on the connection. One poll of the connection at most.
-bool eventsWaiting(void* display, bool pollConnection);
+bool eventsWaiting(X11Connection* display, bool pollConnection);
 
-// Sleeps until `display` (a Display*) or `wakeFd` (when not -1) has something to read, or
+// Sleeps until `display` or `wakeFd` (when not -1) has something to read, or
 // timeoutMs milliseconds have passed (never, for a negative timeout); a signal ends the sleep
 // early. Reads and sends nothing. False when the time ran out with nothing to read.
-bool waitForEvents(void* display, int wakeFd, int timeoutMs);
+bool waitForEvents(X11Connection* display, int wakeFd, int timeoutMs);
 
 }  // namespace x11
 
 namespace wayland {
 
-// The same for a compositor connection (a wl_display*): sleeps until the compositor sends
+// The same for a compositor connection: sleeps until the compositor sends
 // something or `wakeFd` is readable, or the time runs out. Requests not yet sent are sent first,
 // since the compositor may owe an answer to them. True at once when events were read already and
 // wait for SDL's dispatch.
-bool waitForEvents(void* display, int wakeFd, int timeoutMs);
+bool waitForEvents(wl_display* display, int wakeFd, int timeoutMs);
 
 }  // namespace wayland
 

@@ -1,8 +1,9 @@
 #pragma once
 // Presents through an SDL renderer on the graphics processor, synchronised with the display's
 // refresh: the screen's colours go into a 320 x 200 texture, which is enlarged by a whole
-// factor with hard edges into a second texture, which is then smoothly scaled to the 4:3
-// rectangle. The processor only converts the attributes of the parts that changed.
+// factor (each pixel a block of one colour) into a second texture, which is then smoothly
+// scaled to the 4:3 rectangle: the picture SharpScaler draws on the processor. The processor
+// only converts the attributes of the parts that changed.
 
 #include <memory>
 
@@ -38,7 +39,7 @@ class GpuPresenter final : public Presenter {
   // Declared first so that it goes last: the textures belong to it.
   RendererHandle renderer_;
   TextureHandle source_;     // 320 x 200, the screen's colours
-  TextureHandle prescaled_;  // the source enlarged by factor_, hard edges
+  TextureHandle prescaled_;  // the source enlarged by factor_, each pixel a block
   TextureHandle overlay_;    // the overlay's box, when there is text to show
   PixelRect overlayBox_;     // its size and place
   Damage pending_;           // the changes to upload, joined into a few rectangles

@@ -1,6 +1,10 @@
 #pragma once
-// Puts the screen's picture into the window: through the graphics processor when there is one,
-// otherwise on the processor into the window's own pixel buffer.
+// Puts the screen's picture into the window. The display picks one of three, in this order:
+// - GpuPresenter (gpu_presenter.h): through an SDL renderer on the graphics processor;
+// - WaylandShmPresenter (wayland_shm_presenter.h): on the processor, on Wayland, into
+//   shared-memory buffers of Boxel's own handed to the compositor;
+// - CpuPresenter (cpu_presenter.h): on the processor, into a buffer shared with the X server
+//   (x11_shared_image.h) where it offers one, else into the window's own pixel buffer from SDL.
 
 #include <algorithm>
 #include <string_view>

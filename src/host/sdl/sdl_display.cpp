@@ -3,14 +3,10 @@
 #include <SDL.h>
 #include <SDL_syswm.h>
 
-#include <algorithm>
 #include <cstdint>
-#include <cstdio>
-#include <cstring>
+#include <cstdlib>
 #include <ctime>
 #include <string>
-
-#include <poll.h>
 
 #include "base/errors.h"
 #include "base/signals.h"
@@ -22,6 +18,7 @@
 #include "host/sdl/wayland_connection.h"
 #include "host/sdl/wayland_shm_presenter.h"
 #include "host/sdl/wayland_socket.h"
+#include "host/sdl/window_system.h"
 #include "host/sdl/x11_window.h"
 
 namespace boxel {
@@ -39,6 +36,35 @@ namespace {
   if (!reason.empty()) detail += " (" + reason + ")";
   illegalFunctionCall("enterGraphicsMode", detail);
 }
+
+// SDL's X11 driver opens an input method as it starts, in the locale the environment names,
+// and Xlib's own input method then reads that locale's table of compose sequences, thousands of
+// lines (15 to 20 ms of the start, before the window exists). Keys are read here as key
+// presses, never as composed text, so the driver starts in the plain C locale, whose table is
+// small; the environment is put back as it was once the driver is up.
+class PlainLocaleWhileStarting {
+ public:
+  PlainLocaleWhileStarting() {
+    if (const char* all = std::getenv("LC_ALL"); all != nullptr) {
+      had_ = true;
+      saved_ = all;
+    }
+    ::setenv("LC_ALL", "C", 1);
+  }
+  ~PlainLocaleWhileStarting() {
+    if (had_) {
+      ::setenv("LC_ALL", saved_.c_str(), 1);
+    } else {
+      ::unsetenv("LC_ALL");
+    }
+  }
+  PlainLocaleWhileStarting(const PlainLocaleWhileStarting&) = delete;
+  PlainLocaleWhileStarting& operator=(const PlainLocaleWhileStarting&) = delete;
+
+ private:
+  bool had_ = false;
+  std::string saved_;
+};
 
 // Unless the user names SDL's video driver, only real displays are tried: the desktop's (X11,
 // Wayland) that the environment names, otherwise the console's own (KMS/DRM). SDL's off-screen
@@ -89,27 +115,8 @@ constexpr char kNoDisplay[] =
 constexpr int kShortWaitMs = 5;
 // SDL's event pump runs at least this often, for its own upkeep, even when no event came.
 constexpr Uint32 kHousekeepingMs = 500;
-// How often the --fps figure is measured anew.
-constexpr Uint32 kFrameRatePeriodMs = 1000;
-
-// How long a window manager may take to tell the frame it will give the window.
-constexpr int kFrameAnswerMs = 200;
 // How long a compositor that still takes connections may take to answer one, on a loaded machine.
 constexpr int kCompositorAnswerMs = 2000;
-
-// Assumed when the display cannot tell its size.
-constexpr int kFallbackDisplayWidth = 1280;
-constexpr int kFallbackDisplayHeight = 960;
-
-struct Borders {
-  int top = 0, left = 0, bottom = 0, right = 0;
-};
-
-// The window of this scale, with its frame, fits the usable area.
-bool fitsScale(int scale, const SDL_Rect& usable, const Borders& borders) {
-  return kWindowUnitWidth * scale + borders.left + borders.right <= usable.w &&
-         kWindowUnitHeight * scale + borders.top + borders.bottom <= usable.h;
-}
 
 void sleepMilliseconds(int ms) {
   // One nanosleep, not restarted: a stop signal ends the wait early, which is what the caller wants.
@@ -119,7 +126,7 @@ void sleepMilliseconds(int ms) {
 
 }  // namespace
 
-SdlDisplay::SdlDisplay(SdlDisplayOptions options) : options_(options) {}
+SdlDisplay::SdlDisplay(SdlDisplayOptions options) : options_(options), placement_(options.windowed, options.scale) {}
 
 SdlDisplay::~SdlDisplay() { restore(); }
 
@@ -168,9 +175,13 @@ bool SdlDisplay::startVideo() {
     if (wayland::askCompositor(options_.stopWakeFd, -1) == wayland::Answer::Stopped) return false;
     stopCut_ = std::make_unique<wayland::StopCut>(options_.stopWakeFd);
   }
-  const int started = SDL_InitSubSystem(SDL_INIT_VIDEO);
+  bool started = false;
+  {
+    const PlainLocaleWhileStarting plain;
+    started = SDL_InitSubSystem(SDL_INIT_VIDEO) == 0;
+  }
   if (stopCut_ != nullptr) stopCut_->started();
-  if (started != 0) {
+  if (!started) {
     // A driver the user named has its own reason; otherwise the desktop's display is missing.
     if (const char* asked = SDL_getenv("SDL_VIDEODRIVER"); !options_.adopting() && (asked == nullptr || *asked == '\0'))
       illegalFunctionCall("enterGraphicsMode", kNoDisplay);
@@ -185,65 +196,8 @@ bool SdlDisplay::startVideo() {
 }
 
 void SdlDisplay::openWindow() {
-  SDL_Rect usable{0, 0, kFallbackDisplayWidth, kFallbackDisplayHeight};
-  SDL_GetDisplayUsableBounds(0, &usable);
-  windowScale_ = options_.scale;
-  if (windowScale_ <= 0) {
-    windowScale_ = defaultWindowScale(usable.w, usable.h);
-  } else if (options_.windowed && !fitsScale(windowScale_, usable, {})) {
-    const int fits = defaultWindowScale(usable.w, usable.h);
-    std::fprintf(stderr, "boxel: --scale %d makes a window larger than the display (%dx%d); using --scale %d\n",
-                 windowScale_, usable.w, usable.h, fits);
-    windowScale_ = fits;
-  }
-  fullScreen_ = !options_.windowed;
-  // Full screen is the window manager's to give. Where none runs (a bare X server, a kiosk)
-  // nobody would act on the request: the window is made covering the display instead.
-  managed_ = !fullScreen_ || std::strcmp(SDL_GetCurrentVideoDriver(), "x11") != 0 || x11::windowManagerRunning();
-  SDL_Rect place{static_cast<int>(SDL_WINDOWPOS_CENTERED), static_cast<int>(SDL_WINDOWPOS_CENTERED),
-                 kWindowUnitWidth * windowScale_, kWindowUnitHeight * windowScale_};
-  if (!managed_) SDL_GetDisplayBounds(0, &place);
-  // Created hidden and shown once the presenter is ready, so no unpainted window flashes up.
-  // In device pixels on a scaled desktop (where the driver knows of one: Wayland), so that the
-  // picture is scaled sharply here and never enlarged by the compositor.
-  const Uint32 flags = SDL_WINDOW_RESIZABLE | SDL_WINDOW_HIDDEN | SDL_WINDOW_ALLOW_HIGHDPI |
-                       (fullScreen_ && managed_ ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0);
-  window_.reset(SDL_CreateWindow("Boxel", place.x, place.y, place.w, place.h, flags));
+  window_ = placement_.create();
   if (window_ == nullptr) failToOpen("the window could not be created");
-  SDL_ShowCursor(fullScreen_ ? SDL_DISABLE : SDL_ENABLE);
-}
-
-void SdlDisplay::coverDisplay() {
-  SDL_Rect bounds;
-  if (SDL_GetDisplayBounds(std::max(SDL_GetWindowDisplayIndex(window_.get()), 0), &bounds) != 0) return;
-  SDL_SetWindowPosition(window_.get(), bounds.x, bounds.y);
-  SDL_SetWindowSize(window_.get(), bounds.w, bounds.h);
-}
-
-// Shrinks a window of the default size whose frame would run off the usable area. Called
-// before the window is shown: on X the window manager is asked what frame it will give the
-// window (SDL learns it only once the window is mapped, too late to size it unseen).
-void SdlDisplay::fitDecoratedWindow() {
-  if (fullScreen_ || options_.scale > 0) return;
-  SDL_Rect usable{0, 0, kFallbackDisplayWidth, kFallbackDisplayHeight};
-  if (SDL_GetDisplayUsableBounds(0, &usable) != 0) return;
-  Borders borders;
-  SDL_SysWMinfo info;
-  SDL_VERSION(&info.version);
-  if (SDL_GetWindowWMInfo(window_.get(), &info) == SDL_TRUE && info.subsystem == SDL_SYSWM_X11) {
-    const auto frame = x11::requestFrameExtents(info.info.x11.display, info.info.x11.window, kFrameAnswerMs);
-    if (!frame) return;
-    borders = {frame->top, frame->left, frame->bottom, frame->right};
-  } else if (SDL_GetWindowBordersSize(window_.get(), &borders.top, &borders.left, &borders.bottom, &borders.right) !=
-             0) {
-    return;
-  }
-  int scale = windowScale_;
-  while (scale > kSmallestDefaultScale && !fitsScale(scale, usable, borders)) --scale;
-  if (scale == windowScale_) return;
-  windowScale_ = scale;
-  SDL_SetWindowSize(window_.get(), kWindowUnitWidth * scale, kWindowUnitHeight * scale);
-  SDL_SetWindowPosition(window_.get(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED);
 }
 
 void SdlDisplay::adoptWindow() {
@@ -260,10 +214,9 @@ void SdlDisplay::adoptWindow() {
   if (x11::watchedWindowGone()) illegalFunctionCall("enterGraphicsMode", "the window went away while being adopted");
   // SDL selects no events on a window it did not create: ask for its size changes and
   // exposures, which arrive as SDL window events like those of its own windows.
-  SDL_SysWMinfo info;
-  SDL_VERSION(&info.version);
-  if (SDL_GetWindowWMInfo(window_.get(), &info) == SDL_TRUE && info.subsystem == SDL_SYSWM_X11) {
-    watchedDisplay_ = info.info.x11.display;
+  const WindowSystem on = windowSystemOf(window_.get());
+  if (on.onX11()) {
+    watchedDisplay_ = on.x11;
     x11::selectWindowEvents(watchedDisplay_, watchedId_);
   }
   // SDL has no event for the end of a window it did not create: its owner destroying it comes
@@ -272,7 +225,7 @@ void SdlDisplay::adoptWindow() {
   // The window's own pixel buffer: a renderer on a graphics processor would have to re-create
   // the window for its own use, which cannot be done to someone else's.
   SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
-  auto cpu = std::make_unique<CpuPresenter>(window_.get(), x11Connection());
+  auto cpu = std::make_unique<CpuPresenter>(window_.get(), on);
   if (!cpu->usable()) failToOpen("the window has no pixel buffer");
   presenter_ = std::move(cpu);
   refit();
@@ -281,13 +234,12 @@ void SdlDisplay::adoptWindow() {
 // Another client may destroy the window too (X lets any client do so): that ends the run as
 // closing it does, and the errors about requests for it that SDL still makes are harmless.
 void SdlDisplay::watchOwnWindow() {
-  SDL_SysWMinfo info;
-  SDL_VERSION(&info.version);
-  if (SDL_GetWindowWMInfo(window_.get(), &info) != SDL_TRUE || info.subsystem != SDL_SYSWM_X11) return;
-  x11::tolerateErrors(info.info.x11.window);
+  const WindowSystem on = windowSystemOf(window_.get());
+  if (!on.onX11()) return;
+  x11::tolerateErrors(on.x11Window);
   watched_ = true;
-  watchedId_ = info.info.x11.window;
-  watchedDisplay_ = info.info.x11.display;
+  watchedId_ = on.x11Window;
+  watchedDisplay_ = on.x11;
   SDL_EventState(SDL_SYSWMEVENT, SDL_ENABLE);
 }
 
@@ -304,17 +256,12 @@ void SdlDisplay::choosePresenter() {
     presenter_ = WaylandShmPresenter::create(window_.get());
     if (presenter_ == nullptr) {
       SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
-      auto cpu = std::make_unique<CpuPresenter>(window_.get(), x11Connection());
+      auto cpu = std::make_unique<CpuPresenter>(window_.get(), windowSystemOf(window_.get()));
       if (!cpu->usable()) failToOpen("the window has no pixel buffer");
       presenter_ = std::move(cpu);
     }
   }
-  fitDecoratedWindow();
-  SDL_ShowWindow(window_.get());
-  SDL_RaiseWindow(window_.get());
-  settleOnWayland();
-  // With no window manager, nothing gives the keyboard to the new window.
-  if (fullScreen_ && !managed_) SDL_SetWindowInputFocus(window_.get());
+  placement_.show(window_.get());
   refit();
 }
 
@@ -337,7 +284,8 @@ void SdlDisplay::restore() {
   // Xlib's default handler, which ends the process, back before it closes its connection.
   if (watchedDisplay_ != nullptr) x11::settle(watchedDisplay_);
   watchedDisplay_ = nullptr;
-  x11Display_ = waylandDisplay_ = nullptr;
+  x11Display_ = nullptr;
+  waylandDisplay_ = nullptr;
   if (videoUp_) SDL_QuitSubSystem(SDL_INIT_VIDEO);
   videoUp_ = false;
   stopCut_.reset();
@@ -356,28 +304,21 @@ void SdlDisplay::present(const Screen& screen) {
   presenter_->draw(graphics ? &screen : nullptr, damage_);
   // Only a picture the window was sent counts: a presenter waiting for the compositor's call
   // for the next one holds the changes back, and is drawn again until it sends them.
-  if (options_.showFps && graphics && presenter_->sentPicture()) countFrame();
+  if (options_.showFps && graphics && presenter_->sentPicture() && rates_.pictureShown(SDL_GetTicks()))
+    presenter_->setOverlay(rates_.text());
   damage_.clear();
   shownGeneration_ = screen.generation;
   pictureStale_ = frameStale_ = false;
 }
 
-// Counts a picture sent to the window; once a second the rates since the last update (frames of
-// the drawing, pictures sent) become the text shown over the next picture.
-void SdlDisplay::countFrame() {
-  const Uint32 now = SDL_GetTicks();
-  if (framesCounted_ == 0 && rateStart_ == 0) {
-    rateStart_ = now;
-    framesBegun_ = 0;
-  }
-  ++framesCounted_;
-  const Uint32 elapsed = now - rateStart_;
-  if (elapsed < kFrameRatePeriodMs) return;
-  char text[kOverlayColumns + 1];
-  formatFrameRates(framesBegun_ * 1000.0 / elapsed, framesCounted_ * 1000.0 / elapsed, text);
-  presenter_->setOverlay(text);
-  framesCounted_ = framesBegun_ = 0;
-  rateStart_ = now;
+void SdlDisplay::frameBegins() { rates_.frameBegins(); }
+
+// A key wait draws no frame and shows no new picture: the rates shown drop to zero at once,
+// rather than standing at the last second's until the drawing goes on.
+void SdlDisplay::keyWaitBegins() {
+  if (!options_.showFps || !rates_.keyWaitBegins() || presenter_ == nullptr) return;
+  presenter_->setOverlay(rates_.text());
+  frameStale_ = true;  // shown by the present before the wait, though the screen is unchanged
 }
 
 void SdlDisplay::pumpEvents(KeyQueue& keys) {
@@ -401,22 +342,9 @@ void SdlDisplay::pumpEvents(KeyQueue& keys) {
 }
 
 void SdlDisplay::findConnection() {
-  x11Display_ = x11Connection();
-  SDL_SysWMinfo info;
-  SDL_VERSION(&info.version);
-  if (SDL_GetWindowWMInfo(window_.get(), &info) == SDL_TRUE && info.subsystem == SDL_SYSWM_WAYLAND)
-    waylandDisplay_ = info.info.wl.display;
-}
-
-// A compositor answers a change to or from full screen (asked for at the window's creation too)
-// with the window's new state, which the decorations (and so the window's outline) follow only
-// once SDL's surface is committed again: it is awaited here, so that the next picture carries it
-// even when the window's size stays the same.
-void SdlDisplay::settleOnWayland() {
-  SDL_SysWMinfo info;
-  SDL_VERSION(&info.version);
-  if (SDL_GetWindowWMInfo(window_.get(), &info) == SDL_TRUE && info.subsystem == SDL_SYSWM_WAYLAND)
-    wayland::settle(info.info.wl.display);
+  const WindowSystem on = windowSystemOf(window_.get());
+  x11Display_ = on.x11;
+  waylandDisplay_ = on.wayland;
 }
 
 // SDL's Wayland driver turns a lost compositor connection into a request to quit, as if the
@@ -437,14 +365,6 @@ void SdlDisplay::checkConnection() {
   illegalFunctionCall("display", detail);
 }
 
-void* SdlDisplay::x11Connection() const {
-  SDL_SysWMinfo info;
-  SDL_VERSION(&info.version);
-  if (SDL_GetWindowWMInfo(window_.get(), &info) == SDL_TRUE && info.subsystem == SDL_SYSWM_X11)
-    return info.info.x11.display;
-  return nullptr;
-}
-
 void SdlDisplay::handleEvent(const SDL_Event& event, KeyQueue& keys) {
   switch (event.type) {
     case SDL_QUIT: closeRequested_ = true; break;
@@ -461,7 +381,7 @@ void SdlDisplay::handleEvent(const SDL_Event& event, KeyQueue& keys) {
     }
     case SDL_SYSWMEVENT:
       if (watched_ && event.syswm.msg != nullptr && event.syswm.msg->subsystem == SDL_SYSWM_X11 &&
-          x11::isDestroyOf(&event.syswm.msg->msg.x11.event, watchedId_))
+          x11::isDestroyOf(event.syswm.msg->msg.x11.event, watchedId_))
         closeRequested_ = true;
       break;
     case SDL_RENDER_TARGETS_RESET: pictureStale_ = frameStale_ = true; break;
@@ -508,30 +428,7 @@ void SdlDisplay::refit() {
 }
 
 void SdlDisplay::toggleFullScreen() {
-  const bool wanted = !fullScreen_;
-  // A window that started as a window has not asked yet whether anyone manages it.
-  if (wanted && !fullScreen_ && std::strcmp(SDL_GetCurrentVideoDriver(), "x11") == 0 &&
-      (SDL_GetWindowFlags(window_.get()) & SDL_WINDOW_FULLSCREEN) == 0)
-    managed_ = x11::windowManagerRunning();
-  // The cursor is shown while SDL changes the window. SDL 2.26 puts the pointer back where it was
-  // after every change to or from full screen; on Wayland, with the cursor hidden, it emulates
-  // that move with a pointer lock, and takes the lock for made even where the compositor offers
-  // no relative pointer (mutter 43) and none was. Showing the cursor later undoes the lock and
-  // destroys that relative pointer, a null object: SIGSEGV. A shown cursor is never moved.
-  SDL_ShowCursor(SDL_ENABLE);
-  if (managed_) {
-    if (SDL_SetWindowFullscreen(window_.get(), wanted ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0) == 0) fullScreen_ = wanted;
-    settleOnWayland();
-  } else {
-    fullScreen_ = wanted;
-    if (fullScreen_) {
-      coverDisplay();
-    } else {
-      SDL_SetWindowSize(window_.get(), kWindowUnitWidth * windowScale_, kWindowUnitHeight * windowScale_);
-      SDL_SetWindowPosition(window_.get(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED);
-    }
-  }
-  SDL_ShowCursor(fullScreen_ ? SDL_DISABLE : SDL_ENABLE);
+  placement_.toggleFullScreen(window_.get());
   refit();
 }
 

@@ -1,15 +1,19 @@
 #pragma once
 // The SDL window or full screen that shows the console's screen in a real run, and the
-// keyboard behind it.
+// keyboard behind it: SDL's start, the choice of presenter, the events and the waits for them.
+// Where Boxel's own window goes and how large it is, WindowPlacement decides.
 
 #include <cstdint>
 #include <memory>
 
 #include "console/display.h"
+#include "host/picture/frame_rate_meter.h"
 #include "host/picture/present_layout.h"
 #include "host/sdl/presenter.h"
 #include "host/sdl/sdl_handles.h"
 #include "host/sdl/sdl_module.h"
+#include "host/sdl/window_placement.h"
+#include "host/sdl/window_system.h"
 
 namespace boxel {
 
@@ -32,14 +36,13 @@ class SdlDisplay final : public Display {
   void waitEvents(int timeoutMs) override;
   double refreshRate() const override { return refreshRate_; }
   bool closeRequested() const override { return closeRequested_; }
-  void frameBegins() override { ++framesBegun_; }
+  void frameBegins() override;
+  void keyWaitBegins() override;
   Damage* damageRecord() override { return &damage_; }
 
  private:
   bool startVideo();  // false: a stop signal came first
   void openWindow();
-  void fitDecoratedWindow();
-  void coverDisplay();
   void adoptWindow();
   void choosePresenter();
   void watchOwnWindow();
@@ -49,32 +52,25 @@ class SdlDisplay final : public Display {
   void refit();
   void readRefreshRate();
   void findConnection();
-  void settleOnWayland();
   void checkConnection();
-  void countFrame();
-  void* x11Connection() const;
 
   SdlDisplayOptions options_;
+  WindowPlacement placement_;  // Boxel's own window's size and full screen
   bool videoUp_ = false;
   std::unique_ptr<wayland::StopCut> stopCut_;  // lets a stop signal cut SDL's compositor connection
   WindowHandle window_;
   std::unique_ptr<Presenter> presenter_;  // draws in window_: declared after it, so it goes first
   Damage damage_;                         // what changed on the screen since the last present
 
-  bool adopted_ = false;            // window_ belongs to someone else
-  bool watched_ = false;            // window_ is an X window whose destruction by another client is watched
-  unsigned long watchedId_ = 0;     // its X window id
-  void* watchedDisplay_ = nullptr;  // SDL's X connection, through which it is drawn
-  void* x11Display_ = nullptr;      // SDL's X connection (a Display*), when the window is on X
-  void* waylandDisplay_ = nullptr;  // SDL's compositor connection (a wl_display*), on Wayland
-  std::uint32_t lastPump_ = 0;      // SDL_GetTicks() of SDL's last event pump
-  bool quietSinceWait_ = false;     // the last wait ran out with nothing to read
-  std::uint32_t rateStart_ = 0;     // --fps: SDL_GetTicks() when the count began
-  int framesCounted_ = 0;           // --fps: pictures presented since then
-  int framesBegun_ = 0;             // --fps: frames of the drawing begun since then
-  bool fullScreen_ = false;
-  bool managed_ = true;                      // a window manager looks after the window (and its full screen)
-  int windowScale_ = kSmallestDefaultScale;  // the window's size when not full screen, in window units
+  bool adopted_ = false;                     // window_ belongs to someone else
+  bool watched_ = false;                     // window_ is an X window whose destruction by another client is watched
+  X11WindowId watchedId_ = 0;                // its X window id
+  X11Connection* watchedDisplay_ = nullptr;  // SDL's X connection, through which it is drawn
+  X11Connection* x11Display_ = nullptr;      // SDL's X connection, when the window is on X
+  wl_display* waylandDisplay_ = nullptr;     // SDL's compositor connection, on Wayland
+  std::uint32_t lastPump_ = 0;               // SDL_GetTicks() of SDL's last event pump
+  bool quietSinceWait_ = false;              // the last wait ran out with nothing to read
+  FrameRateMeter rates_;                     // --fps: what the overlay shows
   bool minimised_ = false;
   bool graphics_ = false;     // false after leaveGraphics: the blank text screen
   bool pictureStale_ = true;  // the presenter does not hold the current screen

@@ -4,6 +4,11 @@
 #include "host/sdl/sdl_module.h"
 
 #include <SDL.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <string>
 
 #include "host/sdl/sdl_display.h"
 #include "host/sdl/sdl_tone_device.h"
@@ -19,8 +24,35 @@ void leaveSignalsToProgram() {
   (void)set;
 }
 
-std::unique_ptr<Display> makeDisplay(const SdlDisplayOptions& options) {
+// SDL connects to the session message bus whenever one of its parts starts (to keep the screen
+// awake, to find input methods). With no bus address in the environment and no user bus in the
+// runtime directory, the bus library would launch a bus for the X display, whose daemon outlives
+// Boxel: a screensaver, or a run in a bare X session, would leave it behind. There the session
+// is given an address that cannot be reached, so SDL finds no bus and goes on without one. Set
+// before any part of SDL starts, while the program runs no other thread.
+void launchNoSessionBus() {
+  static const bool checked = [] {
+    if (std::getenv("DBUS_SESSION_BUS_ADDRESS") != nullptr) return true;
+    // The user bus the library would take in place of the address: a socket of this user's.
+    if (const char* runtime = std::getenv("XDG_RUNTIME_DIR"); runtime != nullptr && *runtime != '\0') {
+      struct stat bus {};
+      if (::stat((std::string(runtime) + "/bus").c_str(), &bus) == 0 && S_ISSOCK(bus.st_mode) &&
+          bus.st_uid == ::getuid())
+        return true;
+    }
+    return ::setenv("DBUS_SESSION_BUS_ADDRESS", "disabled:", 0) == 0;
+  }();
+  (void)checked;
+}
+
+// Everything that must be settled before the first part of SDL starts.
+void prepareSdl() {
   leaveSignalsToProgram();
+  launchNoSessionBus();
+}
+
+std::unique_ptr<Display> makeDisplay(const SdlDisplayOptions& options) {
+  prepareSdl();
   // Screensaver mode on a Wayland desktop whose compositor offers the layer shell: the
   // background (--root) or the overlay over every window (--overlay). Elsewhere --root draws
   // into X's root window, and --overlay has nowhere to draw.
@@ -31,7 +63,7 @@ std::unique_ptr<Display> makeDisplay(const SdlDisplayOptions& options) {
 }
 
 std::unique_ptr<ToneDevice> openToneDevice(ToneCommandRing& commands, const RealPace& pace, std::string* why) {
-  leaveSignalsToProgram();
+  prepareSdl();
   return SdlToneDevice::open(commands, pace, why);
 }
 

@@ -16,8 +16,11 @@ namespace boxel {
 
 class SdlToneDevice final : public ToneDevice {
  public:
-  // 5.3 ms: the callback's share of the latency.
-  static constexpr int kBufferSamples = 256;
+  // 2 ms: the callback's share of the latency. A whole number of milliseconds, so that SDL's
+  // disk driver (the tests' and the latency benchmark's device), which sleeps whole
+  // milliseconds between buffers, runs at the pace of real time; at 128 samples (2.67 ms) it
+  // slept 2 ms and ran a quarter fast, and the feed had to leave gaps.
+  static constexpr int kBufferSamples = 96;
   // How far behind the paced time the callback plays, beyond one buffer: the program's thread
   // hands a change over this long before the device needs it.
   static constexpr Clocks kMargin = kClocksPerSecond / 1000;

@@ -13,7 +13,7 @@
 
 namespace boxel::wayland {
 
-bool connectionLost(void* display) { return wl_display_get_error(static_cast<wl_display*>(display)) != 0; }
+bool connectionLost(wl_display* display) { return wl_display_get_error(display) != 0; }
 
 Answer askCompositor(int stopWakeFd, int timeoutMs) {
   wl_display* probe = wl_display_connect(nullptr);
@@ -53,8 +53,8 @@ Answer askCompositor(int stopWakeFd, int timeoutMs) {
 
 // Twice: libdecor answers the compositor's new state with requests of its own (hiding or
 // showing the decorations), and the compositor's answer to those settles the window's place.
-void settle(void* display) {
-  for (int round = 0; round < 2; ++round) wl_display_roundtrip(static_cast<wl_display*>(display));
+void settle(wl_display* display) {
+  for (int round = 0; round < 2; ++round) wl_display_roundtrip(display);
 }
 
 bool decorationPluginInstalled() {

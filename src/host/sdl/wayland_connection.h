@@ -4,11 +4,13 @@
 //
 // Kept apart from the Wayland headers.
 
+struct wl_display;
+
 namespace boxel::wayland {
 
-// True once the connection (a wl_display*) has failed: the compositor went away or ended it
+// True once the connection has failed: the compositor went away or ended it
 // for an error. Nothing can be drawn or read any more.
-bool connectionLost(void* display);
+bool connectionLost(wl_display* display);
 
 // What the compositor that WAYLAND_DISPLAY names does with a new connection of its own (made and
 // closed here), asked once SDL's connection was lost.
@@ -22,10 +24,10 @@ enum class Answer {
 // A negative `timeoutMs` waits for as long as it takes.
 Answer askCompositor(int stopWakeFd, int timeoutMs);
 
-// Waits until the compositor has answered everything sent on the connection (a wl_display*),
-// and lets SDL handle what it sent meanwhile, as SDL's pump would: so that the window's new
-// state (a configure after a change to or from full screen) is known before the next picture.
-void settle(void* display);
+// Waits until the compositor has answered everything sent on the connection, and lets SDL handle what it sent
+// meanwhile, as SDL's pump would: so that the window's new state (a configure after a change to or from full screen) is
+// known before the next picture.
+void settle(wl_display* display);
 
 // True when libdecor, which SDL loads to draw the window's title bar and borders where the
 // compositor draws none (as Weston), finds a plugin that can draw them.

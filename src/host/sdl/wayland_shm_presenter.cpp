@@ -1,7 +1,6 @@
 #include "host/sdl/wayland_shm_presenter.h"
 
 #include <SDL.h>
-#include <SDL_syswm.h>
 #include <sys/mman.h>
 #include <unistd.h>
 #include <wayland-client.h>
@@ -11,6 +10,8 @@
 
 #include "fractional-scale-v1-client.h"
 #include "viewporter-client.h"
+
+#include "host/sdl/window_system.h"
 
 namespace boxel {
 
@@ -120,12 +121,10 @@ int sharedMemory(std::size_t bytes) {
 }  // namespace
 
 std::unique_ptr<WaylandShmPresenter> WaylandShmPresenter::create(SDL_Window* window) {
-  SDL_SysWMinfo info;
-  SDL_VERSION(&info.version);
-  if (SDL_GetWindowWMInfo(window, &info) != SDL_TRUE || info.subsystem != SDL_SYSWM_WAYLAND) return nullptr;
-  return createOn(info.info.wl.display, info.info.wl.surface, window, {});
+  const WindowSystem on = windowSystemOf(window);
+  if (!on.onWayland()) return nullptr;
+  return createOn(on.wayland, on.waylandSurface, window, {});
 }
-
 std::unique_ptr<WaylandShmPresenter> WaylandShmPresenter::create(wl_display* display, wl_surface* parent,
                                                                  const SurfaceSize& size) {
   return createOn(display, parent, nullptr, size);
@@ -196,7 +195,7 @@ WaylandShmPresenter::~WaylandShmPresenter() { dropBuffers(); }
 
 void WaylandShmPresenter::dropBuffers() {
   for (Slot& slot : slots_) {
-    if (slot.buffer != nullptr) wl_buffer_destroy(static_cast<wl_buffer*>(slot.buffer));
+    if (slot.buffer != nullptr) wl_buffer_destroy(slot.buffer);
     slot = Slot{};
   }
   if (mapping_ != nullptr) munmap(mapping_, mappingBytes_);
@@ -389,14 +388,14 @@ void WaylandShmPresenter::send(Slot& slot, const Screen* screen) {
     sentBlank_ = true;
   } else {
     std::uint32_t* origin = slot.pixels + static_cast<std::ptrdiff_t>(picture_.y) * width_ + picture_.x;
-    pending_.reduceTo(kMostRects);
+    // The changes are scaled, copied and damaged as the console recorded them, each edge of an
+    // outline on its own, so that the work follows the pixels that changed.
     // This buffer was last drawn some presents ago. What changed up to the last picture sent is
     // copied from that picture's buffer, which the compositor may be reading but which nothing
     // writes now; only what changed since is scaled.
     const bool copyStale = slot.current && !pending_.whole() && lastSent_ != nullptr && lastSent_ != &slot &&
                            lastSent_->current && !slot.stale.empty();
     if (copyStale) {
-      slot.stale.reduceTo(kMostRects);
       for (const PixelRect& rect : slot.stale.rects()) copyFromLastSent(slot, scaler_.outputOf(rect));
       work_ = pending_;
     } else {
@@ -406,7 +405,6 @@ void WaylandShmPresenter::send(Slot& slot, const Screen* screen) {
       } else {
         for (const PixelRect& rect : pending_.rects()) work_.add(rect);
       }
-      work_.reduceTo(kMostRects);
     }
     buildPaletteLookup(screen->palette, lookup_);
     for (const PixelRect& rect : work_.rects()) scaler_.scaleRect(*screen, lookup_, origin, width_, rect);
@@ -424,7 +422,7 @@ void WaylandShmPresenter::send(Slot& slot, const Screen* screen) {
     sentBlank_ = false;
   }
   wl_surface_set_buffer_scale(parts_->surface, scale_);
-  wl_surface_attach(parts_->surface, static_cast<wl_buffer*>(slot.buffer), 0, 0);
+  wl_surface_attach(parts_->surface, slot.buffer, 0, 0);
   // Only what differs from the picture the compositor shows is damaged.
   if (whole) {
     damageOutput({0, 0, width_, height_});

@@ -33,8 +33,6 @@ namespace boxel {
 
 class WaylandShmPresenter final : public Presenter {
  public:
-  // The rectangles scaled and damaged in one present, at most.
-  static constexpr int kMostRects = 8;
   static constexpr int kBuffers = 2;
 
   // A presenter for a window on Wayland, or nullptr when the window is not on Wayland or the
@@ -69,7 +67,7 @@ class WaylandShmPresenter final : public Presenter {
 
  private:
   struct Slot {
-    void* buffer = nullptr;  // the wl_buffer
+    wl_buffer* buffer = nullptr;
     std::uint32_t* pixels = nullptr;
     bool held = false;     // the compositor holds it: not to be drawn into
     bool current = false;  // holds the picture of the last screen drawn (not a blank one)

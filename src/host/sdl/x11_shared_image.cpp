@@ -53,8 +53,7 @@ SharedImage::SharedImage(std::unique_ptr<Parts> parts) : parts_(std::move(parts)
 
 SharedImage::~SharedImage() = default;
 
-std::unique_ptr<SharedImage> SharedImage::create(void* display, unsigned long window, int width, int height) {
-  auto* connection = static_cast<Display*>(display);
+std::unique_ptr<SharedImage> SharedImage::create(X11Connection* connection, X11WindowId window, int width, int height) {
   if (width <= 0 || height <= 0 || XShmQueryExtension(connection) != True) return nullptr;
   XWindowAttributes attributes;
   if (XGetWindowAttributes(connection, window, &attributes) == 0) return nullptr;

@@ -11,13 +11,15 @@
 #include <cstdint>
 #include <memory>
 
+#include "host/sdl/window_system.h"
+
 namespace boxel::x11 {
 
 class SharedImage {
  public:
-  // A width x height buffer for `window` on `display` (a Display*), or nullptr when the server
+  // A width x height buffer for `window` on `connection`, or nullptr when the server
   // offers no shared memory or the window's pixels are not 32-bit 0xRRGGBB.
-  static std::unique_ptr<SharedImage> create(void* display, unsigned long window, int width, int height);
+  static std::unique_ptr<SharedImage> create(X11Connection* connection, X11WindowId window, int width, int height);
   ~SharedImage();
   SharedImage(const SharedImage&) = delete;
   SharedImage& operator=(const SharedImage&) = delete;

@@ -2,6 +2,7 @@
 
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
+#include <X11/Xutil.h>
 
 #include <poll.h>
 
@@ -50,7 +51,7 @@ std::string hexId(unsigned long id) {
 
 }  // namespace
 
-WindowLookup findWindow(std::optional<unsigned long> id) {
+WindowLookup findWindow(std::optional<X11WindowId> id) {
   Display* display = XOpenDisplay(nullptr);
   if (display == nullptr) return {0, "no X display could be opened"};
   // Errors on this connection come only from the look-up below, which reports them itself.
@@ -67,7 +68,7 @@ WindowLookup findWindow(std::optional<unsigned long> id) {
   return found;
 }
 
-void tolerateErrors(unsigned long watched) {
+void tolerateErrors(X11WindowId watched) {
   watchedGone = false;
   watchedWindow = watched;
   if (tolerating) return;
@@ -91,18 +92,16 @@ void onConnectionLost(void (*lost)(bool serverAnswers, const char* detail)) {
   XSetIOErrorHandler(reportLostConnection);
 }
 
-bool isDestroyOf(const void* event, unsigned long window) {
-  const auto* x = static_cast<const XEvent*>(event);
-  return x->type == DestroyNotify && x->xdestroywindow.window == window;
+bool isDestroyOf(const X11Event& event, X11WindowId window) {
+  return event.type == DestroyNotify && event.xdestroywindow.window == window;
 }
 
-void settle(void* display) { XSync(static_cast<Display*>(display), False); }
+void settle(X11Connection* display) { XSync(display, False); }
 
-void selectWindowEvents(void* display, unsigned long window) {
-  auto* connection = static_cast<Display*>(display);
+void selectWindowEvents(X11Connection* display, X11WindowId window) {
   // Not the button presses: only one client may take those, and the owner usually does.
-  XSelectInput(connection, window, StructureNotifyMask | ExposureMask);
-  XFlush(connection);
+  XSelectInput(display, window, StructureNotifyMask | ExposureMask);
+  XFlush(display);
 }
 
 namespace {
@@ -128,8 +127,7 @@ std::vector<long> windowProperty(Display* display, Window window, const char* na
 
 }  // namespace
 
-std::optional<FrameExtents> requestFrameExtents(void* display, unsigned long window, int timeoutMs) {
-  auto* connection = static_cast<Display*>(display);
+std::optional<FrameExtents> requestFrameExtents(X11Connection* connection, X11WindowId window, int timeoutMs) {
   const Window root = DefaultRootWindow(connection);
   const Atom request = XInternAtom(connection, "_NET_REQUEST_FRAME_EXTENTS", True);
   if (request == None) return std::nullopt;
@@ -154,6 +152,24 @@ std::optional<FrameExtents> requestFrameExtents(void* display, unsigned long win
     poll(nullptr, 0, kLookEveryMs);
   }
   return std::nullopt;
+}
+
+void placeUnmappedWindow(X11Connection* connection, X11WindowId window, int x, int y, int width, int height) {
+  // The normal hints carry the place too, for managers that read it from there.
+  XSizeHints* hints = XAllocSizeHints();
+  if (hints != nullptr) {
+    long supplied = 0;
+    XGetWMNormalHints(connection, window, hints, &supplied);
+    hints->flags |= USPosition | USSize;
+    hints->x = x;
+    hints->y = y;
+    hints->width = width;
+    hints->height = height;
+    XSetWMNormalHints(connection, window, hints);
+    XFree(hints);
+  }
+  XMoveResizeWindow(connection, window, x, y, static_cast<unsigned>(width), static_cast<unsigned>(height));
+  XFlush(connection);
 }
 
 bool windowManagerRunning() {

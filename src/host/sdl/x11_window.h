@@ -8,22 +8,24 @@
 #include <optional>
 #include <string>
 
+#include "host/sdl/window_system.h"
+
 namespace boxel::x11 {
 
 // The window to draw in, or why there is none to use.
 struct WindowLookup {
-  unsigned long window = 0;
+  X11WindowId window = 0;
   std::string problem;  // empty when `window` can be drawn in
 };
 
 // Looks up `id` on the X display named by DISPLAY, or the default screen's root window when
 // no id is given. A window that does not exist, or that takes input only, is a problem.
-WindowLookup findWindow(std::optional<unsigned long> id);
+WindowLookup findWindow(std::optional<X11WindowId> id);
 
 // Makes X errors harmless for the rest of the run: Xlib's default ends the process on any
 // error, which a window that its owner destroys (or an id that was never valid) must not do.
 // An error about `watched` marks it gone. Calls must pair; the handler found is put back.
-void tolerateErrors(unsigned long watched);
+void tolerateErrors(X11WindowId watched);
 void stopToleratingErrors();
 // True once an error said the watched window no longer exists.
 bool watchedWindowGone();
@@ -35,16 +37,16 @@ bool watchedWindowGone();
 // It must not return: Xlib cannot go on with the connection, and would exit itself.
 void onConnectionLost(void (*lost)(bool serverAnswers, const char* detail));
 
-// True when `event` (an XEvent from SDL's window manager event) tells that `window` was destroyed.
-bool isDestroyOf(const void* event, unsigned long window);
+// True when `event` (from SDL's window manager event) tells that `window` was destroyed.
+bool isDestroyOf(const X11Event& event, X11WindowId window);
 
-// Waits until the X server has answered every request sent on `display` (a Display*), so that
-// errors about them are handled now, while they are still tolerated.
-void settle(void* display);
+// Waits until the X server has answered every request sent on `display`, so that errors about
+// them are handled now, while they are still tolerated.
+void settle(X11Connection* display);
 
-// Selects size, map and exposure events for `window` on `display` (SDL's X connection, a
-// Display*), so that the adopted window's changes reach SDL's event queue.
-void selectWindowEvents(void* display, unsigned long window);
+// Selects size, map and exposure events for `window` on `display` (SDL's X connection), so that
+// the adopted window's changes reach SDL's event queue.
+void selectWindowEvents(X11Connection* display, X11WindowId window);
 
 // True when a window manager runs on the X display that DISPLAY names (asked on a connection
 // of its own, made and closed here): one that announces itself as window managers following
@@ -56,10 +58,15 @@ struct FrameExtents {
   int left = 0, right = 0, top = 0, bottom = 0;
 };
 
-// The frame the window manager will give `window` (on `display`, a Display*), asked for before
+// The frame the window manager will give `window` (on `connection`), asked for before
 // the window is mapped, as the desktop conventions allow (_NET_REQUEST_FRAME_EXTENTS), and
 // waited for at most timeoutMs milliseconds. Nothing when no window manager that offers it
 // runs, or none answered in time.
-std::optional<FrameExtents> requestFrameExtents(void* display, unsigned long window, int timeoutMs);
+std::optional<FrameExtents> requestFrameExtents(X11Connection* connection, X11WindowId window, int timeoutMs);
+
+// Moves and sizes a window that is not mapped yet, its place and size for the window manager to
+// take when it maps it: a window mapped full screen gets them back when it leaves full screen.
+// (x, y) is where the frame's top left corner goes.
+void placeUnmappedWindow(X11Connection* connection, X11WindowId window, int x, int y, int width, int height);
 
 }  // namespace boxel::x11

@@ -1,7 +1,12 @@
 // The page's side of the browser host: the canvas, the keyboard, the taps and the key bar, the
-// sound, the title, the screenshot link, sharing, a headless run's progress and the error
-// panel. Placed before the program's loader; the program calls in through BoxelPage, the page
-// calls the program's exported entry points.
+// sound, the title, the screenshot link, sharing, a headless run's progress, the page's states
+// (title, drawing, paused, ended) and the error panel. Placed before the program's loader; the
+// program calls in through BoxelPage, the page calls the program's exported entry points.
+//
+// The keyboard: the program has it while its picture (the canvas) has the focus, which it has
+// from the start; Tab and Shift+Tab never reach the program and move the focus to the page's
+// buttons, where keys act on the buttons and Esc gives the keyboard back to the picture. An
+// open Share dialog has the keyboard too: Esc (or the Back gesture) closes it.
 var BoxelPage = (function () {
   var width = 320, height = 200;
   var canvas = null, context = null, image = null;
@@ -14,24 +19,35 @@ var BoxelPage = (function () {
   var audio = null;           // the AudioContext, made on the first key or tap as browsers require
   var layoutMap = null;       // the keyboard layout's unshifted characters, where known
   var lastError = '';         // the program's last line on standard error
+  var stripesFirst = false;   // the title shows the palette's stripes first (tail=/p)
+  var endNote = '';           // what the run said of a key it lacked on the title, for the end
   var parameterHelp = '';     // the parameters the page takes, one a line
-  var query = window.location.search || '';  // the address's parameters as the program reads them
+  var unpacked = null;        // what came of packed-keys: { script, overLimit }, or null
   var wakeLock = null;        // the screen wake lock, held while the picture is drawing
   var wantAwake = false;
+  var touch = false;          // the main pointer is a finger
   // The key a tap on the picture enters: one with no command while drawing, so that it starts
   // the drawing on the title and ends a pause, as any key does.
   var tapKey = { code: 'KeyX', character: 'x' };
+  // The most a key script may hold, as a key file on the desktop (32 MiB): unpacking stops there.
+  var kMostScriptBytes = 32 << 20;
+  // The sound's worklet module, a file of the site (the build names it for its content).
+  var kTonesWorklet = 'boxel-tones.js';
+  // The samples the program renders for the sound at a time (its feed's block).
+  var kSoundBlock = 1024;
 
   function $(id) { return document.getElementById(id); }
 
   function setUp() {
     canvas = $('screen');
     context = canvas.getContext('2d', { alpha: false });
+    touch = !!(window.matchMedia && window.matchMedia('(pointer: coarse)').matches);
     if (navigator.keyboard && navigator.keyboard.getLayoutMap) {
       navigator.keyboard.getLayoutMap().then(function (map) { layoutMap = map; }, function () {});
     }
     document.addEventListener('keydown', keyDown);
     $('stage').addEventListener('pointerdown', tapped);
+    document.addEventListener('pointerdown', function () { document.body.classList.remove('tabbing'); }, true);
     // Browsers let a touch start sound only when it ends.
     document.addEventListener('pointerup', function () { if (running) startSound(); });
     var bar = $('bar');
@@ -47,22 +63,41 @@ var BoxelPage = (function () {
       });
     });
     var toggle = $('keys-toggle');
-    showBar(window.matchMedia && window.matchMedia('(pointer: coarse)').matches);
+    showBar(touch);
     toggle.addEventListener('click', function () { showBar(bar.hidden); });
     $('fullscreen').addEventListener('click', toggleFullScreen);
-    $('share').addEventListener('click', share);
-    $('share-close').addEventListener('click', function () { $('share-box').hidden = true; });
-    $('share-copy').addEventListener('click', function () { copyLink($('share-link').value); });
-    $('stop').addEventListener('click', stop);
-    $('error-home').href = window.location.pathname;
-    // A clicked button gives the keyboard back, so that Space and Enter reach the program.
-    document.addEventListener('click', function (event) {
-      if (event.target instanceof HTMLButtonElement) event.target.blur();
+    document.addEventListener('fullscreenchange', function () {
+      $('fullscreen').textContent = document.fullscreenElement ? 'Exit full screen' : 'Full screen';
     });
+    $('share').addEventListener('click', share);
+    $('share-close').addEventListener('click', function () { closeShare(true); });
+    $('share-copy').addEventListener('click', function () { copyLink($('share-link').value); });
+    // Stop acts as the finger or the button goes down; click is the keyboard's way.
+    $('stop').addEventListener('pointerdown', function (event) {
+      if (event.button === 0) stop();
+    });
+    $('stop').addEventListener('click', stop);
+    $('again').addEventListener('click', function () { window.location.reload(); });
+    $('error-home').href = window.location.pathname;
+    // A button clicked with the mouse or a finger gives the keyboard back to the program; one
+    // worked from the keyboard keeps the focus, so that Tab goes on from it.
+    document.addEventListener('click', function (event) {
+      if (event.detail > 0 && running && $('share-box').hidden && event.target.closest &&
+          event.target.closest('button, a')) {
+        giveKeyboardToProgram();
+      }
+    });
+    // The Back gesture closes the Share dialog (which added a step to the history) rather than
+    // leaving the page.
+    window.addEventListener('popstate', function () {
+      if (!$('share-box').hidden) closeShare(false);
+    });
+    if (window.history.state && window.history.state.boxelSheet) window.history.replaceState(null, '');
     document.addEventListener('visibilitychange', function () { if (wantAwake) keepAwake(true); });
     if ('serviceWorker' in navigator && /^https?:$/.test(window.location.protocol)) {
-      navigator.serviceWorker.register('sw.js').catch(function () {});
+      navigator.serviceWorker.register('sw.js', { updateViaCache: 'none' }).catch(function () {});
     }
+    canvas.focus({ preventScroll: true });
     running = true;
     unpackKeys();
   }
@@ -72,23 +107,63 @@ var BoxelPage = (function () {
     $('keys-toggle').setAttribute('aria-pressed', shown ? 'true' : 'false');
   }
 
+  // --- The page's states ---------------------------------------------------------------------
+
+  // loading, title (the program waits before the drawing), drawing, paused, headless, ended or
+  // error: the body's data-state, which the style sheet reads, and the words in the panel.
+  function setState(state) {
+    document.body.dataset.state = state;
+    BoxelPage.state = state;
+    var status = $('status');
+    status.textContent = '';
+    var words = {
+      title: stripesFirst ? (touch ? 'The palette stripes take a tap of their own; the next tap starts the drawing.'
+                                   : 'The palette stripes take a key of their own; the next key starts the drawing.')
+                          : touch ? 'Tap the picture to start.' : 'Any key starts the drawing.',
+      paused: touch ? 'Paused: a tap on the picture goes on.' : 'Paused: any key goes on.',
+      ended: stopping ? 'Stopped.' : 'The run has ended.'
+    }[state];
+    status.hidden = !words;
+    if (!words) return;
+    status.appendChild(document.createTextNode(words));
+    // The program's title offers its command tail /p; the page takes it as tail=/p.
+    if (state === 'title' && !/(^|[?&])tail=/.test(window.location.search)) {
+      var link = document.createElement('a');
+      link.id = 'palette-link';
+      var search = window.location.search;
+      link.href = window.location.pathname + (search && search !== '?' ? search + '&' : '?') + 'tail=/p';
+      link.textContent = 'Show the palette first (tail=/p)';
+      status.appendChild(document.createElement('br'));
+      status.appendChild(link);
+    }
+  }
+
+  // The program has the keyboard while its picture has the focus (or nothing has it).
+  function programHasKeyboard() {
+    var active = document.activeElement;
+    return !active || active === canvas || active === document.body || active === document.documentElement;
+  }
+
+  function giveKeyboardToProgram() {
+    canvas.focus({ preventScroll: true });
+  }
+
   // --- The address ---------------------------------------------------------------------------
 
-  // A long key script travels packed (packed-keys=DATA: deflated, base64url); the program reads
-  // it as keys=SCRIPT. The program waits until it is unpacked; one that cannot be unpacked is
-  // left as it is, for the program to refuse.
+  // A long key script travels packed (packed-keys=DATA: deflated, base64url). The page unpacks
+  // it before the program starts, which then takes it as the keys; unpacking stops at the
+  // limit of a key script, so that a small link cannot fill the memory. One that cannot be
+  // unpacked is left for the program to refuse.
   function unpackKeys() {
-    var pieces = query.replace(/^\?/, '').split('&');
-    var packed = pieces.findIndex(function (piece) { return piece.indexOf('packed-keys=') === 0; });
-    if (packed < 0 || typeof DecompressionStream === 'undefined') return;
+    var pieces = window.location.search.replace(/^\?/, '').split('&');
+    var packed = pieces.find(function (piece) { return piece.indexOf('packed-keys=') === 0; });
+    if (packed === undefined || typeof DecompressionStream === 'undefined') return;
     addRunDependency('packed-keys');
     // Bad base64 or a browser without raw deflate throws at once; the promise then fails too.
     new Promise(function (resolve) {
-      resolve(inflate(pieces[packed].substring('packed-keys='.length)));
-    }).then(function (script) {
-      pieces[packed] = 'keys=' + encodeScript(script);
-      query = '?' + pieces.join('&');
-    }, function () {}).then(function () { removeRunDependency('packed-keys'); });
+      resolve(inflate(packed.substring('packed-keys='.length), kMostScriptBytes));
+    }).then(function (result) { unpacked = result; }, function () {})
+      .then(function () { removeRunDependency('packed-keys'); });
   }
 
   function base64url(bytes) {
@@ -99,12 +174,32 @@ var BoxelPage = (function () {
     return btoa(text).replace(/\+/g, '-').replace(/\//g, '_').replace(/=+$/, '');
   }
 
-  function inflate(data) {
+  // { script, overLimit }: the text, read piece by piece as it inflates; past `limit` bytes
+  // the inflating is stopped and only overLimit is given.
+  function inflate(data, limit) {
     var text = atob(decodeURIComponent(data).replace(/-/g, '+').replace(/_/g, '/'));
     var bytes = new Uint8Array(text.length);
     for (var i = 0; i < text.length; i++) bytes[i] = text.charCodeAt(i);
-    var stream = new Blob([bytes]).stream().pipeThrough(new DecompressionStream('deflate-raw'));
-    return new Response(stream).text();
+    var reader = new Blob([bytes]).stream().pipeThrough(new DecompressionStream('deflate-raw')).getReader();
+    var parts = [], total = 0;
+    function next() {
+      return reader.read().then(function (piece) {
+        if (piece.done) {
+          var whole = new Uint8Array(total), at = 0;
+          parts.forEach(function (part) { whole.set(part, at); at += part.length; });
+          return { script: new TextDecoder().decode(whole), overLimit: false };
+        }
+        total += piece.value.length;
+        if (total > limit) {
+          reader.cancel().catch(function () {});
+          parts = [];
+          return { script: '', overLimit: true };
+        }
+        parts.push(piece.value);
+        return next();
+      });
+    }
+    return next();
   }
 
   function deflate(text) {
@@ -149,6 +244,18 @@ var BoxelPage = (function () {
     if (milliseconds >= 0) timer = setTimeout(done, milliseconds);
   }
 
+  // Boxel's time as a person reads it: "12.5 s", "42 min 3 s", "2 h 42 min 43 s", "3 d 0 h 0 min 1 s".
+  function boxelTime(seconds) {
+    if (seconds < 60) return seconds.toFixed(1) + ' s';
+    var whole = Math.floor(seconds);
+    var days = Math.floor(whole / 86400), hours = Math.floor(whole / 3600) % 24;
+    var parts = [];
+    if (days > 0) parts.push(days + ' d');
+    if (days > 0 || hours > 0) parts.push(hours + ' h');
+    parts.push(Math.floor(whole / 60) % 60 + ' min', whole % 60 + ' s');
+    return parts.join(' ');
+  }
+
   // A headless run gives the browser a turn: its progress is shown, and the run goes on after
   // the browser has handled what waits. A timer, not a message: browsers hold a timer set
   // from timer to timer a few milliseconds, and in that pause they draw the page and answer
@@ -159,9 +266,10 @@ var BoxelPage = (function () {
     if (resumedAt !== null) BoxelPage.longestStretch = Math.max(BoxelPage.longestStretch, now - resumedAt);
     BoxelPage.headlessSeconds = seconds;
     BoxelPage.headlessPasses = passes;
-    $('progress-time').textContent = seconds.toFixed(1);
+    $('progress-time').textContent = boxelTime(seconds);
     if (frameLimit >= 0) {
-      $('progress-frames').textContent = '; frame ' + passes + ' of ' + frameLimit;
+      $('progress-frames').textContent = '; frame ' + passes.toLocaleString('en') + ' of ' +
+          frameLimit.toLocaleString('en');
       $('progress-bar').value = frameLimit > 0 ? passes / frameLimit : 1;
     }
     setTimeout(function () {
@@ -170,13 +278,16 @@ var BoxelPage = (function () {
     }, 0);
   }
 
-  function runStarts(isHeadless, frames) {
+  function runStarts(isHeadless, frames, stripes) {
     headless = isHeadless;
+    stripesFirst = stripes;
     frameLimit = frames;
     if (headless) {
+      setState('headless');
       $('progress').hidden = false;
       $('progress-bar').hidden = frames < 0;
     } else {
+      setState('drawing');
       $('share').hidden = false;
     }
   }
@@ -184,13 +295,15 @@ var BoxelPage = (function () {
   function stop() {
     if (!running || stopping) return;
     stopping = true;
+    BoxelPage.stopAskedAt = performance.now();
     _boxel_stop();
     if (wake) wake();
   }
 
-  // The program waits for a key (the title, a pause) or draws: the screen is kept awake while
-  // it draws.
+  // The program waits for a key (1: on the title, before the drawing; 2: in a pause) or goes on
+  // drawing (0): the state shown, and the screen kept awake while it draws.
   function awaitsKey(waiting) {
+    if (running && !headless) setState(waiting === 1 ? 'title' : waiting === 2 ? 'paused' : 'drawing');
     keepAwake(running && !waiting);
   }
 
@@ -250,14 +363,36 @@ var BoxelPage = (function () {
   }
 
   function tapped(event) {
-    if (!running || headless || event.button !== 0) return;
+    if (!running || headless || event.button !== 0 || !$('share-box').hidden) return;
     event.preventDefault();
+    giveKeyboardToProgram();
     enterKey(tapKey.code, tapKey.character);
   }
 
   function keyDown(event) {
-    if (!running) return;
     var code = event.code || '';
+    // Tab moves the focus between the picture and the page's buttons: never the program's.
+    if (code === 'Tab') {
+      document.body.classList.add('tabbing');
+      return;
+    }
+    // An open dialog has the keyboard; Esc closes it.
+    if (!$('share-box').hidden) {
+      if (code === 'Escape') {
+        event.preventDefault();
+        closeShare(true);
+      }
+      return;
+    }
+    if (!running) return;
+    // On the page's own buttons keys act on them; Esc gives the keyboard back to the picture.
+    if (!programHasKeyboard()) {
+      if (code === 'Escape') {
+        event.preventDefault();
+        giveKeyboardToProgram();
+      }
+      return;
+    }
     if (headless) {
       if (code === 'Escape') {
         event.preventDefault();
@@ -295,8 +430,9 @@ var BoxelPage = (function () {
     }
   }
 
-  // The samples come from the program, which runs on this thread: the callback asks for them
-  // while the program sleeps.
+  // The samples come from the program, which runs on this thread: the worklet on the audio
+  // thread plays what it was given and asks for the next blocks early; the page answers while
+  // the program sleeps, each block rendered from the program's copy of the tones at that moment.
   function startSound() {
     if (!soundWanted) return;
     if (audio) {
@@ -310,22 +446,34 @@ var BoxelPage = (function () {
     } catch (e) {
       return;
     }
-    var node = audio.createScriptProcessor(1024, 0, 1);
-    node.onaudioprocess = function (event) {
-      var out = event.outputBuffer.getChannelData(0);
-      var pointer = _boxel_render_tones();
-      if (!pointer) {
-        out.fill(0);
-        return;
-      }
+    var made = audio;
+    audio.resume().catch(function () {});
+    if (!audio.audioWorklet) return;
+    audio.audioWorklet.addModule(kTonesWorklet).then(function () {
+      if (audio !== made) return;
+      var node = new AudioWorkletNode(made, 'boxel-tones', {
+        numberOfInputs: 0, numberOfOutputs: 1, outputChannelCount: [1],
+        processorOptions: { block: kSoundBlock }
+      });
+      node.port.onmessage = function (event) {
+        for (var blocks = event.data; blocks > 0; blocks--) feedSound(node.port);
+      };
+      node.connect(made.destination);
+      BoxelPage.soundNode = node;
+    }, function (error) { console.warn('boxel: the sound cannot start: ' + error); });
+  }
+
+  function feedSound(port) {
+    var out = new Float32Array(kSoundBlock);
+    var pointer = _boxel_render_tones();
+    if (pointer) {
       var samples = HEAP16.subarray(pointer >> 1, (pointer >> 1) + out.length);
       for (var i = 0; i < out.length; i++) out[i] = samples[i] / 32768;
       BoxelPage.soundCallbacks++;
       for (var j = 0; j < out.length; j++) if (samples[j] !== 0) { BoxelPage.soundHeard++; break; }
       if (BoxelPage.soundLog) BoxelPage.soundLog.push(Array.from(samples));
-    };
-    node.connect(audio.destination);
-    audio.resume().catch(function () {});
+    }
+    port.postMessage(out, [out.buffer]);
   }
 
   // --- Sharing -------------------------------------------------------------------------------
@@ -351,20 +499,45 @@ var BoxelPage = (function () {
     }, function () { return base + plain; });
   }
 
+  // Where the system offers its share sheet (phones), the link goes there; elsewhere the page's
+  // dialog shows it and copies it.
   function share() {
     shareLink().then(function (link) {
-      $('share-box').hidden = false;
-      if (link === null) {
-        $('share-link').value = '';
-        $('share-note').textContent = 'This session has more keys than a link can hold.';
+      if (link !== null && navigator.share) {
+        navigator.share({ title: 'Boxel', url: link }).then(function () {}, function (error) {
+          if (!error || error.name !== 'AbortError') openShare(link);  // closed by the user: done
+        });
         return;
       }
-      $('share-link').value = link;
-      $('share-open').href = link;
-      $('share-note').textContent = link.length + ' characters';
-      $('share-link').select();
-      copyLink(link);
+      openShare(link);
     });
+  }
+
+  function openShare(link) {
+    var box = $('share-box');
+    if (box.hidden) window.history.pushState({ boxelSheet: 'share' }, '');
+    box.hidden = false;
+    if (link === null) {
+      $('share-link').value = '';
+      $('share-note').textContent = 'This session has more keys than a link can hold.';
+      $('share-close').focus();
+      return;
+    }
+    $('share-link').value = link;
+    $('share-open').href = link;
+    $('share-note').textContent = link.length + ' characters';
+    $('share-link').focus();
+    $('share-link').select();
+    copyLink(link);
+  }
+
+  // fromPage: closed by the page (Close, Esc), which takes back the step the dialog added to
+  // the history; otherwise the Back gesture took it.
+  function closeShare(fromPage) {
+    $('share-box').hidden = true;
+    if (fromPage && window.history.state && window.history.state.boxelSheet) window.history.back();
+    if (running) giveKeyboardToProgram();
+    else $('share').focus({ preventScroll: true });
   }
 
   function copyLink(link) {
@@ -389,10 +562,12 @@ var BoxelPage = (function () {
 
   function parameters(help) { parameterHelp = help; }
 
-  // The panel over the picture: what is wrong, the parameters the page takes, and the way back
-  // to the page without parameters.
+  // The panel over the picture (the page's other controls hidden behind it): what is wrong, the
+  // way back to the page without parameters, and the parameters the page takes.
   function showError(heading, message) {
     $('progress').hidden = true;
+    $('share-box').hidden = true;
+    setState('error');
     $('error-title').textContent = heading;
     $('error-text').textContent = message;
     var list = $('error-parameters');
@@ -409,13 +584,25 @@ var BoxelPage = (function () {
     $('error').hidden = false;
   }
 
+  // The run ended: the last picture stays, with what can be done now (start again, save the
+  // screenshot, share, full screen); the keys act on nothing and are put away.
   function finished(status) {
     running = false;
     keepAwake(false);
     wantSound(false);
     $('progress').hidden = true;
+    if (BoxelPage.stopAskedAt !== null) BoxelPage.stopTook = performance.now() - BoxelPage.stopAskedAt;
     if (status === 0) {
       document.title = stopping ? 'boxel: stopped' : 'boxel: done';
+      $('again').hidden = false;
+      setState('ended');
+      if (endNote) {
+        var note = document.createElement('span');
+        note.id = 'end-note';
+        note.textContent = endNote;
+        $('status').appendChild(document.createElement('br'));
+        $('status').appendChild(note);
+      }
       return;
     }
     var what = lastError || 'exit status ' + status;
@@ -426,6 +613,11 @@ var BoxelPage = (function () {
   function reportError(text) {
     console.warn(text);
     if (text.indexOf('boxel: ') === 0) lastError = text.substring(7);
+    // A headless run whose keys ran out on the title says which key was missing, as the
+    // desktop's does; the page shows it with the end, naming its keys parameter.
+    if (text.indexOf('boxel: the run ended on ') === 0) {
+      endNote = text.charAt(7).toUpperCase() + text.substring(8).replace(/--keys /g, 'keys=');
+    }
   }
 
   function aborted(what) {
@@ -436,15 +628,19 @@ var BoxelPage = (function () {
   }
 
   return {
-    setUp: setUp, query: function () { return query; }, showPicture: showPicture, lit: lit,
-    sleep: sleep, yieldHeadless: yieldHeadless, runStarts: runStarts, awaitsKey: awaitsKey,
+    setUp: setUp, query: function () { return window.location.search || ''; }, showPicture: showPicture,
+    lit: lit, sleep: sleep, yieldHeadless: yieldHeadless, runStarts: runStarts, awaitsKey: awaitsKey,
     wantSound: wantSound, offerScreenshot: offerScreenshot, finished: finished,
     reportError: reportError, aborted: aborted, parameters: parameters, shareLink: shareLink,
+    unpackedKeys: function () { return unpacked; }, boxelTime: boxelTime,
     // Read by tests and benchmarks (longestStretch: the longest a headless run has held the
-    // page's thread between turns, in milliseconds; runClocks: the program clock at the end). soundLog collects every sample played when a test has set
-    // the global boxelSoundLog to an array before the page loaded.
+    // page's thread between turns, in milliseconds; runClocks: the program clock at the end;
+    // stopTook: from the page's Stop to the run's end, in milliseconds; state: the page's
+    // state). soundLog collects every sample played when a test has set the global
+    // boxelSoundLog to an array before the page loaded.
     pictureShownAt: null, pictures: 0, soundCallbacks: 0, soundHeard: 0, awake: false,
-    headlessSeconds: 0, headlessPasses: 0, longestStretch: 0, runClocks: null,
+    headlessSeconds: 0, headlessPasses: 0, longestStretch: 0, runClocks: null, state: 'loading',
+    stopAskedAt: null, stopTook: null, soundNode: null,
     soundLog: typeof boxelSoundLog !== 'undefined' ? boxelSoundLog : null
   };
 })();

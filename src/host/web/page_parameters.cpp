@@ -6,6 +6,8 @@
 #include <span>
 
 #include "app/usage_text.h"
+#include "base/key_script_text.h"
+#include "base/near_miss.h"
 #include "base/printable.h"
 
 namespace boxel {
@@ -38,7 +40,9 @@ const PageParameters& pageParameters() {
       made.list.at(made.count++) = {option.name.substr(2), option.takesValue ? Kind::Option : Kind::Switch};
     }
     made.list.at(made.count++) = {"tail", Kind::Tail, "TEXT",
-                                  "the command tail: /P (either case) shows the palette test pattern after the title"};
+                                  "the command tail: /P (either case) shows the palette as 256 stripes as soon as "
+                                  "it is computed, before the title's last line; the stripes take a key of their "
+                                  "own, and a second key then starts the drawing"};
     // Unpacked by the page before the program reads its address: one that reaches the program
     // could not be unpacked.
     made.list.at(made.count++) = {
@@ -101,9 +105,17 @@ std::string withoutDashes(std::string message) {
   return message;
 }
 
+// A script longer than a key file may be on the desktop is refused, as there.
+std::optional<UsageError> tooLongScript(std::string_view name, std::size_t size) {
+  if (size <= kMostKeyScriptFileBytes) return std::nullopt;
+  return UsageError{std::string(name) + ": the script is longer than the " +
+                    std::to_string(kMostKeyScriptFileBytes >> 20) + " MiB a key script may hold"};
+}
+
 }  // namespace
 
-std::variant<std::vector<std::string>, UsageError> pageCommandLine(std::string_view query) {
+std::variant<std::vector<std::string>, UsageError> pageCommandLine(std::string_view query,
+                                                                   const UnpackedKeys* unpacked) {
   if (query.starts_with('?')) query.remove_prefix(1);
   std::vector<std::string> arguments;
   std::vector<std::string> tails;
@@ -118,7 +130,12 @@ std::variant<std::vector<std::string>, UsageError> pageCommandLine(std::string_v
         equals == std::string_view::npos ? std::nullopt : std::optional<std::string>(decoded(piece.substr(equals + 1)));
     const PageParameter* parameter = findParameter(name);
     if (parameter == nullptr) {
-      std::string message = "unknown parameter " + quotedPrintable(name, 40) + " (the page takes ";
+      std::vector<std::string_view> names;
+      for (const PageParameter& p : parameterList()) names.push_back(p.name);
+      const std::string likely = alternatives(nearMisses(name, names));
+      std::string message = "unknown parameter " + quotedPrintable(name, 40) + " (";
+      if (!likely.empty()) message += "did you mean " + likely + "? ";
+      message += "the page takes ";
       for (const PageParameter& p : parameterList()) {
         if (&p != parameterList().data()) message += ", ";
         message += p.name;
@@ -139,14 +156,28 @@ std::variant<std::vector<std::string>, UsageError> pageCommandLine(std::string_v
         // A page has no files and no standard input to read a script from.
         if (name == "keys" && value && value->starts_with('@'))
           return UsageError{"keys: the page takes the script itself, not @FILE"};
+        if (name == "keys" && value) {
+          if (auto error = tooLongScript(name, value->size())) return *error;
+        }
         // "--name=value" keeps a value that begins with dashes a value; a missing value is
         // an empty one, which the parser judges as the command line's would be.
         arguments.push_back("--" + std::string(parameter->name) + "=" + value.value_or(""));
         break;
       case Kind::Tail: tails.push_back(value.value_or("")); break;
       case Kind::Packed:
-        return UsageError{std::string(parameter->name) + ": " + quotedPrintable(value.value_or("")) +
-                          " is not a key script packed by the page (deflated, base64url)"};
+        if (unpacked != nullptr && unpacked->overLimit) {
+          return UsageError{std::string(parameter->name) + ": the script unpacks to more than the " +
+                            std::to_string(kMostKeyScriptFileBytes >> 20) +
+                            " MiB a key script may hold (the page stopped unpacking there)"};
+        }
+        if (unpacked == nullptr)
+          return UsageError{std::string(parameter->name) + ": " + quotedPrintable(value.value_or("")) +
+                            " is not a key script packed by the page (deflated, base64url)"};
+        if (auto error = tooLongScript(parameter->name, unpacked->script.size())) return *error;
+        if (unpacked->script.find('\0') != std::string::npos)
+          return UsageError{std::string(parameter->name) + ": the script holds a NUL character"};
+        arguments.push_back("--keys=" + unpacked->script);
+        break;
     }
   }
   if (!tails.empty()) {
@@ -156,13 +187,14 @@ std::variant<std::vector<std::string>, UsageError> pageCommandLine(std::string_v
   return arguments;
 }
 
-std::variant<Options, UsageError> pageOptions(std::string_view query) {
-  auto line = pageCommandLine(query);
+std::variant<Options, UsageError> pageOptions(std::string_view query, const UnpackedKeys* unpacked) {
+  auto line = pageCommandLine(query, unpacked);
   if (auto* error = std::get_if<UsageError>(&line)) return *error;
   const auto& arguments = std::get<std::vector<std::string>>(line);
   std::vector<const char*> argv{"boxel"};
   for (const std::string& argument : arguments) argv.push_back(argument.c_str());
-  auto parsed = parseCommandLine(static_cast<int>(argv.size()), argv.data());
+  // A page names no files: its screenshot is offered for download once the run has ended.
+  auto parsed = parseCommandLine(static_cast<int>(argv.size()), argv.data(), noFiles());
   if (auto* error = std::get_if<UsageError>(&parsed)) return UsageError{withoutDashes(error->message)};
   return parsed;
 }
@@ -223,6 +255,19 @@ HelpEntry helpEntry(std::string_view name) {
   return entry;
 }
 
+// Where --help speaks of the desktop (a sound device, a window, a terminal), the page says what
+// the parameter does on the page.
+struct PageWords {
+  std::string_view name;
+  std::string_view description;
+};
+constexpr PageWords kPageWords[] = {
+    {"mute", "play no sound; the tones keep their timing, silently"},
+    {"headless",
+     "run without real time, as fast as the browser allows, and show the last screen; the clock is "
+     "virtual, so a run is exactly reproducible"},
+};
+
 }  // namespace
 
 std::string pageParameterHelp() {
@@ -230,6 +275,9 @@ std::string pageParameterHelp() {
   for (const PageParameter& parameter : parameterList()) {
     HelpEntry entry{std::string(parameter.form), std::string(parameter.description)};
     if (parameter.kind == Kind::Switch || parameter.kind == Kind::Option) entry = helpEntry(parameter.name);
+    for (const PageWords& words : kPageWords) {
+      if (words.name == parameter.name) entry.description = words.description;
+    }
     help += std::string(parameter.name);
     if (!entry.form.empty()) help += "=" + entry.form;
     help += "  " + entry.description + "\n";

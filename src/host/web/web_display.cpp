@@ -3,6 +3,9 @@
 #include <emscripten.h>
 
 #include <algorithm>
+#include <span>
+
+#include "host/picture/rect_batch.h"
 
 namespace boxel {
 namespace {
@@ -10,8 +13,9 @@ namespace {
 // The one display of the page, for the key handler the page calls.
 WebDisplay* activeDisplay = nullptr;
 
-// How often the fps figure is measured anew, as on the desktop.
-constexpr double kFrameRatePeriodMs = 1000;
+// What one more call of the canvas costs, in pixels copied: rectangles are joined for it when
+// that adds no more pixels than this.
+constexpr int kJoinedWaste = 1024;
 
 // The key code name of the key the page is about to report, written by the page.
 char keyCodeBuffer[32];
@@ -53,25 +57,14 @@ void WebDisplay::present(const Screen& screen) {
   if (screen.mode != ScreenMode::Graphics) return;
   const bool fpsStale = showFps_ && !fpsShown_;
   if (shownGeneration_ == screen.generation && damage_.empty() && !fpsStale) return;
-  if (showFps_ && shownGeneration_ != screen.generation) countFrame();
+  if (showFps_ && shownGeneration_ != screen.generation && rates_.pictureShown(emscripten_get_now())) fpsShown_ = false;
   show(screen, showFps_);
 }
 
-// The same measures as the desktop's --fps: frames of the drawing and pictures presented per
-// second, over a second.
-void WebDisplay::countFrame() {
-  const double now = emscripten_get_now();
-  if (rateStart_ < 0) {
-    rateStart_ = now;
-    framesBegun_ = 0;
-  }
-  ++framesCounted_;
-  const double elapsed = now - rateStart_;
-  if (elapsed < kFrameRatePeriodMs) return;
-  formatFrameRates(framesBegun_ * 1000.0 / elapsed, framesCounted_ * 1000.0 / elapsed, fpsText_);
-  fpsShown_ = false;
-  framesCounted_ = framesBegun_ = 0;
-  rateStart_ = now;
+// A key wait shows the drawing stopped: the fps text reads zero on the present that comes
+// before the wait, though the screen is unchanged.
+void WebDisplay::keyWaitBegins() {
+  if (showFps_ && rates_.keyWaitBegins()) fpsShown_ = false;
 }
 
 // Only what changed since the last present, and the fps text's box: the canvas then holds
@@ -82,12 +75,15 @@ void WebDisplay::show(const Screen& screen, bool withFps) {
   // A change made without the console's record (none is expected) is taken for a change of all.
   if (!holdsPicture_ || (shownGeneration_ != screen.generation && damage_.empty())) damage_.addWhole();
   if (overlayShown_ && !withFps) damage_.add(overlayArea_);
-  damage_.reduceTo(kMostRects);
   // The shared look-up gives 0xAARRGGBB; the canvas takes the bytes R, G, B, A in memory.
   buildPaletteLookup(screen.palette, lookup_);
   for (std::uint32_t& colour : lookup_)
     colour = (colour & 0xFF00FF00u) | ((colour >> 16) & 0xFFu) | ((colour & 0xFFu) << 16);
+  // Converted as recorded, each edge of an outline on its own; then handed to the canvas in
+  // fewer calls: the buffer holds the whole picture as the canvas shows it, so a joined
+  // rectangle puts nothing stale there.
   bool overlayHit = false;
+  int count = 0;
   for (const PixelRect& rect : damage_.rects()) {
     convertPixels(screen, lookup_, pixels_.data(), kScreenWidth, rect);
     if (!litShown_) {
@@ -95,17 +91,22 @@ void WebDisplay::show(const Screen& screen, bool withFps) {
         for (int x = rect.x; x < rect.right() && !litShown_; ++x)
           litShown_ = (pixels_[static_cast<std::size_t>(y * kScreenWidth + x)] & 0x00FFFFFFu) != 0;
     }
-    pageShowPicture(pixels_.data(), rect.x, rect.y, rect.width, rect.height);
+    sent_[static_cast<std::size_t>(count++)] = rect;
     overlayHit = overlayHit || (rect.x < overlayArea_.right() && overlayArea_.x < rect.right() &&
                                 rect.y < overlayArea_.bottom() && overlayArea_.y < rect.bottom());
+  }
+  count = joinNeighbours(std::span<PixelRect>(sent_.data(), static_cast<std::size_t>(count)), kJoinedWaste);
+  for (int i = 0; i < count; ++i) {
+    const PixelRect& rect = sent_[static_cast<std::size_t>(i)];
+    pageShowPicture(pixels_.data(), rect.x, rect.y, rect.width, rect.height);
   }
   damage_.clear();
   holdsPicture_ = true;
   shownGeneration_ = screen.generation;
   overlayShown_ = overlayShown_ && !overlayHit && withFps;
   // The fps text is drawn over the picture when it changed or the picture was drawn over it.
-  if (withFps && fpsText_[0] != '\0' && (!overlayShown_ || !fpsShown_)) {
-    drawOverlay(pixels_.data(), kScreenWidth, kWholeScreen, fpsText_);
+  if (withFps && rates_.text()[0] != '\0' && (!overlayShown_ || !fpsShown_)) {
+    drawOverlay(pixels_.data(), kScreenWidth, kWholeScreen, rates_.text());
     pageShowPicture(pixels_.data(), overlayArea_.x, overlayArea_.y, overlayArea_.width, overlayArea_.height);
     overlayShown_ = true;
     fpsShown_ = true;

@@ -8,6 +8,7 @@
 // headless run shows nothing until it ends; the host then shows its final screen. When a run
 // ends, the page keeps showing its last picture.
 
+#include <array>
 #include <cstdint>
 #include <optional>
 #include <vector>
@@ -17,6 +18,7 @@
 #include "console/display.h"
 #include "console/screen.h"
 #include "host/keys/pc_keymap.h"
+#include "host/picture/frame_rate_meter.h"
 #include "host/picture/overlay_text.h"
 #include "host/picture/palette_lookup.h"
 
@@ -35,7 +37,8 @@ class WebDisplay final : public Display {
   void waitEvents(int timeoutMs) override;
   double refreshRate() const override { return kAssumedRefreshRate; }
   bool closeRequested() const override { return false; }
-  void frameBegins() override { ++framesBegun_; }
+  void frameBegins() override { rates_.frameBegins(); }
+  void keyWaitBegins() override;
   // A headless run shows nothing while it runs: nothing to record for it.
   Damage* damageRecord() override { return headless_ ? nullptr : &damage_; }
 
@@ -48,26 +51,19 @@ class WebDisplay final : public Display {
  private:
   // Sends the changed parts of the screen to the canvas, with the fps text over them or not.
   void show(const Screen& screen, bool withFps);
-  // Counts a picture presented; once a second the rate becomes the text shown over it.
-  void countFrame();
-
-  // More rectangles than this are joined before they go to the canvas, one call each.
-  static constexpr int kMostRects = 8;
 
   bool headless_;
   bool showFps_;
-  Damage damage_;  // what changed on the screen since the last present
+  Damage damage_;                                    // what changed on the screen since the last present
+  std::array<PixelRect, Damage::kCapacity> sent_{};  // the changed rectangles, joined for the canvas
   std::optional<std::uint64_t> shownGeneration_;
-  bool holdsPicture_ = false;               // the canvas shows a picture of this run
-  bool overlayShown_ = false;               // the fps text is on the canvas
-  bool litShown_ = false;                   // a picture with a pixel not black has been shown
-  bool litReported_ = false;                // and the page was told so
-  PixelRect overlayArea_;                   // the screen pixels under the fps text's box
-  char fpsText_[kOverlayColumns + 1] = {};  // empty until the first second is measured
-  bool fpsShown_ = true;
-  double rateStart_ = -1;
-  int framesCounted_ = 0;
-  int framesBegun_ = 0;  // frames of the drawing begun since rateStart_
+  bool holdsPicture_ = false;  // the canvas shows a picture of this run
+  bool overlayShown_ = false;  // the fps text is on the canvas
+  bool litShown_ = false;      // a picture with a pixel not black has been shown
+  bool litReported_ = false;   // and the page was told so
+  PixelRect overlayArea_;      // the screen pixels under the fps text's box
+  FrameRateMeter rates_;       // the fps text
+  bool fpsShown_ = true;       // the canvas shows the fps text as it stands
   PaletteLookup lookup_{};
   std::vector<std::uint32_t> pixels_;  // RGBA bytes as the canvas takes them: what it shows
   KeyQueue typed_;                     // keys typed since the last pump

@@ -51,8 +51,9 @@ EM_JS(void, pageOfferScreenshot, (const std::uint8_t* bytes, int length), { Boxe
 EM_ASYNC_JS(void, pageYield, (double seconds, double passes), {
   await new Promise(function(resolve) { BoxelPage.yieldHeadless(seconds, passes, resolve); });
 });
-// The program waits for a key (title, pause) or goes on drawing.
-EM_JS(void, pageAwaitsKey, (int waiting), { BoxelPage.awaitsKey(waiting !== 0); });
+// The program waits for a key (1: before the drawing, on the title; 2: in a pause of the
+// drawing) or goes on (0).
+EM_JS(void, pageAwaitsKey, (int waiting), { BoxelPage.awaitsKey(waiting); });
 // The program clock the run ended at (a whole number of clocks, exact in a double).
 EM_JS(void, pageRunEnded, (double clocks), { BoxelPage.runClocks = clocks; });
 // clang-format on
@@ -90,7 +91,7 @@ class PageTimeline final : public Timeline {
   }
   void awaitKey() override {
     endIfStopped();
-    if (!headless_) pageAwaitsKey(1);
+    if (!headless_) pageAwaitsKey(passes_ > 0 ? 2 : 1);
     inner_->awaitKey();
     if (!headless_) pageAwaitsKey(0);
     endIfStopped();

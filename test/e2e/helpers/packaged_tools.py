@@ -4,11 +4,11 @@ it lists, one those depend on (installed with them), or one of priority required
 Debian system).
 
 Programs are the tools the scripts name to need_tools and `command -v`, and the words in
-command position (the first word of a command, after a pipe, a `;`, `&&`, `(` or `$(`, or after
-`timeout`, `env` and the like) that are neither the shell's own nor a function of the scripts.
-A word that is no program on this machine is taken for something else (a word in a string),
-except a tool named to need_tools or in a `for tool in` list, which must be there. Programs and
-modules are looked up in Debian's own places (SYSTEM_PATH, the system's python3).
+command position that are neither the shell's own nor a function of the scripts, read as bash
+reads them (shell_commands.py): the text of a quoted awk or Python program is not shell, the
+script given to `sh -c` is. A word that is no program on this machine is taken for something
+else, except a tool named to need_tools or in a `for tool in` list, which must be there.
+Programs and modules are looked up in Debian's own places (SYSTEM_PATH, the system's python3).
 
 Usage: packaged_tools.py TOP   (prints one line per program and module; exit 1 on a fault)
 """
@@ -16,10 +16,12 @@ Usage: packaged_tools.py TOP   (prints one line per program and module; exit 1 o
 import glob
 import os
 import re
-import shlex
 import shutil
 import subprocess
 import sys
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+from shell_commands import python_imports, read_script  # noqa: E402
 
 top = sys.argv[1]
 shell_files = sorted(
@@ -31,91 +33,16 @@ python_files = sorted(glob.glob(f"{top}/test/e2e/helpers/*.py") + glob.glob(f"{t
 # has elsewhere on its PATH (under /usr/local, in a home directory) would be missing there.
 SYSTEM_PATH = "/usr/sbin:/usr/bin:/sbin:/bin"
 SYSTEM_PYTHON = "/usr/bin/python3"
-HEREDOC = re.compile(r"<<-?\s*(['\"]?)([A-Za-z_]+)\1")
-ASSIGNMENT = re.compile(r"^[A-Za-z_][A-Za-z0-9_]*(\[[^]]*\])?\+?=")
-SEPARATORS = {";", "&", "|", "||", "&&", "(", ")", ";;", "|&", "{", "}", "!"}
-# Words after which the next word is a command too.
-LEADING_WORDS = {"then", "do", "else", "elif", "if", "while", "until", "exec", "time", "nohup"}
-# Programs that run another program given after their own options and operands.
-RUNNERS = {"timeout": 1, "env": 0, "taskset": 1, "nice": 0, "setpriv": 0, "flock": 1, "sudo": 0}
+# Programs a script only probes for with `command -v` and does without, which no package
+# list can hold, with the reason.
+PROBED_ONLY = {
+    "sudo": "install-deps.sh becomes root through it when run by a normal user, before anything is installed",
+}
 
 
 def shell_builtins():
     out = subprocess.run(["bash", "-c", "compgen -b; compgen -k"], capture_output=True, text=True, check=True)
     return set(out.stdout.split())
-
-
-def split_heredocs(text):
-    """The script without its here-documents, and the bodies of those fed to python3."""
-    lines, kept, python = text.split("\n"), [], []
-    i = 0
-    while i < len(lines):
-        line = lines[i]
-        kept.append(line)
-        match = HEREDOC.search(line)
-        i += 1
-        if match and not line.lstrip().startswith("#"):
-            body = []
-            while i < len(lines) and lines[i].strip() != match.group(2):
-                body.append(lines[i])
-                i += 1
-            i += 1
-            if re.search(r"\bpython3\b", line) or match.group(2) == "PY":
-                python.append("\n".join(body))
-    return "\n".join(kept), python
-
-
-def commands_of(script):
-    """The words in command position (`command -v` checks included), and the tools named as
-    needed: to need_tools and in `for tool in` lists."""
-    text = script.replace("\\\n", " ").replace("$(", " ( ").replace("`", " ( ")
-    lexer = shlex.shlex(text.replace("\n", " ;\n"), posix=True, punctuation_chars=";&|()")
-    lexer.whitespace_split = True
-    lexer.commenters = "#"
-    try:
-        tokens = list(lexer)
-    except ValueError:  # an unbalanced quote inside something shlex reads differently
-        tokens = []
-    commands, named = set(), set()
-    at_start, runner, skip, arithmetic = True, None, 0, False
-    previous = []
-    for token in tokens:
-        # (( ... )) holds arithmetic, no commands.
-        if arithmetic:
-            arithmetic = "))" not in token
-            continue
-        if token.startswith("((") and set(token) <= set("()"):
-            arithmetic, at_start = True, False
-            continue
-        if token in SEPARATORS or set(token) <= set(";&|()"):
-            at_start, runner = True, None
-            previous = []
-            continue
-        previous.append(token)
-        if previous[:1] == ["need_tools"] and len(previous) > 1:
-            named.add(token)
-        if previous[:2] == ["command", "-v"] and len(previous) > 2:
-            commands.add(token)
-        if len(previous) > 3 and previous[0] == "for" and previous[1] == "tool" and previous[2] == "in":
-            named.add(token)
-        if runner is not None:
-            if token.startswith("-") or ASSIGNMENT.match(token) or re.fullmatch(r"[0-9.,]+[smhd]?", token):
-                continue
-            if skip > 0:
-                skip -= 1
-                continue
-            commands.add(token)
-            runner = None
-            continue
-        if not at_start:
-            continue
-        if token in LEADING_WORDS or ASSIGNMENT.match(token):
-            continue
-        commands.add(token)
-        at_start = False
-        if token in RUNNERS:
-            runner, skip = token, RUNNERS[token]
-    return commands, named
 
 
 def functions_of(text):
@@ -162,7 +89,8 @@ def accepted_packages(listed):
     depends, required = {}, set()
     for line in out.stdout.splitlines():
         name, priority, needs, status = line.split("\t")
-        if not status.startswith("ii"):
+        # Wanted and on disk; a package another installation is configuring right now counts.
+        if len(status) < 2 or status[0] not in "ih" or status[1] in "nc":
             continue
         firsts = []
         for need in needs.split(","):
@@ -207,10 +135,11 @@ def main():
     tools = {}  # program -> (the files that run it, whether it was named as needed)
     python_sources = {path: open(path, encoding="utf-8").read() for path in python_files}
     for path, text in texts.items():
-        script, python = split_heredocs(text)
-        for number, body in enumerate(python):
+        script = read_script(text)
+        for number, body in enumerate(script.python):
             python_sources[f"{path} (python {number + 1})"] = body
-        commands, named = commands_of(script)
+        commands = script.commands | {word for word in script.probed if word not in PROBED_ONLY}
+        named = script.named
         for word in commands | named:
             if word in builtins or word in functions or not re.fullmatch(r"[A-Za-z0-9][\w.+-]*", word):
                 continue
@@ -241,7 +170,7 @@ def main():
 
     modules = {}
     for where, text in python_sources.items():
-        for module in re.findall(r"^\s*(?:import|from)\s+([A-Za-z_]\w*)", text, re.M):
+        for module in python_imports(text):
             modules.setdefault(module, set()).add(os.path.relpath(where.split(" (")[0], top))
     # The project's own modules (the helpers beside the scripts) come from no package.
     own = {os.path.splitext(os.path.basename(path))[0] for path in python_files}

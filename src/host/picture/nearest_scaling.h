@@ -1,8 +1,10 @@
 #pragma once
-// The 320 x 200 screen enlarged to a picture of any size as a VGA monitor showed it: 4:3 in
-// the largest such rectangle that fits, centred, with bars around it. Each output pixel takes
-// the screen pixel under its centre, so pixel edges stay hard. The wallpaper screenshot and the
-// enlarged GIF recording both draw through this one mapping.
+// The 320 x 200 screen enlarged for the output files (the enlarged screenshot and GIF recording)
+// to a picture of any size as a VGA monitor showed it: 4:3 in the largest such rectangle that
+// fits, centred, with bars around it. Each output pixel takes the screen pixel under its centre
+// and never a mix of two, so every pixel keeps one of the screen's palette colours and edges
+// stay hard; in exchange, rows (and columns) may differ in size by one output pixel. The window
+// enlarges evenly instead (sharp_scaler.h).
 
 #include <vector>
 

@@ -1,4 +1,4 @@
-#include "host/picture/picture_scaling.h"
+#include "host/picture/nearest_scaling.h"
 
 #include <cstddef>
 

@@ -1,39 +1,41 @@
 #pragma once
-// A console on a headless display for tests. Keys are pushed into the queue beforehand; a wait
-// for a key that finds the queue empty throws NoKeyQueued, which leaves the screen exactly as
-// it stood during that wait.
+// A console for tests, on any display (none, by default). Keys are pushed into the queue
+// beforehand; a wait for a key that finds the queue empty throws NoKeyQueued, which leaves the
+// screen exactly as it stood during that wait.
 
 #include <gtest/gtest.h>
 
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <utility>
 
 #include "console/console.h"
 #include "console/display.h"
 #include "console/font.h"
+#include "support/fake_timeline.h"
 
 namespace boxel::test {
 
 struct NoKeyQueued {};
 
-class QueueOnlyTimeline final : public Timeline {
+// Keys come only from the queue: the program looks at it every tick, and a wait for one finds
+// it empty at once.
+class QueueOnlyTimeline final : public FakeTimeline {
  public:
-  explicit QueueOnlyTimeline(RunClock& clock) : clock_(clock) {}
+  using FakeTimeline::FakeTimeline;
   void attend() override { clock_.attentionAt = clock_.now + kClocksPerTick; }
   void awaitKey() override { throw NoKeyQueued{}; }
-  void passUntil(Clocks moment) override {
-    if (clock_.now < moment) clock_.now = moment;
-  }
-  void pollsStuck() override {}
-
- private:
-  RunClock& clock_;
 };
 
-// Everything a Console needs, in one record. Tests keep it on the heap (it holds the screen).
-struct ConsoleRig {
-  explicit ConsoleRig(TextCursor start = {}) : console(screen, keys, clock, timeline, display, start) {}
+// Everything a Console needs, in one record, on a display of type D made from the arguments
+// after the text cursor. Tests keep it on the heap (it holds the screen).
+template <class D = NullDisplay>
+struct ConsoleRigOn {
+  template <class... DisplayArguments>
+  explicit ConsoleRigOn(TextCursor start = {}, DisplayArguments&&... arguments)
+      : display(std::forward<DisplayArguments>(arguments)...),
+        console(screen, keys, clock, timeline, display, start) {}
 
   void typeKeys(int count, char key = 'x') {
     for (int i = 0; i < count; ++i) keys.push(Key::character(static_cast<std::uint8_t>(key)));
@@ -43,9 +45,11 @@ struct ConsoleRig {
   KeyQueue keys;
   RunClock clock;
   QueueOnlyTimeline timeline{clock};
-  NullDisplay display;
+  D display;
   Console console;
 };
+
+using ConsoleRig = ConsoleRigOn<>;
 
 // The text cell at row r, column c (both from 1) holds ink when any of its 64 pixels has the
 // text attribute.

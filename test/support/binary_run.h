@@ -1,45 +1,20 @@
 #pragma once
-// Shared by the tests that run the built program: a scratch directory, and the boxel binary
-// started with arguments (no shell involved), its exit status and standard error read back.
+// For the tests that run the built program: the boxel binary started with arguments (no shell
+// involved), its exit status and standard error read back.
 
 #include <fcntl.h>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include <cstdlib>
-#include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <string>
 #include <vector>
 
+#include "support/scratch_files.h"
+
 extern char** environ;
 
-namespace boxel::testing {
-
-namespace fs = std::filesystem;
-
-// A directory of its own under /tmp, removed with the object.
-class ScratchDirectory {
- public:
-  ScratchDirectory() {
-    char pattern[] = "/tmp/boxel_test_XXXXXX";
-    if (::mkdtemp(pattern)) path_ = pattern;
-  }
-  ~ScratchDirectory() {
-    std::error_code ignored;
-    if (!path_.empty()) fs::remove_all(path_, ignored);
-  }
-  ScratchDirectory(const ScratchDirectory&) = delete;
-  ScratchDirectory& operator=(const ScratchDirectory&) = delete;
-
-  const fs::path& path() const { return path_; }
-  fs::path operator/(const std::string& name) const { return path_ / name; }
-
- private:
-  fs::path path_;
-};
+namespace boxel::test {
 
 struct BinaryRun {
   int status = -1;     // the exit status, or -1 when the binary did not exit normally
@@ -67,9 +42,8 @@ inline BinaryRun runBoxelBinary(const std::vector<std::string>& args, const fs::
   if (spawned != 0) return run;
   int status = 0;
   if (::waitpid(pid, &status, 0) == pid && WIFEXITED(status)) run.status = WEXITSTATUS(status);
-  std::ifstream in(errorsPath, std::ios::binary);
-  run.errors.assign(std::istreambuf_iterator<char>(in), {});
+  run.errors = readWhole(errorsPath);
   return run;
 }
 
-}  // namespace boxel::testing
+}  // namespace boxel::test

@@ -11,9 +11,9 @@
 #include <string>
 #include <vector>
 
-#include "allocation_probe.h"
-#include "headless_host.h"
-#include "program_fixture.h"
+#include "support/allocation_probe.h"
+#include "support/headless_host.h"
+#include "support/program_fixture.h"
 
 namespace boxel::test {
 
