@@ -69,7 +69,7 @@ start_compositor() {
   local i
   xwl_pid= xwl_display= xwl_auth=
   if [[ $1 == sway ]]; then
-    runtime=$(runtime_dir sway)
+    runtime=$(runtime_dir "sway-$RANDOM")
     printf 'output HEADLESS-1 mode 1280x960 position 0 0 bg #203040 solid_color\ndefault_border pixel 1\nxwayland force\n' \
       >"$runtime/config"
     chmod 644 "$runtime/config"
@@ -86,7 +86,8 @@ start_compositor() {
     done
     SWAYSOCK=$sock swaymsg exec "echo \$DISPLAY >$runtime/display" >/dev/null
   else
-    runtime=$(runtime_dir kwin)
+    runtime=$(runtime_dir "kwin-$RANDOM")
+    rm -f "$work/xvfb.display"
     Xvfb -displayfd 9 -screen 0 1280x960x24 -nolisten tcp 9>"$work/xvfb.display" 2>/dev/null &
     xvfb_pid=$!
     pids+=("$xvfb_pid")
