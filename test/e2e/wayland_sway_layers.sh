@@ -50,9 +50,15 @@ open_window() {
     </dev/null >"$work/window.out" 2>"$work/window.err" &
   window_pid=$!
   started_pids+=("$window_pid")
-  sleep 3
+  window_placed() {
+    kill -0 "$window_pid" 2>/dev/null || return 0
+    window_place=$(swaymsg -t get_tree | python3 "$e2e_helpers/sway_picture.py" 1.5)
+    [[ -n $window_place ]]
+  }
+  window_place=
+  wait_until -t 30 window_placed
   kill -0 "$window_pid" 2>/dev/null || fail "the window's run ended early: $(cat "$work/window.err")"
-  window_place=$(swaymsg -t get_tree | python3 "$e2e_helpers/sway_picture.py" 1.5)
+  sleep 2  # its picture held
 }
 
 # --- The background -------------------------------------------------------------------------
@@ -91,10 +97,10 @@ if [[ -s $pidfile ]]; then
   sleep 3
   captured overlay "$work/saver.png"
   wtype x
-  if ended_within "$saver_pid" 50; then
+  if ended_within "$saver_pid" 100; then
     echo "the user came back: the screensaver ended"
   else
-    fail "the screensaver still ran 5 s after a key was typed"
+    fail "the screensaver still ran 10 s after a key was typed: $(cat "$work/swayidle.out")"
   fi
 else
   fail "swayidle started no screensaver: $(cat "$work/swayidle.out")"

@@ -40,12 +40,19 @@ exact() {
   "$BOXEL" "$@" "${options[@]}" </dev/null >"$work/$name.out" 2>"$work/$name.err" &
   pid=$!
   started_pids+=("$pid")
-  sleep 3
+  # Until sway shows the window (a loaded machine may take a while), then for the held picture.
+  boxel_placed() {
+    kill -0 "$pid" 2>/dev/null || return 0
+    place=$(swaymsg -t get_tree | python3 "$e2e_helpers/sway_picture.py" "$scale")
+    [[ -n $place ]]
+  }
+  place=
+  wait_until -t 30 boxel_placed
   if ! kill -0 "$pid" 2>/dev/null; then
     fail "$name: boxel ended early: $(cat "$work/$name.err")"
     return
   fi
-  place=$(swaymsg -t get_tree | python3 "$e2e_helpers/sway_picture.py" "$scale")
+  sleep 2
   grim -t ppm "$work/$name.ppm"
   kill "$pid"
   wait "$pid" 2>/dev/null
