@@ -5,7 +5,7 @@
 #   window is gone the background is whole again;
 # - the screensaver line of docs/screensaver.md, run by swayidle as written (with a picture held
 #   for the check): after the idle time `--overlay` covers the normal window with its picture;
-#   it ends on SIGTERM, which swayidle's resume line sends when the user comes back.
+#   a key typed (wtype) is the user coming back, and swayidle's resume line ends it.
 # Sway's own background client (swaybg) draws on the background layer too, above a later
 # surface there: it is ended, as a user who draws the background with Boxel leaves it out.
 #
@@ -108,12 +108,15 @@ if [[ -s $pidfile ]]; then
   started_pids+=("$saver_pid")
   sleep 3
   captured overlay "$work/saver.png"
-  # The end swayidle's resume line gives it: SIGTERM to the process the timeout line started.
-  kill "$saver_pid"
+  # The user comes back: a key. Swayidle's resume line sends the screensaver SIGTERM (which it
+  # starts blocked in the commands it runs).
+  wtype x
   if ended_within "$saver_pid" 100; then
-    echo "SIGTERM, as the resume line sends it, ended the screensaver"
+    echo "the user came back: the screensaver ended"
   else
-    fail "the screensaver still ran 10 s after SIGTERM"
+    fail "the screensaver still ran 10 s after a key was typed"
+    kill "$saver_pid"
+    ended_within "$saver_pid" 100 && echo "(SIGTERM sent by hand ended it)"
   fi
 else
   fail "swayidle started no screensaver: $(cat "$work/swayidle.out")"
