@@ -55,8 +55,9 @@ packages=(
   x11-apps                             # xwd: the window tests capture the X screen with it
   openbox                              # a window manager: the default window's frame must fit the screen
   weston                               # Wayland tests: a real compositor, its X11 backend inside Xvfb
-  sway grim                            # Wayland tests on sway's headless backend; grim captures its screen
-  swayidle wtype                       # the screensaver line for swayidle, run as written; wtype ends its idle time
+  sway wtype grim                      # Wayland tests on sway (headless): keys from virtual keyboards, the screen captured
+  mutter kwin-wayland dbus-daemon      # Wayland tests on GNOME's and KDE's compositors nested in Xvfb, each on a D-Bus session of its own
+  swayidle                             # the screensaver line for swayidle, run as written
   clang-format clang-tidy              # the source's format and lint checks
   libgl1-mesa-dri                      # OpenGL on the processor, for the GPU presenter test under Xvfb
   tmux python3                         # terminal tests

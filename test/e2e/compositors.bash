@@ -93,6 +93,18 @@ CONFIG
   export SWAYSOCK
 }
 
+# sway_focused TITLE: sway's focused window has the title TITLE (it is mapped and has the seat's
+# keyboard focus, so that keys typed now reach it).
+sway_focused() {
+  swaymsg -t get_tree 2>/dev/null | python3 -c '
+import json, sys
+def focused(node):
+    if node.get("focused") and node.get("name") == sys.argv[1]:
+        return True
+    return any(focused(child) for child in node.get("nodes", []) + node.get("floating_nodes", []))
+sys.exit(0 if focused(json.load(sys.stdin)) else 1)' "$1"
+}
+
 # start_mutter WIDTH HEIGHT: starts mutter, GNOME's compositor, nested in a private X server of
 # WIDTH x HEIGHT pixels (an X window of its own holds its one output of that size, which
 # MUTTER_DEBUG_DUMMY_MODE_SPECS sets), under a D-Bus session of its own, without XWayland.
@@ -103,6 +115,8 @@ mutter_x=
 start_mutter() {
   local width=$1 height=$2 dir
   need_tools mutter dbus-run-session xdotool pgrep
+  # The X server of a mutter started before goes with it.
+  [[ -n $xvfb_pid ]] && kill "$xvfb_pid" 2>/dev/null && wait "$xvfb_pid" 2>/dev/null
   start_xvfb "${width}x${height}"
   mutter_x=$DISPLAY
   dir=$(compositor_runtime mutter-runtime)
@@ -118,6 +132,24 @@ start_mutter() {
   mutter_pid=$(pgrep -P "$session" -x mutter)
   [[ -n $mutter_pid ]] || { echo "FAIL: no mutter process under the session $session"; exit 1; }
   started_pids+=("$mutter_pid")
+}
+
+# Under the sanitizers (LSAN_OPTIONS set): what SDL's Wayland driver loads and unloads itself
+# (libxkbcommon's keymaps it never frees, libdecor with its cairo plugin, fontconfig, the client
+# libraries) keeps memory to the end; those leaks are suppressed for the calling script alone,
+# found by unwinding each allocation fully (the fast unwinder stops at the first frame without a
+# frame pointer, short of the library).
+quiet_wayland_library_leaks() {
+  [[ -n ${LSAN_OPTIONS:-} ]] || return 0
+  cat "$e2e_helpers/../../../scripts/lsan-suppressions.txt" - >"$work/lsan-suppressions.txt" <<'SUPPRESSIONS'
+leak:libSDL2-2.0.so
+leak:libdecor-0.so
+leak:libdecor-cairo.so
+leak:libfontconfig.so
+leak:libwayland-client.so
+SUPPRESSIONS
+  export LSAN_OPTIONS="suppressions=$work/lsan-suppressions.txt:print_suppressions=0"
+  export ASAN_OPTIONS="${ASAN_OPTIONS:-}:fast_unwind_on_malloc=0"
 }
 
 # --- Checks shared by the scripts on these compositors -----------------------------------------
@@ -152,7 +184,7 @@ end_with_escape() {
     type_key Escape
     sleep 0.5
   done
-  if expect_status_0 "$pid" 100 "Escape ($name)"; then
+  if expect_status_0 "$pid" "Escape ($name)"; then
     [[ -s $work/$name.err ]] && fail "$name wrote to standard error: $(cat "$work/$name.err")"
   fi
 }
@@ -161,8 +193,8 @@ end_with_escape() {
 # line naming the display.
 expect_compositor_lost() {
   local name=$1 status
-  if ! ended_within "$pid" 100; then
-    fail "$name: the run went on for 10 s after its compositor went away"
+  if ! wait_until ended "$pid"; then
+    fail "$name: the run went on for 30 s after its compositor went away"
     return
   fi
   wait "$pid"
@@ -220,4 +252,94 @@ PY
   [[ $status == $((128 + $(kill -l "$signal"))) ]] || fail "$moment $signal: status $status, not the signal's"
   [[ -s $dir/shot.png && -e $dir/keys && -s $dir/rec.gif ]] ||
     fail "$moment $signal: outputs $(ls "$dir" | tr '\n' ' '): not every output was written"
+}
+
+# start_kwin WIDTH HEIGHT: starts kwin, KDE's compositor, on its X11 backend in a private X
+# server of WIDTH x HEIGHT pixels (one output filling it), under a D-Bus session of its own,
+# without XWayland. Exports WAYLAND_DISPLAY and XDG_RUNTIME_DIR; kwin_x names the X server;
+# kwin_pid is kwin's process. Debian's kwin_wayland carries a file capability (to raise its own
+# resource limits) that a container without that capability refuses to execute; there a copy of
+# the binary, which carries none, is run instead.
+kwin_pid=
+kwin_x=
+start_kwin() {
+  local width=$1 height=$2 dir kwin=kwin_wayland
+  need_tools kwin_wayland dbus-run-session xdotool pgrep
+  [[ -n $xvfb_pid ]] && kill "$xvfb_pid" 2>/dev/null && wait "$xvfb_pid" 2>/dev/null
+  start_xvfb "${width}x${height}"
+  kwin_x=$DISPLAY
+  dir=$(compositor_runtime kwin-runtime)
+  kwin_wayland --version >/dev/null 2>&1
+  if (($? == 126)); then
+    cp "$(command -v kwin_wayland)" "$work/kwin_wayland"
+    kwin=$work/kwin_wayland
+  fi
+  compositor_user_command
+  env -i PATH=/usr/sbin:/usr/bin:/sbin:/bin HOME="$dir" XDG_RUNTIME_DIR="$dir" DISPLAY="$kwin_x" \
+    "${as_user[@]}" dbus-run-session -- "$kwin" --x11-display "$kwin_x" --socket boxel-kwin \
+    --width "$width" --height "$height" --no-lockscreen --no-global-shortcuts >"$work/kwin.log" 2>&1 &
+  local session=$!
+  started_pids+=("$session")
+  compositor_started kwin "$dir" "$session" "$work/kwin.log" boxel-kwin
+  kwin_pid=$(pgrep -P "$session" -f kwin_wayland)
+  [[ -n $kwin_pid ]] || { echo "FAIL: no kwin process under the session $session"; exit 1; }
+  started_pids+=("$kwin_pid")
+}
+
+# toggles_exact X_DISPLAY WIDTH HEIGHT: on the compositor nested in X server X_DISPLAY, whose output
+# is WIDTH x HEIGHT, Boxel started full screen and started in a window of --scale 2, with the
+# pointer over it: x, then Alt+Enter both ways; each full screen, and the window, shows the
+# headless run's screen exactly (the compositor draws the pointer: it is moved off for the
+# captures), and Escape ends the run with status 0.
+toggles_exact() {
+  local x=$1 width=$2 height=$3 start full toggle arguments
+  held_screen "$work/held.png" --time-of-day 12:00:00.00
+  for start in full window; do
+    arguments=()
+    full=1
+    [[ $start == window ]] && arguments=(--window --scale 2) full=0
+    "$BOXEL" "${arguments[@]}" --mute --time-of-day 12:00:00.00 --keys "1:x,1:Enter" </dev/null \
+      >"$work/$start.out" 2>"$work/$start.err" &
+    pid=$!
+    started_pids+=("$pid")
+    sleep 3
+    toggled_shows "$x" "$start" "$full" "$width" "$height"
+    for toggle in 1 2; do
+      # SDL moves the pointer back after a change to or from full screen only while it is over
+      # the window: it is put there.
+      DISPLAY=$x xdotool mousemove $((width / 2)) $((height / 2))
+      sleep 0.3
+      type_key alt+Return
+      sleep 1.5
+      full=$((1 - full))
+      if ! kill -0 "$pid" 2>/dev/null; then
+        wait "$pid"
+        fail "$start: Alt+Enter $toggle ended the run with status $?"
+        continue 2
+      fi
+      # A run started full screen makes a window of the largest size that fits the output,
+      # which its decorations then push partly off it: that window's picture is not compared.
+      [[ $start == full && $full == 0 ]] || toggled_shows "$x" "$start-$toggle" "$full" "$width" "$height"
+    done
+    end_with_escape "$start"
+  done
+}
+
+# toggled_shows X_DISPLAY NAME FULL WIDTH HEIGHT: the screen of X_DISPLAY shows the held screen
+# full screen (FULL 1, over the WIDTH x HEIGHT output) or as the window of --scale 2, once the
+# compositor has drawn it (a slow machine takes longer to get there); the capture is NAME.
+toggled_shows() {
+  local x=$1 name=$2 full=$3 width=$4 height=$5 place=(640 480)
+  ((full)) && place=("$width" "$height" 0 0)
+  captured() {
+    # Into the bottom right corner, where a pointer drawn covers no screen pixel's centre (mutter
+    # under load has drawn its own over a full-screen Boxel), moved anew at each look: a
+    # compositor under load may miss the motion of a single move.
+    DISPLAY=$x xdotool mousemove $((width - 2)) $((height - 2)) mousemove $((width - 1)) $((height - 1))
+    sleep 0.2
+    xwd -silent -display "$x" -root >"$work/$name.xwd" &&
+      python3 "$e2e_helpers/screen_in_capture.py" "$work/$name.xwd" "$work/held.png" "${place[@]}" >/dev/null
+  }
+  wait_until -t 10 captured
+  shows_screen "$name" "$work/$name.xwd" "$work/held.png" "${place[@]}"
 }

@@ -7,11 +7,11 @@
 #                after it are acted on;
 #   typed        with a virtual keyboard present from before Boxel started, a session typed
 #                with wtype is acted on and recorded, and replays headless to the same screen;
-#   full         full screen shows the headless run's screen at every screen pixel's centre;
-#   gone         the compositor killed under the run: status 5 and Boxel's one line;
 #   frozen       a stop signal ends the run with every output written while the compositor is
 #                stopped (SIGSTOP), at start-up and in the run; the time from the signal to the
-#                end is printed.
+#                end is printed;
+#   full         full screen shows the headless run's screen at every screen pixel's centre;
+#   gone         the compositor killed under the run: status 5 and Boxel's one line.
 #
 # Usage: bash wayland_sway.sh path/to/boxel     (needs sway, swaymsg, wtype, grim, python3)
 
@@ -21,6 +21,7 @@ here=$(cd "$(dirname "$0")" && pwd)
 # shellcheck source=e2e_lib.bash
 source "$here/e2e_lib.bash"
 faults_setup
+quiet_wayland_library_leaks
 need_tools sway swaymsg wtype grim python3 cmp
 
 options=(--mute --time-of-day 12:00:00.00)
@@ -42,7 +43,7 @@ type_key() { wtype -k "$1"; }
   2>"$work/held.err" &
 pid=$!
 started_pids+=("$pid")
-sleep 2
+wait_until sway_focused Boxel || fail "held: no Boxel window got the focus"
 kill -STOP "$pid"
 wtype -P x -s 3000 -p x &
 presser=$!
@@ -66,7 +67,8 @@ fi
   </dev/null >"$work/typed.out" 2>"$work/typed.err" &
 pid=$!
 started_pids+=("$pid")
-sleep 2
+wait_until sway_focused Boxel || fail "typed: no Boxel window got the focus"
+sleep 0.5
 for key in x space f Return q Return; do
   type_key "$key"
   sleep 0.4
@@ -79,21 +81,24 @@ echo "typed: recorded $recorded"
   >"$work/replay.out" 2>&1 || fail "typed: the replay failed: $(cat "$work/replay.out")"
 cmp -s "$work/typed.png" "$work/replay.png" || fail "typed: the replay's screenshot differs from the typed run's"
 
+# --- Stop signals while the compositor is stopped ---------------------------------------------
+for case in "start-up TERM" "run INT" "run HUP"; do
+  stop_while_frozen "$sway_pid" $case
+done
+
 # --- Full screen, then the compositor killed under it -----------------------------------------
 held_screen "$work/held.png" "${options[@]}"
 "$BOXEL" "${options[@]}" --keys "1:x,1:Enter" </dev/null >"$work/full.out" 2>"$work/full.err" &
 pid=$!
 started_pids+=("$pid")
-sleep 3
-grim -t ppm "$work/full.ppm"
+# The picture is held once the program's clock reaches the Enter (a second on a quiet machine).
+full_shown() {
+  grim -t ppm "$work/full.ppm" &&
+    python3 "$e2e_helpers/screen_in_capture.py" "$work/full.ppm" "$work/held.png" 1280 960 0 0 >/dev/null
+}
+wait_until full_shown
 shows_screen full "$work/full.ppm" "$work/held.png" 1280 960 0 0
 kill "$sway_pid"
 expect_compositor_lost full
-
-# --- Stop signals while the compositor is stopped ---------------------------------------------
-start_sway 1280 960
-for case in "start-up TERM" "run INT" "run HUP"; do
-  stop_while_frozen "$sway_pid" $case
-done
 
 finish "sway: a key held as the window gains the keyboard; a typed session acted on, recorded and replayed; full screen exact; a lost compositor is status 5; stop signals against a stopped compositor"

@@ -116,6 +116,7 @@ constexpr char kNoDisplay[] =
 constexpr int kShortWaitMs = 5;
 // SDL's event pump runs at least this often, for its own upkeep, even when no event came.
 constexpr Uint32 kHousekeepingMs = 500;
+
 // How long a compositor that still takes connections may take to answer one, on a loaded machine.
 constexpr int kCompositorAnswerMs = 2000;
 
@@ -169,7 +170,9 @@ bool SdlDisplay::startVideo() {
   // A display lost later on (its server killed, the connection closed by another client) ends
   // the run through the program, not inside the X library.
   x11::onConnectionLost(options_.displayLost);
-  if (!options_.adopting() && mayTryWayland()) {
+  // (A socket handed down by the compositor that started Boxel, WAYLAND_SOCKET, is SDL's to use
+  // as it is: it cannot be asked twice.)
+  if (!options_.adopting() && mayTryWayland() && SDL_getenv("WAYLAND_SOCKET") == nullptr) {
     // SDL's start-up waits for the compositor without end, and cannot be cut short safely: it
     // begins only once the compositor has answered a round trip of Boxel's own, which a stop
     // signal ends (a frozen compositor never answers).
@@ -351,8 +354,8 @@ void SdlDisplay::findConnection() {
 // SDL's Wayland driver turns a lost compositor connection into a request to quit, as if the
 // window had been closed; here it ends the run as a lost X connection does, before that request
 // is read: a fatal error when the compositor is gone, a closed window when it still answers
-// (it cut this client off).
-// A connection cut by a stop signal is no loss: the run ends by the signal.
+// (it cut this client off). A connection cut by a stop signal is no loss: the run ends by the
+// signal.
 void SdlDisplay::checkConnection() {
   if (waylandDisplay_ == nullptr || !wayland::connectionLost(waylandDisplay_)) return;
   // A compositor going away may still take a connection: only an answer to a round trip tells

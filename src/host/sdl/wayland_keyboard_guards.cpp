@@ -18,7 +18,7 @@
 // first one, as on a keyboard whose state never changed; modifiers for no state are dropped
 // and no keymap has no keys (the next keymap brings both, and the compositor announces the
 // modifiers again with it).
-// Everything else passes through to libxkbcommon.
+// Everything else passes through to libxkbcommon. (The parameters keep libxkbcommon's names.)
 
 #include <dlfcn.h>
 #include <xkbcommon/xkbcommon.h>
@@ -41,23 +41,22 @@ extern "C" __attribute__((visibility("default"))) int xkb_keymap_key_get_syms_by
                                                                                        xkb_keycode_t key,
                                                                                        xkb_layout_index_t layout,
                                                                                        xkb_level_index_t level,
-                                                                                       const xkb_keysym_t** symbols) {
+                                                                                       const xkb_keysym_t** syms_out) {
   static const auto found = library<SymbolsByLevel>("xkb_keymap_key_get_syms_by_level");
   if (found == nullptr || keymap == nullptr) return 0;
-  return found(keymap, key, layout == XKB_LAYOUT_INVALID ? 0 : layout, level, symbols);
+  return found(keymap, key, layout == XKB_LAYOUT_INVALID ? 0 : layout, level, syms_out);
 }
 
 extern "C" __attribute__((visibility("default"))) xkb_state_component xkb_state_update_mask(
-    xkb_state* state, xkb_mod_mask_t depressed, xkb_mod_mask_t latched, xkb_mod_mask_t locked,
-    xkb_layout_index_t depressedLayout, xkb_layout_index_t latchedLayout, xkb_layout_index_t lockedLayout) {
+    xkb_state* state, xkb_mod_mask_t depressed_mods, xkb_mod_mask_t latched_mods, xkb_mod_mask_t locked_mods,
+    xkb_layout_index_t depressed_layout, xkb_layout_index_t latched_layout, xkb_layout_index_t locked_layout) {
   static const auto found = library<UpdateMask>("xkb_state_update_mask");
   if (found == nullptr || state == nullptr) return static_cast<xkb_state_component>(0);
-  return found(state, depressed, latched, locked, depressedLayout, latchedLayout, lockedLayout);
+  return found(state, depressed_mods, latched_mods, locked_mods, depressed_layout, latched_layout, locked_layout);
 }
 
 extern "C" __attribute__((visibility("default"))) void xkb_keymap_key_for_each(xkb_keymap* keymap,
-                                                                               xkb_keymap_key_iter_t visit,
-                                                                               void* data) {
+                                                                               xkb_keymap_key_iter_t iter, void* data) {
   static const auto found = library<ForEachKey>("xkb_keymap_key_for_each");
-  if (found != nullptr && keymap != nullptr) found(keymap, visit, data);
+  if (found != nullptr && keymap != nullptr) found(keymap, iter, data);
 }
