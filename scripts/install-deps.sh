@@ -74,6 +74,7 @@ bench_packages=(
   xscreensaver-data xscreensaver-data-extra  # the screensavers measured beside Boxel
   xwayland                             # Boxel through the compositor's X server (bench/desktop.sh)
   strace                               # the tone latency benchmark times the device's buffers
+  sway kwin-wayland dbus-daemon procps # native Wayland beside XWayland on sway and kwin (bench/wayland.sh)
 )
 
 list=0

@@ -39,6 +39,12 @@ void installStopSignals() {
     struct sigaction inherited {};
     if (sigaction(signal, nullptr, &inherited) == 0 && inherited.sa_handler == SIG_IGN) continue;
     sigaction(signal, &action, nullptr);
+    // A blocked signal is kept from the start too (swayidle blocks SIGTERM for its own handling,
+    // and the commands it starts inherit that): a signal handled here is let through.
+    sigset_t handled;
+    sigemptyset(&handled);
+    sigaddset(&handled, signal);
+    sigprocmask(SIG_UNBLOCK, &handled, nullptr);
   }
 }
 

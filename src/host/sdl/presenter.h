@@ -32,6 +32,9 @@ class Presenter {
   // that sends a picture only when the window system asks for one keeps changes until then,
   // and draw() must be called again (with no new changes, if there are none) to send them.
   virtual bool behind() const { return false; }
+  // True when the last draw() sent a picture to the window (one that holds changes back for
+  // the window system's call may have sent none).
+  virtual bool sentPicture() const { return true; }
   // Text shown over the picture from the next draw on (empty: none).
   void setOverlay(std::string_view text) {
     const std::size_t length = std::min(text.size(), static_cast<std::size_t>(kOverlayColumns));

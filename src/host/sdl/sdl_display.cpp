@@ -130,6 +130,10 @@ SdlDisplay::SdlDisplay(SdlDisplayOptions options) : options_(options), placement
 SdlDisplay::~SdlDisplay() { restore(); }
 
 void SdlDisplay::enterGraphics() {
+  if (options_.overlay) {
+    illegalFunctionCall("enterGraphicsMode",
+                        "--overlay needs a Wayland compositor that offers the layer shell (as sway and KDE do)");
+  }
   if (window_ == nullptr) {
     try {
       // A stop signal during the start leaves the screen without a window; the run ends by it.
@@ -298,8 +302,11 @@ void SdlDisplay::present(const Screen& screen) {
   if (pictureStale_ || (screen.generation != shownGeneration_ && damage_.empty())) damage_.addWhole();
   if (damage_.empty() && !frameStale_ && !presenter_->behind()) return;
   const bool graphics = graphics_ && screen.mode == ScreenMode::Graphics;
-  if (options_.showFps && graphics && rates_.pictureShown(SDL_GetTicks())) presenter_->setOverlay(rates_.text());
   presenter_->draw(graphics ? &screen : nullptr, damage_);
+  // Only a picture the window was sent counts: a presenter waiting for the compositor's call
+  // for the next one holds the changes back, and is drawn again until it sends them.
+  if (options_.showFps && graphics && presenter_->sentPicture() && rates_.pictureShown(SDL_GetTicks()))
+    presenter_->setOverlay(rates_.text());
   damage_.clear();
   shownGeneration_ = screen.generation;
   pictureStale_ = frameStale_ = false;

@@ -8,9 +8,8 @@
 #include <algorithm>
 #include <cstring>
 
-#include "host/sdl/window_system.h"
-
 #include "fractional-scale-v1-client.h"
+#include "host/sdl/window_system.h"
 #include "viewporter-client.h"
 
 namespace boxel {
@@ -332,6 +331,7 @@ WaylandShmPresenter::Slot* WaylandShmPresenter::freeSlot() {
 }
 
 void WaylandShmPresenter::draw(const Screen* screen, const Damage& changed) {
+  sent_ = false;
   if (mapping_ == nullptr) return;
   parts_->dispatch();
   // A new scale is a new size of the buffers, as a resize is.
@@ -457,6 +457,7 @@ void WaylandShmPresenter::send(Slot& slot, const Screen* screen) {
   slot.held = true;
   lastSent_ = &slot;
   waitingForFrame_ = true;
+  sent_ = true;
   pending_.clear();
   behind_ = sendWhole_ = overlayChanged_ = false;
 }

@@ -57,6 +57,7 @@ class WaylandShmPresenter final : public Presenter {
   void draw(const Screen* screen, const Damage& changed) override;
   void exposed() override;
   bool behind() const override { return behind_; }
+  bool sentPicture() const override { return sent_; }
 
   // The buffers' size in device pixels.
   int width() const { return width_; }
@@ -108,6 +109,7 @@ class WaylandShmPresenter final : public Presenter {
   bool behind_ = false;           // holds a change that the compositor has not been sent
   bool waitingForFrame_ = false;  // a picture was sent and the compositor has not asked for the next
   bool windowChanged_ = true;     // SDL's surface has state to commit (the decorations' among it)
+  bool sent_ = false;             // the last draw() sent a picture
 };
 
 }  // namespace boxel
