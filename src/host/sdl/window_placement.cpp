@@ -14,7 +14,7 @@ namespace boxel {
 namespace {
 
 // How long a window manager may take to tell the frame it will give the window.
-constexpr int kFrameAnswerMs = 200;
+constexpr int kFrameAnswerMs = 500;
 
 // Assumed when the display cannot tell its size.
 constexpr int kFallbackDisplayWidth = 1280;
