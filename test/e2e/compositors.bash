@@ -340,6 +340,6 @@ toggled_shows() {
     xwd -silent -display "$x" -root >"$work/$name.xwd" &&
       python3 "$e2e_helpers/screen_in_capture.py" "$work/$name.xwd" "$work/held.png" "${place[@]}" >/dev/null
   }
-  wait_until -t 10 captured
+  wait_until captured
   shows_screen "$name" "$work/$name.xwd" "$work/held.png" "${place[@]}"
 }

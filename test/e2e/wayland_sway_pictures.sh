@@ -17,6 +17,7 @@ source "$here/e2e_lib.bash"
 faults_setup
 need_tools sway swaymsg python3
 
+quiet_wayland_library_leaks
 start_sway 1280 800 1
 
 # pictures NAME FRAMES ARGUMENT...: a window run of FRAMES frames with ARGUMENTs; checks the

@@ -27,6 +27,7 @@ options=(--mute --time-of-day 12:00:00.00 --keys "1:x,1:Enter")
 "$BOXEL" --headless "${options[@]}" --screenshot "$work/held.png" >"$work/headless.out" 2>&1 ||
   fail "the headless run failed: $(cat "$work/headless.out")"
 
+quiet_wayland_library_leaks
 start_sway 1680 1050 1
 swaymsg 'default_border none' >/dev/null
 swaymsg 'gaps inner all set 4' >/dev/null
