@@ -18,22 +18,8 @@ here=$(cd "$(dirname "$0")" && pwd)
 # shellcheck source=e2e_lib.bash
 source "$here/e2e_lib.bash"
 faults_setup
-# Under the sanitizers: SDL's Wayland driver loads the client libraries, libxkbcommon and
-# libdecor with its cairo plugin (fontconfig, pango) itself and unloads them at the end; they keep
-# caches and per-window state until exit. Their allocations are unwound fully (the fast unwinder
-# stops at the first frame without a frame pointer) so that these suppressions, for this test
-# alone, can find the library on the stack.
-if [[ -n ${LSAN_OPTIONS:-} ]]; then
-  cat "$here/../../scripts/lsan-suppressions.txt" - >"$work/lsan-suppressions.txt" <<'SUPPRESSIONS'
-leak:libSDL2-2.0.so
-leak:libdecor-0.so
-leak:libdecor-cairo.so
-leak:libfontconfig.so
-leak:libwayland-client.so
-SUPPRESSIONS
-  export LSAN_OPTIONS="suppressions=$work/lsan-suppressions.txt:print_suppressions=0"
-  export ASAN_OPTIONS="$ASAN_OPTIONS:fast_unwind_on_malloc=0"
-fi
+# Under the sanitizers: the Wayland libraries' own leaks are suppressed (compositors.bash).
+quiet_wayland_library_leaks
 need_tools weston xdotool xwd python3 cmp
 
 # The screen held by an Enter pause, with its colours fixed by the time of day and keys.
