@@ -221,7 +221,8 @@ lost_under_run() {
 
 # stop_while_frozen COMPOSITOR_PID MOMENT SIGNAL: the compositor stopped (SIGSTOP) before Boxel
 # starts (MOMENT start-up) or once its window runs (MOMENT run), SIGNAL (TERM, INT or HUP) ends
-# Boxel as the signal does, with its screenshot, key record and recording written. Prints the
+# Boxel as the signal does, with its screenshot, key record and recording written. The script
+# defines capture_output FILE, which captures the compositor's output into FILE. Prints the
 # time from the signal to the end; the check allows 10 s (a loaded machine), the compositor
 # staying stopped all along.
 stop_while_frozen() {
@@ -229,15 +230,30 @@ stop_while_frozen() {
   dir=$work/stop-$moment-$signal
   mkdir -p "$dir"
   [[ $moment == start-up ]] && kill -STOP "$compositor"
+  if [[ $moment == run ]]; then
+    # The output as it stays before Boxel starts (the window of a run before it gone from it).
+    output_settled() {
+      capture_output "$dir/settling.capture" && sleep 0.3 && capture_output "$dir/before.capture" &&
+        cmp -s "$dir/settling.capture" "$dir/before.capture"
+    }
+    wait_until output_settled || fail "$moment $signal: the compositor's output kept changing for 30 s"
+  fi
   # A background job starts with SIGINT ignored, which Boxel keeps: it is given back.
   env --default-signal=INT "$BOXEL" --window --scale 2 --mute --keys 0:x --screenshot "$dir/shot.png" \
     --record-keys "$dir/keys" --gif "$dir/rec.gif" </dev/null >"$dir/out" 2>"$dir/err" &
   pid=$!
   started_pids+=("$pid")
-  sleep 2
   if [[ $moment == run ]]; then
+    # The compositor is stopped once Boxel's window shows on its output, and so once Boxel's
+    # start-up is over: a loaded machine can take more than 2 s to get there, and a compositor
+    # stopped while SDL starts is the start-up case, not this one.
+    window_shows() { capture_output "$dir/now.capture" && ! cmp -s "$dir/before.capture" "$dir/now.capture"; }
+    wait_until window_shows || fail "$moment $signal: Boxel's window did not show within 30 s"
+    sleep 0.5
     kill -STOP "$compositor"
     sleep 0.5
+  else
+    sleep 2
   fi
   ended=$(python3 - "$pid" "$signal" <<'PY'
 import os, signal, sys, time

@@ -23,6 +23,7 @@ need_tools kwin_wayland dbus-run-session xdotool xwd python3
 
 start_kwin 1280 960
 type_key() { DISPLAY=$kwin_x xdotool key "$1"; }
+capture_output() { xwd -silent -display "$kwin_x" -root >"$1"; }
 toggles_exact "$kwin_x" 1280 960
 
 for case in "start-up TERM" "run TERM"; do

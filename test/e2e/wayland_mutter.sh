@@ -22,6 +22,7 @@ need_tools mutter dbus-run-session xdotool xwd python3
 
 start_mutter 1280 960
 type_key() { DISPLAY=$mutter_x xdotool key "$1"; }
+capture_output() { xwd -silent -display "$mutter_x" -root >"$1"; }
 toggles_exact "$mutter_x" 1280 960
 
 for case in "start-up TERM" "run TERM"; do

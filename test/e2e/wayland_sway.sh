@@ -35,6 +35,7 @@ keep_keyboard() {
   sleep 0.5
 }
 type_key() { wtype -k "$1"; }
+capture_output() { grim -t ppm "$1"; }
 
 # --- A key held as the window gains the keyboard ----------------------------------------------
 # No keyboard on the seat yet: wtype's keyboard brings it, with its key already down, while
