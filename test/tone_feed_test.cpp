@@ -264,6 +264,59 @@ TEST(ToneFeed, ToneCutByAStallPlaysOnWhole) {
   EXPECT_EQ(device.feed.nextSample(), sampleAtOrAfter(lastAsked - kTiming.latency) + kBuffer);
 }
 
+// The program's changes reach the device's thread late (its thread was held up past the
+// margin the feed keeps). Whatever the delay, every tone sounds whole: changes late by less
+// than a step still take effect on their own moments, as the recording has them; later ones
+// as soon as they come. The second tone is asked for in the first one's last step, the latest
+// moment the next step still takes it at.
+struct LateCase {
+  const char* name;
+  double delayMs;
+  bool exact;  // the device plays the recording sample for sample
+};
+
+class LateChanges : public testing::TestWithParam<LateCase> {};
+
+TEST_P(LateChanges, EveryToneSoundsWhole) {
+  Program program;
+  const Clocks start = kClocksPerSecond / 10;
+  program.playAt(start, 511);
+  program.playAt(start + kToneSteps * kStep, 4111);
+  const std::vector<std::int16_t>& recording = program.recording(kClocksPerSecond / 2);
+  // The device sees each change `delay` after its clock.
+  const auto delay = static_cast<Clocks>(GetParam().delayMs * static_cast<double>(kMs));
+  ToneCommandRing delivered;
+  ToneMirror mirror(delivered);
+  std::vector<std::int16_t> played(recording.size());
+  for (std::size_t i = 0; i < played.size(); ++i) {
+    const Clocks now = i * kUnitsPerSample / kUnitsPerClock;
+    ToneCommand command;
+    while (program.ring.peek(command) && command.at + delay <= now) {
+      delivered.push(command);
+      program.ring.pop();
+    }
+    mirror.render(&played[i], 1);
+  }
+  const std::vector<std::size_t> recorded = soundLengths(recording, 0);
+  ASSERT_EQ(recorded.size(), 1u) << "back to back";
+  if (GetParam().exact) {
+    EXPECT_TRUE(samePlayed(played, 0, recording, 0, recording.size()));
+  } else {
+    // Both tones, with a gap between where the first one's delay did not cover the second's.
+    const std::vector<std::size_t> heard = soundLengths(played, 0);
+    ASSERT_GE(heard.size(), 1u);
+    ASSERT_LE(heard.size(), 2u);
+    std::size_t total = 0;
+    for (std::size_t length : heard) total += length;
+    EXPECT_NEAR(static_cast<double>(total), static_cast<double>(recorded[0]), 2.0);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(ToneMirror, LateChanges,
+                         testing::Values(LateCase{"OnTime", 0, true}, LateCase{"LessThanAStepLate", 1.5, true},
+                                         LateCase{"MoreThanAStepLate", 3, false}, LateCase{"ManyStepsLate", 40, false}),
+                         [](const testing::TestParamInfo<LateCase>& info) { return std::string(info.param.name); });
+
 // The device's thread stops taking the program's changes (a hung sound server) while the
 // program goes on playing tones: the ring fills, and the changes that do not fit are lost and
 // counted. Once the device takes changes again, the copy is put right at the program's next
