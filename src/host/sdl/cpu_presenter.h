@@ -32,7 +32,8 @@ class CpuPresenter final : public Presenter {
 
  private:
   std::uint32_t* pictureOrigin() const;
-  void blacken();
+  // Paints the buffer black; with barsOnly, all but the picture's place.
+  void blacken(bool barsOnly);
   void sendAll();
   void sendRects(int count);
   void drawOverlayIfHit(int& count);
