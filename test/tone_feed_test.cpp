@@ -28,10 +28,10 @@ namespace boxel {
 namespace {
 
 constexpr Clocks kMs = kClocksPerSecond / 1000;
-// The desktop device's figures: a buffer of 96 samples and a millisecond, 20 ms of drift, and
-// behind, the 100 ms of lag the program may keep after a stall on top.
+// The desktop device's figures: a buffer of 96 samples and half a millisecond, 20 ms of drift,
+// and behind, the 100 ms of lag the program may keep after a stall on top.
 constexpr std::size_t kBuffer = 96;
-constexpr FeedTiming kTiming{kBuffer * kClocksPerSecond / kSampleRate + kMs, 20 * kMs, 120 * kMs};
+constexpr FeedTiming kTiming{kBuffer * kClocksPerSecond / kSampleRate + kMs / 2, 20 * kMs, 120 * kMs};
 constexpr std::uint64_t kToneSteps = 33;  // playTone(f, 1): 22 x 1 and half of that again
 
 using HeadlessTimeline = test::FakeTimeline;
