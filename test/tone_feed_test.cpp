@@ -264,6 +264,24 @@ TEST(ToneFeed, ToneCutByAStallPlaysOnWhole) {
   EXPECT_EQ(device.feed.nextSample(), sampleAtOrAfter(lastAsked - kTiming.latency) + kBuffer);
 }
 
+// The feed skips or holds only where the copy says nothing sounds: every sample from there
+// on must be silence, the trace of a tone's last edge included.
+TEST(ToneMirror, SilentOnlyWhereEverySampleIsZero) {
+  Program program;
+  program.playAt(kClocksPerSecond / 10, 511);
+  program.playAt(kClocksPerSecond / 10, 4111);
+  const std::vector<std::int16_t>& recording = program.recording(kClocksPerSecond / 2);
+  ToneMirror mirror(program.ring);
+  for (std::size_t i = 0; i < recording.size(); ++i) {
+    const bool silent = mirror.silent();
+    std::int16_t sample = 0;
+    mirror.render(&sample, 1);
+    if (silent) {
+      ASSERT_EQ(sample, 0) << "sample " << i << " said to be silent";
+    }
+  }
+}
+
 // The program's changes reach the device's thread late (its thread was held up past the
 // margin the feed keeps). Whatever the delay, every tone sounds whole: changes late by less
 // than a step still take effect on their own moments, as the recording has them; later ones

@@ -96,8 +96,9 @@ class ToneMirror {
   void skipSilenceTo(std::uint64_t index);
   // The index of the next sample render() produces.
   std::uint64_t nextIndex() const { return wave_.nextIndex(); }
-  // Nothing sounds and nothing is due to: a jump in the output is inaudible now.
-  bool silent() const { return !queue_.running && wave_.silent(); }
+  // Nothing sounds and nothing is due to: a jump in the output is inaudible now. Not before
+  // the trace of the last edge has been played: skipping it would cut a tone's end short.
+  bool silent() const { return !queue_.running && wave_.settled(); }
 
  private:
   // Applies, in clock order, the commands and engine steps up to the next sample point.
