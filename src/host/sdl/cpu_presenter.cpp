@@ -31,6 +31,8 @@ void CpuPresenter::fit() {
     if (shared_ == nullptr || shared_->width() != width || shared_->height() != height) {
       shared_.reset();
       shared_ = x11::SharedImage::create(x11Display_, x11Window_, width, height);
+      // A new segment comes from the kernel filled with zeros: black already.
+      blank_ = shared_ != nullptr;
     }
   }
   if (shared_ != nullptr) {
@@ -127,7 +129,8 @@ void CpuPresenter::draw(const Screen* screen, const Damage& changed) {
   const bool mustLock = surface_ != nullptr && SDL_MUSTLOCK(surface_);
   if (mustLock && SDL_LockSurface(surface_) != 0) return;
   // The whole picture is scaled anew below whenever the bars are.
-  if (screen == nullptr || barsStale_) blacken(screen != nullptr && shadow_ == nullptr);
+  if ((screen == nullptr || barsStale_) && !blank_) blacken(screen != nullptr && shadow_ == nullptr);
+  blank_ = false;
   int count = 0;  // rectangles of the picture scaled anew, in window coordinates
   if (screen == nullptr) {
     holdsPicture_ = false;

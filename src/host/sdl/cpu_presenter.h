@@ -56,6 +56,7 @@ class CpuPresenter final : public Presenter {
   bool barsStale_ = true;                                // the whole buffer must be blackened and sent
   bool holdsPicture_ = false;                            // the buffer holds the screen last drawn
   bool sendAll_ = false;                                 // the window was uncovered: send the whole buffer again
+  bool blank_ = false;                                   // the buffer holds nothing but black
 };
 
 }  // namespace boxel

@@ -21,6 +21,7 @@
 #include "host/sdl/wayland_shm_presenter.h"
 #include "host/sdl/wayland_socket.h"
 #include "host/sdl/window_system.h"
+#include "host/sdl/x11_shared_image.h"
 #include "host/sdl/x11_window.h"
 
 namespace boxel {
@@ -93,6 +94,15 @@ void chooseVideoDrivers(bool adopting) {
 bool mayTryWayland() {
   const char* drivers = SDL_GetHint(SDL_HINT_VIDEODRIVER);
   return drivers != nullptr && std::strstr(drivers, "wayland") != nullptr;
+}
+
+// SDL will draw through an X server: it is named, and no other driver comes first.
+bool mayUseX11() {
+  const char* display = SDL_getenv("DISPLAY");
+  if (display == nullptr || *display == '\0') return false;
+  const char* drivers = SDL_GetHint(SDL_HINT_VIDEODRIVER);
+  if (drivers == nullptr || *drivers == '\0') drivers = SDL_getenv("SDL_VIDEODRIVER");
+  return drivers == nullptr || *drivers == '\0' || std::strncmp(drivers, "x11", 3) == 0;
 }
 
 // Before SDL may connect to a compositor: libwayland's messages are kept off standard error.
@@ -180,6 +190,9 @@ bool SdlDisplay::startVideo() {
     if (wayland::askCompositor(options_.stopWakeFd, -1) == wayland::Answer::Stopped) return false;
     stopCut_ = std::make_unique<wayland::StopCut>(options_.stopWakeFd);
   }
+  // A full-screen window on an X server gets its buffer made meanwhile (the only case where
+  // its size is known before SDL has started: the screen's).
+  if (!options_.windowed && !options_.adopting() && mayUseX11()) x11::prepareAhead();
   bool started = false;
   {
     const PlainLocaleWhileStarting plain;
@@ -293,6 +306,7 @@ void SdlDisplay::restore() {
   waylandDisplay_ = nullptr;
   if (videoUp_) SDL_QuitSubSystem(SDL_INIT_VIDEO);
   videoUp_ = false;
+  x11::discardPrepared();
   stopCut_.reset();
   if (watched_) x11::stopToleratingErrors();
   adopted_ = watched_ = false;

@@ -6,9 +6,14 @@
 #include <X11/extensions/XShm.h>
 #include <sys/ipc.h>
 #include <sys/shm.h>
+#include <unistd.h>
 #include <xcb/shm.h>
+#include <xcb/xcb.h>
 
 #include <atomic>
+#include <cstddef>
+#include <thread>
+#include <utility>
 
 namespace boxel::x11 {
 namespace {
@@ -20,7 +25,93 @@ int noteAttachError(Display*, XErrorEvent*) {
   return 0;
 }
 
+// A segment attached here, and how big it is.
+struct Segment {
+  int id = -1;
+  char* address = nullptr;
+  std::size_t bytes = 0;
+};
+
+void release(Segment& segment) {
+  if (segment.address != nullptr) shmdt(segment.address);
+  if (segment.id >= 0) shmctl(segment.id, IPC_RMID, nullptr);
+  segment = {};
+}
+
+// Makes a segment of `bytes` and writes to every page of it once.
+Segment makeTouched(std::size_t bytes) {
+  Segment made;
+  made.id = shmget(IPC_PRIVATE, bytes, IPC_CREAT | 0600);
+  if (made.id < 0) return {};
+  void* address = shmat(made.id, nullptr, 0);
+  if (address == reinterpret_cast<void*>(-1)) {
+    release(made);
+    return {};
+  }
+  made.address = static_cast<char*>(address);
+  made.bytes = bytes;
+  // A write to each page, each its own fault: one system call populating them all would hold
+  // the process's memory map for its whole length, and the display's thread, which maps memory
+  // as SDL starts, would wait for it.
+  const auto page = static_cast<std::size_t>(sysconf(_SC_PAGESIZE));
+  for (std::size_t at = 0; at < bytes; at += page) static_cast<volatile char*>(made.address)[at] = 0;
+  return made;
+}
+
+// The segment made ahead. The worker says the size it makes as soon as it knows it; its
+// segment is read only after joining it.
+class Ahead {
+ public:
+  ~Ahead() { discard(); }
+  void start() {
+    if (worker_.joinable() || ready_.id >= 0) return;
+    planned_ = kUnknown;
+    worker_ = std::thread([this] {
+      // The default screen's size, from the server's greeting: no request, no round trip.
+      int screen = 0;
+      xcb_connection_t* connection = xcb_connect(nullptr, &screen);
+      std::size_t bytes = 0;
+      if (xcb_connection_has_error(connection) == 0) {
+        xcb_screen_iterator_t it = xcb_setup_roots_iterator(xcb_get_setup(connection));
+        for (int i = 0; i < screen && it.rem > 0; ++i) xcb_screen_next(&it);
+        if (it.rem > 0) bytes = static_cast<std::size_t>(it.data->width_in_pixels) * it.data->height_in_pixels * 4;
+      }
+      xcb_disconnect(connection);
+      planned_ = bytes;
+      if (bytes > 0) ready_ = makeTouched(bytes);
+    });
+  }
+  // The segment when it has `bytes`. One of another size is kept for a later call: a window
+  // manager may show the window at its first size before it makes it full screen.
+  Segment take(std::size_t bytes) {
+    if (worker_.joinable() && planned_ != kUnknown && planned_ != bytes) return {};
+    finish();
+    Segment taken;
+    if (ready_.bytes == bytes) std::swap(taken, ready_);
+    return taken;
+  }
+  void discard() {
+    finish();
+    release(ready_);
+  }
+
+ private:
+  static constexpr std::size_t kUnknown = ~std::size_t{0};
+  void finish() {
+    if (worker_.joinable()) worker_.join();
+  }
+  std::thread worker_;
+  std::atomic<std::size_t> planned_{kUnknown};
+  Segment ready_;
+};
+
+Ahead ahead;
+
 }  // namespace
+
+void prepareAhead() { ahead.start(); }
+
+void discardPrepared() { ahead.discard(); }
 
 struct SharedImage::Parts {
   Display* display = nullptr;
@@ -68,14 +159,20 @@ std::unique_ptr<SharedImage> SharedImage::create(X11Connection* connection, X11W
                                  static_cast<unsigned>(width), static_cast<unsigned>(height));
   if (parts->image == nullptr || parts->image->bits_per_pixel != 32) return nullptr;
   const auto bytes = static_cast<std::size_t>(parts->image->bytes_per_line) * static_cast<std::size_t>(height);
-  parts->segment.shmid = shmget(IPC_PRIVATE, bytes, IPC_CREAT | 0600);
-  if (parts->segment.shmid < 0) return nullptr;
-  parts->segment.shmaddr = static_cast<char*>(shmat(parts->segment.shmid, nullptr, 0));
-  parts->image->data = parts->segment.shmaddr;
-  if (parts->segment.shmaddr == reinterpret_cast<char*>(-1)) {
-    shmctl(parts->segment.shmid, IPC_RMID, nullptr);
-    return nullptr;
+  Segment segment = ahead.take(bytes);
+  if (segment.id < 0) {
+    segment.id = shmget(IPC_PRIVATE, bytes, IPC_CREAT | 0600);
+    if (segment.id < 0) return nullptr;
+    void* address = shmat(segment.id, nullptr, 0);
+    if (address == reinterpret_cast<void*>(-1)) {
+      shmctl(segment.id, IPC_RMID, nullptr);
+      return nullptr;
+    }
+    segment.address = static_cast<char*>(address);
   }
+  parts->segment.shmid = segment.id;
+  parts->segment.shmaddr = segment.address;
+  parts->image->data = parts->segment.shmaddr;
   parts->segment.readOnly = True;
   parts->gc = XCreateGC(connection, window, 0, nullptr);
   parts->xcb = XGetXCBConnection(connection);

@@ -15,6 +15,14 @@
 
 namespace boxel::x11 {
 
+// A full-screen window's buffer takes long to make: every page of fresh memory costs its first
+// write, about 10 ms for 1920 x 1080 on a virtual machine. So it is made ahead, on a thread of
+// its own, while SDL starts and the window is made: prepareAhead() starts that for a buffer the
+// size of the default screen, and SharedImage::create takes it for a window buffer of that
+// size; discardPrepared() frees it when no window took it. Called from the display's thread.
+void prepareAhead();
+void discardPrepared();
+
 class SharedImage {
  public:
   // A width x height buffer for `window` on `connection`, or nullptr when the server
