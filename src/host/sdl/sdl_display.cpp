@@ -304,9 +304,9 @@ void SdlDisplay::restore() {
   watchedDisplay_ = nullptr;
   x11Display_ = nullptr;
   waylandDisplay_ = nullptr;
+  x11::discardPrepared();
   if (videoUp_) SDL_QuitSubSystem(SDL_INIT_VIDEO);
   videoUp_ = false;
-  x11::discardPrepared();
   stopCut_.reset();
   if (watched_) x11::stopToleratingErrors();
   adopted_ = watched_ = false;

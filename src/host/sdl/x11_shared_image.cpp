@@ -69,14 +69,13 @@ class Ahead {
     worker_ = std::thread([this] {
       // The default screen's size, from the server's greeting: no request, no round trip.
       int screen = 0;
-      xcb_connection_t* connection = xcb_connect(nullptr, &screen);
+      connection_ = xcb_connect(nullptr, &screen);
       std::size_t bytes = 0;
-      if (xcb_connection_has_error(connection) == 0) {
-        xcb_screen_iterator_t it = xcb_setup_roots_iterator(xcb_get_setup(connection));
+      if (xcb_connection_has_error(connection_) == 0) {
+        xcb_screen_iterator_t it = xcb_setup_roots_iterator(xcb_get_setup(connection_));
         for (int i = 0; i < screen && it.rem > 0; ++i) xcb_screen_next(&it);
         if (it.rem > 0) bytes = static_cast<std::size_t>(it.data->width_in_pixels) * it.data->height_in_pixels * 4;
       }
-      xcb_disconnect(connection);
       planned_ = bytes;
       if (bytes > 0) ready_ = makeTouched(bytes);
     });
@@ -97,10 +96,15 @@ class Ahead {
 
  private:
   static constexpr std::size_t kUnknown = ~std::size_t{0};
+  // The worker's connection is closed only here, once the display's own connections are up: a
+  // server whose last client leaves starts afresh, and while it does SDL could not connect.
   void finish() {
     if (worker_.joinable()) worker_.join();
+    if (connection_ != nullptr) xcb_disconnect(connection_);
+    connection_ = nullptr;
   }
   std::thread worker_;
+  xcb_connection_t* connection_ = nullptr;
   std::atomic<std::size_t> planned_{kUnknown};
   Segment ready_;
 };
