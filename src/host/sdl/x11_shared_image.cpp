@@ -12,6 +12,9 @@
 
 #include <atomic>
 #include <cstddef>
+#include <cstdlib>
+#include <optional>
+#include <system_error>
 #include <thread>
 #include <utility>
 
@@ -58,7 +61,31 @@ Segment makeTouched(std::size_t bytes) {
   return made;
 }
 
-// The segment made ahead. The worker says the size it makes as soon as it knows it; its
+constexpr int kUnknownAnswer = -1;
+
+// Whether a window manager announces itself on the root window, as windowManagerRunning() asks
+// (two round trips on a connection of its own): 1 or 0, or kUnknownAnswer when the connection
+// failed.
+int askForWindowManager(xcb_connection_t* connection) {
+  if (xcb_connection_has_error(connection) != 0) return kUnknownAnswer;
+  static constexpr char kCheck[] = "_NET_SUPPORTING_WM_CHECK";
+  xcb_intern_atom_reply_t* atom =
+      xcb_intern_atom_reply(connection, xcb_intern_atom(connection, 1, sizeof kCheck - 1, kCheck), nullptr);
+  if (atom == nullptr) return kUnknownAnswer;
+  const xcb_atom_t check = atom->atom;
+  std::free(atom);
+  if (check == XCB_ATOM_NONE) return 0;
+  const xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(connection)).data->root;
+  xcb_get_property_reply_t* property =
+      xcb_get_property_reply(connection, xcb_get_property(connection, 0, root, check, XCB_ATOM_WINDOW, 0, 1), nullptr);
+  if (property == nullptr) return kUnknownAnswer;
+  const bool found =
+      property->type == XCB_ATOM_WINDOW && property->format == 32 && xcb_get_property_value_length(property) == 4;
+  std::free(property);
+  return found ? 1 : 0;
+}
+
+// What is learned and made ahead. The worker says the size it makes as soon as it knows it; its
 // segment is read only after joining it.
 class Ahead {
  public:
@@ -66,19 +93,33 @@ class Ahead {
   void start() {
     if (worker_.joinable() || ready_.id >= 0) return;
     planned_ = kUnknown;
-    worker_ = std::thread([this] {
-      // The default screen's size, from the server's greeting: no request, no round trip.
-      int screen = 0;
-      connection_ = xcb_connect(nullptr, &screen);
-      std::size_t bytes = 0;
-      if (xcb_connection_has_error(connection_) == 0) {
-        xcb_screen_iterator_t it = xcb_setup_roots_iterator(xcb_get_setup(connection_));
-        for (int i = 0; i < screen && it.rem > 0; ++i) xcb_screen_next(&it);
-        if (it.rem > 0) bytes = static_cast<std::size_t>(it.data->width_in_pixels) * it.data->height_in_pixels * 4;
-      }
-      planned_ = bytes;
-      if (bytes > 0) ready_ = makeTouched(bytes);
-    });
+    managerSeen_ = kUnasked;
+    try {
+      worker_ = std::thread([this] {
+        // The default screen's size, from the server's greeting: no request, no round trip.
+        int screen = 0;
+        connection_ = xcb_connect(nullptr, &screen);
+        std::size_t bytes = 0;
+        if (xcb_connection_has_error(connection_) == 0) {
+          xcb_screen_iterator_t it = xcb_setup_roots_iterator(xcb_get_setup(connection_));
+          for (int i = 0; i < screen && it.rem > 0; ++i) xcb_screen_next(&it);
+          if (it.rem > 0) bytes = static_cast<std::size_t>(it.data->width_in_pixels) * it.data->height_in_pixels * 4;
+        }
+        planned_ = bytes;
+        managerSeen_ = askForWindowManager(connection_);
+        managerSeen_.notify_all();
+        if (bytes > 0) ready_ = makeTouched(bytes);
+      });
+    } catch (const std::system_error&) {
+      // No thread to spare: the window's buffer is made when it is needed, as without this.
+      managerSeen_ = kUnknownAnswer;
+    }
+  }
+  // The answer of windowManagerRunning() as the worker found it, once: kUnknownAnswer when no
+  // worker asked, or it has been taken. Waits for the worker's answer.
+  int takeManagerSeen() {
+    managerSeen_.wait(kUnasked);
+    return managerSeen_.exchange(kUnknownAnswer);
   }
   // The segment when it has `bytes`. One of another size is kept for a later call: a window
   // manager may show the window at its first size before it makes it full screen.
@@ -92,10 +133,12 @@ class Ahead {
   void discard() {
     finish();
     release(ready_);
+    managerSeen_ = kUnknownAnswer;
   }
 
  private:
   static constexpr std::size_t kUnknown = ~std::size_t{0};
+  static constexpr int kUnasked = -2;
   // The worker's connection is closed only here, once the display's own connections are up: a
   // server whose last client leaves starts afresh, and while it does SDL could not connect.
   void finish() {
@@ -106,6 +149,7 @@ class Ahead {
   std::thread worker_;
   xcb_connection_t* connection_ = nullptr;
   std::atomic<std::size_t> planned_{kUnknown};
+  std::atomic<int> managerSeen_{kUnknownAnswer};  // 0, 1, kUnasked while the worker asks
   Segment ready_;
 };
 
@@ -116,6 +160,12 @@ Ahead ahead;
 void prepareAhead() { ahead.start(); }
 
 void discardPrepared() { ahead.discard(); }
+
+std::optional<bool> windowManagerSeenAhead() {
+  const int seen = ahead.takeManagerSeen();
+  if (seen == kUnknownAnswer) return std::nullopt;
+  return seen == 1;
+}
 
 struct SharedImage::Parts {
   Display* display = nullptr;

@@ -10,6 +10,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 
 #include "host/sdl/window_system.h"
 
@@ -19,9 +20,14 @@ namespace boxel::x11 {
 // write, about 10 ms for 1920 x 1080 on a virtual machine. So it is made ahead, on a thread of
 // its own, while SDL starts and the window is made: prepareAhead() starts that for a buffer the
 // size of the default screen, and SharedImage::create takes it for a window buffer of that
-// size; discardPrepared() frees it when no window took it. Called from the display's thread.
+// size; discardPrepared() frees it when no window took it. The same thread asks whether a window
+// manager runs, which the full-screen window's placement needs. Called from the display's
+// thread.
 void prepareAhead();
 void discardPrepared();
+// Whether a window manager runs, as windowManagerRunning() would say, asked on that thread's
+// connection meanwhile; once, and nothing when nothing was asked.
+std::optional<bool> windowManagerSeenAhead();
 
 class SharedImage {
  public:
