@@ -16,7 +16,6 @@
 #include "host/sdl/event_wait.h"
 #include "host/sdl/gpu_presenter.h"
 #include "host/sdl/sdl_keymap.h"
-#include "host/sdl/short_slices.h"
 #include "host/sdl/wayland_connection.h"
 #include "host/sdl/wayland_shm_presenter.h"
 #include "host/sdl/wayland_socket.h"
@@ -171,9 +170,6 @@ void SdlDisplay::enterGraphics() {
 }
 
 bool SdlDisplay::startVideo() {
-  // This thread reads the keys and presents: a key should reach the program as soon as it wakes
-  // the thread, however busy the machine.
-  askForShortTimeSlices();
   // Drawing for a screensaver daemon must not keep the display from blanking or locking.
   if (options_.adopting()) SDL_SetHint(SDL_HINT_VIDEO_ALLOW_SCREENSAVER, "1");
   chooseVideoDrivers(options_.adopting());
