@@ -259,6 +259,7 @@ void SdlDisplay::watchOwnWindow() {
 
 void SdlDisplay::choosePresenter() {
   presenter_ = GpuPresenter::create(window_.get());
+  bool onProcessor = false;
   if (presenter_ == nullptr) {
     // A window that was set up for OpenGL is made again for plain pixels.
     if ((SDL_GetWindowFlags(window_.get()) & SDL_WINDOW_OPENGL) != 0) {
@@ -273,8 +274,11 @@ void SdlDisplay::choosePresenter() {
       auto cpu = std::make_unique<CpuPresenter>(window_.get(), windowSystemOf(window_.get()));
       if (!cpu->usable()) failToOpen("the window has no pixel buffer");
       presenter_ = std::move(cpu);
+      onProcessor = true;
     }
   }
+  // Only the processor's presenter on X draws into a buffer made ahead.
+  if (!onProcessor) x11::abandonPrepared();
   placement_.show(window_.get());
   refit();
 }

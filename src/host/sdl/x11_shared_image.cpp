@@ -13,6 +13,7 @@
 #include <atomic>
 #include <cstddef>
 #include <cstdlib>
+#include <mutex>
 #include <optional>
 #include <system_error>
 #include <thread>
@@ -94,6 +95,7 @@ class Ahead {
     if (worker_.joinable() || ready_.id >= 0) return;
     planned_ = kUnknown;
     managerSeen_ = kUnasked;
+    done_ = abandoned_ = false;
     try {
       worker_ = std::thread([this] {
         // The default screen's size, from the server's greeting: no request, no round trip.
@@ -108,7 +110,11 @@ class Ahead {
         planned_ = bytes;
         managerSeen_ = askForWindowManager(connection_);
         managerSeen_.notify_all();
-        if (bytes > 0) ready_ = makeTouched(bytes);
+        const Segment made = bytes > 0 ? makeTouched(bytes) : Segment{};
+        const std::lock_guard lock(mutex_);
+        ready_ = made;
+        done_ = true;
+        if (abandoned_) letGo();
       });
     } catch (const std::system_error&) {
       // No thread to spare: the window's buffer is made when it is needed, as without this.
@@ -135,6 +141,13 @@ class Ahead {
     release(ready_);
     managerSeen_ = kUnknownAnswer;
   }
+  // The same without waiting for the worker (the window draws elsewhere): it lets go of what
+  // it made as it ends, if it has not ended yet.
+  void abandon() {
+    const std::lock_guard lock(mutex_);
+    abandoned_ = true;
+    if (done_) letGo();
+  }
 
  private:
   static constexpr std::size_t kUnknown = ~std::size_t{0};
@@ -146,7 +159,16 @@ class Ahead {
     if (connection_ != nullptr) xcb_disconnect(connection_);
     connection_ = nullptr;
   }
+  // Frees the segment and closes the connection; with mutex_ held once the worker is done.
+  void letGo() {
+    release(ready_);
+    if (connection_ != nullptr) xcb_disconnect(connection_);
+    connection_ = nullptr;
+  }
   std::thread worker_;
+  std::mutex mutex_;  // guards ready_, done_ and abandoned_ between the worker's end and abandon()
+  bool done_ = false;
+  bool abandoned_ = false;
   xcb_connection_t* connection_ = nullptr;
   std::atomic<std::size_t> planned_{kUnknown};
   std::atomic<int> managerSeen_{kUnknownAnswer};  // 0, 1, kUnasked while the worker asks
@@ -160,6 +182,8 @@ Ahead ahead;
 void prepareAhead() { ahead.start(); }
 
 void discardPrepared() { ahead.discard(); }
+
+void abandonPrepared() { ahead.abandon(); }
 
 std::optional<bool> windowManagerSeenAhead() {
   const int seen = ahead.takeManagerSeen();

@@ -25,6 +25,8 @@ namespace boxel::x11 {
 // thread.
 void prepareAhead();
 void discardPrepared();
+// The same for a window that draws otherwise (on the graphics processor), without waiting.
+void abandonPrepared();
 // Whether a window manager runs, as windowManagerRunning() would say, asked on that thread's
 // connection meanwhile; once, and nothing when nothing was asked.
 std::optional<bool> windowManagerSeenAhead();
