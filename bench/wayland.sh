@@ -88,7 +88,7 @@ start_compositor() {
   else
     runtime=$(runtime_dir "kwin-$RANDOM")
     rm -f "$work/xvfb.display"
-    Xvfb -displayfd 9 -screen 0 1280x960x24 -nolisten tcp 9>"$work/xvfb.display" 2>/dev/null &
+    Xvfb -displayfd 9 -screen 0 1280x960x24 -nolisten tcp -noreset 9>"$work/xvfb.display" 2>/dev/null &
     xvfb_pid=$!
     pids+=("$xvfb_pid")
     for ((i = 0; i < 100; i++)); do [[ -s $work/xvfb.display ]] && break; sleep 0.1; done

@@ -76,6 +76,11 @@ std::vector<std::int16_t> samplesOf(std::string_view bytes, std::size_t from) {
   return samples;
 }
 
+// The index of the first sample that is not silence (the size when all are).
+std::size_t firstSound(const std::vector<std::int16_t>& x) {
+  return static_cast<std::size_t>(std::find_if(x.begin(), x.end(), [](std::int16_t v) { return v != 0; }) - x.begin());
+}
+
 std::uint32_t little(std::string_view bytes, std::size_t at, int size) {
   std::uint32_t value = 0;
   for (int i = size - 1; i >= 0; --i) value = value << 8 | static_cast<unsigned char>(bytes[at + i]);
@@ -294,7 +299,16 @@ TEST(SoundDevice, PlaysWhatTheProgramClockRecords) {
   EXPECT_EQ(timeline.waits, 1);
   // Held until the first tone's last step: its first step, 32 more, on the program clock.
   EXPECT_EQ(clock.now, asked + 33 * 2048);
-  std::this_thread::sleep_for(std::chrono::milliseconds(400));
+  // The device plays at its own pace, behind real time on a busy machine: wait until its file
+  // holds the three tones and a little after them (or give up after 30 s and let the checks
+  // below say what is missing).
+  const std::size_t length = static_cast<std::size_t>(3 * kToneSamples) + 10;
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+  while (std::chrono::steady_clock::now() < deadline) {
+    const std::vector<std::int16_t> played = samplesOf(test::readWhole(raw), 0);
+    if (const std::size_t at = firstSound(played); at < played.size() && at + length <= played.size()) break;
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
   clock.now = pace.now();
   tones->finish();
 
@@ -304,12 +318,7 @@ TEST(SoundDevice, PlaysWhatTheProgramClockRecords) {
   expectBackToBack(device, {2334, 290, 1074});
   expectBackToBack(recorded, {2334, 290, 1074});
   // The same samples from the first edge on, only later in the device's file.
-  auto firstSound = [](const std::vector<std::int16_t>& x) {
-    return static_cast<std::size_t>(std::find_if(x.begin(), x.end(), [](std::int16_t v) { return v != 0; }) -
-                                    x.begin());
-  };
   const std::size_t d = firstSound(device), r = firstSound(recorded);
-  const std::size_t length = static_cast<std::size_t>(3 * kToneSamples) + 10;
   ASSERT_LE(d + length, device.size());
   ASSERT_LE(r + length, recorded.size());
   EXPECT_TRUE(std::equal(device.begin() + d, device.begin() + d + length, recorded.begin() + r));

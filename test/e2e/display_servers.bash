@@ -33,12 +33,14 @@ wait_until() {
 }
 
 # xvfb_start [WxH[xDEPTH]]: an X server with one screen of that size (default 1280x1024, depth
-# 24); sets xvfb_pid and xvfb_display (":N").
+# 24); sets xvfb_pid and xvfb_display (":N"). The server never resets: by default it resets each
+# time its last client leaves, and closes any connection still being set up then, so a program
+# starting while a capture (xwd, xprop) ends would find "no display" now and then.
 xvfb_start() {
   local screen=${1:-1280x1024}
   [[ $screen == *x*x* ]] || screen+=x24
   rm -f "$server_dir/display"
-  Xvfb -displayfd 9 -screen 0 "$screen" -nolisten tcp 9>"$server_dir/display" 2>"$server_dir/xvfb.log" &
+  Xvfb -displayfd 9 -screen 0 "$screen" -nolisten tcp -noreset 9>"$server_dir/display" 2>"$server_dir/xvfb.log" &
   xvfb_pid=$!
   server_pids+=("$xvfb_pid")
   # Xvfb writes its display number once it accepts clients.
