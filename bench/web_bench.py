@@ -1,6 +1,6 @@
 """The browser page's figures (run by bench/web.sh): site size, load time and CPU share.
 
-Usage: web_bench.py SITE_DIR [SECONDS]
+Usage: web_bench.py SITE_DIR [SECONDS [ROUNDS [OTHER_SITE]]]
 
 - size: each file of the site and the whole site, plain and gzip -9 compressed;
 - load: milliseconds from navigation start until the title screen is first on the canvas, for
@@ -15,7 +15,10 @@ Usage: web_bench.py SITE_DIR [SECONDS]
   with its sound on (the browser allowed to start sound without a key). For scale, the same
   for two reference pages: a blank canvas of the same size, and one that only puts a new
   320 x 200 picture on it at every animation frame (what any page showing such a picture
-  pays the browser, whatever draws it).
+  pays the browser, whatever draws it). ROUNDS (default 1) repeats every CPU figure, page after
+  page, and prints each page's figures of all rounds; OTHER_SITE, another build's site (an
+  older one), is measured drawing in each round beside this one, so that both see the same
+  minutes of a shared machine's load.
 """
 
 import functools
@@ -33,6 +36,8 @@ from selenium.webdriver.chrome.service import Service
 
 SITE = sys.argv[1]
 SECONDS = float(sys.argv[2]) if len(sys.argv) > 2 else 30.0
+ROUNDS = int(sys.argv[3]) if len(sys.argv) > 3 else 1
+OTHER_SITE = sys.argv[4] if len(sys.argv) > 4 else None
 TICKS = os.sysconf("SC_CLK_TCK")
 
 
@@ -49,6 +54,8 @@ def serve(directory):
 
 server = serve(SITE)
 base = "http://127.0.0.1:%d/index.html" % server.server_address[1]
+other_server = serve(OTHER_SITE) if OTHER_SITE else None
+other_base = "http://127.0.0.1:%d/index.html" % other_server.server_address[1] if other_server else None
 
 REFERENCE_STYLE = ("<style>html,body{margin:0;height:100%;background:#000}body{display:flex;align-items:center;"
                    "justify-content:center}canvas{width:min(100vw,calc(100vh*4/3));height:min(100vh,calc(100vw*3/4));"
@@ -180,14 +187,28 @@ print("headless page without an end, over 11 s: longest stretch without a turn f
       "a script answered in median %.1f ms, at most %.1f ms; Boxel time reached %.0f s" %
       (stretch, statistics.median(answers), max(answers), reached))
 
-for label, autoplay, url in [("Boxel drawing, muted", False, base + "?mute&keys=0:x"),
-                             ("Boxel drawing, with sound", True, base + "?keys=0:x"),
-                             ("Boxel's title screen (waiting for a key)", False, base + "?mute"),
-                             ("reference: a blank canvas", False, reference_base + "blank.html"),
-                             ("reference: a new picture every animation frame", False, reference_base + "frames.html")]:
-    renderer, everything, sound, title = cpu_share(autoplay, url)
-    print("CPU over %.0f s, %s: renderer %.2f %% of a core, all of Chromium %.2f %% (audio callbacks %s, title %r)" %
-          (SECONDS, label, renderer, everything, sound, title))
+pages = [("Boxel drawing, muted", False, base + "?mute&keys=0:x"),
+         ("Boxel drawing, with sound", True, base + "?keys=0:x")]
+if other_base:
+    pages += [("the other build drawing, muted", False, other_base + "?mute&keys=0:x"),
+              ("the other build drawing, with sound", True, other_base + "?keys=0:x")]
+pages += [("Boxel's title screen (waiting for a key)", False, base + "?mute"),
+          ("reference: a blank canvas", False, reference_base + "blank.html"),
+          ("reference: a new picture every animation frame", False, reference_base + "frames.html")]
+renderers = {label: [] for label, _, _ in pages}
+for round_number in range(ROUNDS):
+    for label, autoplay, url in pages:
+        renderer, everything, sound, title = cpu_share(autoplay, url)
+        renderers[label].append(renderer)
+        print("CPU over %.0f s, %s: renderer %.2f %% of a core, all of Chromium %.2f %% (audio callbacks %s, title %r; "
+              "load %s)" % (SECONDS, label, renderer, everything, sound, title, open("/proc/loadavg").read().split()[0]),
+              flush=True)
+if ROUNDS > 1:
+    print("renderer, %% of a core over %d rounds (mean; each round):" % ROUNDS)
+    for label, values in renderers.items():
+        print("  %-48s %6.2f; %s" % (label, statistics.mean(values), ", ".join("%.2f" % v for v in values)))
 
 server.shutdown()
 reference_server.shutdown()
+if other_server:
+    other_server.shutdown()

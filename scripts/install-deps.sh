@@ -57,6 +57,7 @@ packages=(
   weston                               # Wayland tests: a real compositor, its X11 backend inside Xvfb
   sway wtype grim swayidle             # Wayland tests on sway (headless): virtual keyboards, the screen captured, --root as a desktop layer, swayidle
   mutter kwin-wayland dbus-daemon      # Wayland tests on GNOME's and KDE's compositors nested in Xvfb, each on a D-Bus session of its own
+  x11-xserver-utils                    # xrefresh: the nested compositors draw their output afresh before a capture
   clang-format clang-tidy              # the source's format and lint checks
   libgl1-mesa-dri                      # OpenGL on the processor, for the GPU presenter test under Xvfb
   tmux python3                         # terminal tests

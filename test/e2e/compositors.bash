@@ -114,7 +114,7 @@ mutter_pid=
 mutter_x=
 start_mutter() {
   local width=$1 height=$2 dir
-  need_tools mutter dbus-run-session xdotool pgrep
+  need_tools mutter dbus-run-session xdotool xrefresh pgrep
   # The X server of a mutter started before goes with it.
   [[ -n $xvfb_pid ]] && kill "$xvfb_pid" 2>/dev/null && wait "$xvfb_pid" 2>/dev/null
   start_xvfb "${width}x${height}"
@@ -205,6 +205,20 @@ expect_compositor_lost() {
     fail "$name: not Boxel's one line for a lost compositor: $(tr '\n' '|' <"$work/$name.err")"
 }
 
+# lost_under_run COMPOSITOR_PID X_DISPLAY WIDTH HEIGHT: on the compositor nested in X server
+# X_DISPLAY, whose output is WIDTH x HEIGHT, a full-screen run shows the held screen (so its window
+# is up and drawn: a compositor killed while the window is still being made is another case),
+# then the compositor is killed: status 5 and Boxel's one line.
+lost_under_run() {
+  local compositor=$1 x=$2 width=$3 height=$4
+  "$BOXEL" --mute --time-of-day 12:00:00.00 --keys "1:x,1:Enter" </dev/null >"$work/gone.out" 2>"$work/gone.err" &
+  pid=$!
+  started_pids+=("$pid")
+  toggled_shows "$x" gone-shown 1 "$width" "$height"
+  kill "$compositor"
+  expect_compositor_lost gone
+}
+
 # stop_while_frozen COMPOSITOR_PID MOMENT SIGNAL: the compositor stopped (SIGSTOP) before Boxel
 # starts (MOMENT start-up) or once its window runs (MOMENT run), SIGNAL (TERM, INT or HUP) ends
 # Boxel as the signal does, with its screenshot, key record and recording written. Prints the
@@ -264,7 +278,7 @@ kwin_pid=
 kwin_x=
 start_kwin() {
   local width=$1 height=$2 dir kwin=kwin_wayland
-  need_tools kwin_wayland dbus-run-session xdotool pgrep
+  need_tools kwin_wayland dbus-run-session xdotool xrefresh pgrep
   [[ -n $xvfb_pid ]] && kill "$xvfb_pid" 2>/dev/null && wait "$xvfb_pid" 2>/dev/null
   start_xvfb "${width}x${height}"
   kwin_x=$DISPLAY
@@ -332,10 +346,18 @@ toggled_shows() {
   local x=$1 name=$2 full=$3 width=$4 height=$5 place=(640 480)
   ((full)) && place=("$width" "$height" 0 0)
   captured() {
-    # Into the bottom right corner, where a pointer drawn covers no screen pixel's centre (mutter
-    # under load has drawn its own over a full-screen Boxel), moved anew at each look: a
-    # compositor under load may miss the motion of a single move.
-    DISPLAY=$x xdotool mousemove $((width - 2)) $((height - 2)) mousemove $((width - 1)) $((height - 1))
+    # The pointer into the output's bottom right corner, outside the window's picture. Full
+    # screen, Boxel hides it once the compositor gives it the pointer (at this first move); but
+    # mutter, starved of processor time, at times leaves the image of its pointer on its output
+    # where the pointer was when Boxel hid it (seen at the top left, where mutter's pointer
+    # starts, and in this corner, where its shadow reaches the last screen pixel's centre): it
+    # draws no more frames while Boxel holds its picture, and the image stays there. A window
+    # mapped over the compositor's X window and unmapped makes the compositor draw all it
+    # uncovers afresh, its pointer hidden by then; that window leaves out the last row, so the
+    # pointer never crosses into it (a crossing would give the pointer to another window and
+    # back, and Boxel would be asked again). The last row holds no screen pixel's centre.
+    DISPLAY=$x xdotool mousemove $((width - 1)) $((height - 1))
+    DISPLAY=$x xrefresh -geometry "${width}x$((height - 1))+0+0"
     sleep 0.2
     xwd -silent -display "$x" -root >"$work/$name.xwd" &&
       python3 "$e2e_helpers/screen_in_capture.py" "$work/$name.xwd" "$work/held.png" "${place[@]}" >/dev/null

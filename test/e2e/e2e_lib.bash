@@ -160,9 +160,12 @@ start_openbox() {
   openbox_start "$DISPLAY" || { echo "FAIL: $server_error"; exit 1; }
 }
 
-# The id of the visible Boxel window, waiting up to 20 s for it; empty when none appeared.
+# boxel_window PID: the id of the visible Boxel window of process PID, waiting up to 20 s for
+# it; empty when none appeared. The process matters: the window of a run that has just ended
+# may still be on the server (a busy X server takes a while to clean up after a client), and
+# its id is often the one the next run's window will have.
 boxel_window() {
-  timeout 20 xdotool search --sync --onlyvisible --name '^Boxel$' 2>/dev/null | head -n 1
+  timeout 20 xdotool search --all --sync --onlyvisible --pid "$1" --name '^Boxel$' 2>/dev/null | head -n 1
 }
 
 # start_window ARGUMENT...: runs Boxel with ARGUMENTs in the background (output in $work/out
@@ -171,7 +174,7 @@ start_window() {
   "$BOXEL" "$@" </dev/null >"$work/out" 2>"$work/err" &
   pid=$!
   started_pids+=("$pid")
-  window=$(boxel_window)
+  window=$(boxel_window "$pid")
   if [[ -z $window ]]; then
     fail "no window appeared: $(cat "$work/err")"
     finish ""

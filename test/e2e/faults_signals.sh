@@ -52,12 +52,12 @@ for signal in TERM INT HUP; do
     # The run's own start: a window run's clock runs once its window is there, however long
     # the start took on a loaded machine.
     started=$EPOCHREALTIME
+    pid=$(pane_pid "$name")
     if [[ $situation != drawing ]]; then
-      [[ -n $(boxel_window) ]] || fail "$name: no window appeared"
+      [[ -n $(boxel_window "$pid") ]] || fail "$name: no window appeared"
       started=$EPOCHREALTIME
     fi
     sleep_since "$started" "$seconds"
-    pid=$(pane_pid "$name")
     # On a loaded machine the signal may go out later than asked: bound by when it really did.
     since_start=$(seconds_since "$started")
     kill -s "$signal" "$pid" 2>/dev/null || fail "$name: the program was gone before the signal"

@@ -40,7 +40,7 @@ run() {
   local pid=$!
   started_pids+=("$pid")
   local window
-  window=$(boxel_window)
+  window=$(boxel_window "$pid")
   [[ -n $window ]] || { fail "$renderer: no window appeared: $(cat "$work/err")"; return; }
   # The run's own start: its clock runs from before its window appeared, however long the
   # start took.

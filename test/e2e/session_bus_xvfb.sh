@@ -85,7 +85,7 @@ for entry in "${cases[@]}"; do
   "$BOXEL" $options --keys 0.2:x </dev/null >"$work/out" 2>"$work/err" &
   pid=$!
   started_pids+=("$pid")
-  [[ $shown == own ]] && shown=$(boxel_window)
+  [[ $shown == own ]] && shown=$(boxel_window "$pid")
   # SDL asks for the bus as it starts, before the first picture: once the drawing is in the
   # window, any bus it launched is running.
   wait_until drawing_in "$shown" || fail "$options: the drawing did not appear: $(head -n 3 "$work/err")"

@@ -120,7 +120,7 @@ windowed() {
   local name=$1 newlines=$2 window status got=1
   shift 2
   in_terminal "$name" "$newlines" --window --scale 2 "$@" || return 1
-  window=$(boxel_window)
+  window=$(boxel_window "$(pane_pid "$name")")
   if [[ -z $window ]]; then
     fail "$name: no window appeared: $(pane_stderr "$name")"
     kill -KILL "$(pane_pid "$name")" 2>/dev/null

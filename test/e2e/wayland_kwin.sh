@@ -7,7 +7,8 @@
 #             run's screen exactly, and Escape ends the run with status 0;
 #   frozen    a stop signal ends the run with every output written while kwin is stopped
 #             (SIGSTOP), at start-up and in the run; the time to the end is printed;
-#   gone      the compositor killed under the run: status 5 and Boxel's one line.
+#   gone      the compositor killed under a full-screen run once its picture shows: status 5
+#             and Boxel's one line.
 #
 # Usage: bash wayland_kwin.sh path/to/boxel     (needs kwin_wayland, dbus-run-session, Xvfb, xdotool)
 
@@ -28,11 +29,6 @@ for case in "start-up TERM" "run TERM"; do
   stop_while_frozen "$kwin_pid" $case
 done
 
-"$BOXEL" --mute </dev/null >"$work/gone.out" 2>"$work/gone.err" &
-pid=$!
-started_pids+=("$pid")
-sleep 3
-kill "$kwin_pid"
-expect_compositor_lost gone
+lost_under_run "$kwin_pid" "$kwin_x" 1280 960
 
 finish "kwin: Alt+Enter both ways from either start, exact; a lost compositor is status 5; stop signals against a stopped kwin"

@@ -19,7 +19,7 @@ SDL_AUDIODRIVER=dummy "$BOXEL" --window --scale 2 </dev/null >"$work/out" 2>"$wo
 boxel_pid=$!
 started_pids+=("$boxel_pid")
 
-window=$(boxel_window)
+window=$(boxel_window "$boxel_pid")
 if [ -z "$window" ]; then
   fail "no visible window named Boxel appeared"
 else

@@ -1,8 +1,9 @@
 #pragma once
-// Fewer, slightly larger rectangles for handing a present's changed parts to a window system or
-// a canvas: each call there has a fixed cost, about that of copying some hundreds or thousands
-// of pixels. Joining is safe wherever the buffer sent from holds the whole picture, so that a
-// joined rectangle shows nothing stale.
+// Fewer, slightly larger rectangles for handing a present's changed parts to a window system:
+// each call there has a fixed cost, about that of copying some hundreds or thousands of pixels.
+// Joining is safe wherever the buffer sent from holds the whole picture, so that a joined
+// rectangle shows nothing stale. (The page's canvas costs far more a call: it takes one
+// rectangle around all of a present's changes.)
 
 #include <span>
 

@@ -35,6 +35,9 @@ var BoxelPage = (function () {
   var kTonesWorklet = 'boxel-tones.js';
   // The samples the program renders for the sound at a time (its feed's block).
   var kSoundBlock = 1024;
+  // The longest sleep, in milliseconds, that waits for animation frames: the program's wait for
+  // its next present (a 60th of a second, rounded up) and a little more.
+  var kFrameSleep = 20;
 
   function $(id) { return document.getElementById(id); }
 
@@ -93,7 +96,14 @@ var BoxelPage = (function () {
       if (!$('share-box').hidden) closeShare(false);
     });
     if (window.history.state && window.history.state.boxelSheet) window.history.replaceState(null, '');
-    document.addEventListener('visibilitychange', function () { if (wantAwake) keepAwake(true); });
+    document.addEventListener('visibilitychange', function () {
+      if (wantAwake) keepAwake(true);
+      if (frameSleep && document.visibilityState !== 'visible') {
+        var toTimer = frameSleep;
+        frameSleep = null;
+        toTimer();
+      }
+    });
     if ('serviceWorker' in navigator && /^https?:$/.test(window.location.protocol)) {
       navigator.serviceWorker.register('sw.js', { updateViaCache: 'none' }).catch(function () {});
     }
@@ -233,15 +243,41 @@ var BoxelPage = (function () {
   // --- Time ----------------------------------------------------------------------------------
 
   // The program sleeps until a key comes or the time is up; a negative time waits for a key.
+  // A sleep of up to a frame (the program's wait for its next present) ends at the first
+  // animation frame from a millisecond before its end on (the program presents that early):
+  // the program then runs and puts its picture on the canvas in that frame's turn, and the
+  // page's thread wakes once a frame, where a timer woke it once more beside the frame's
+  // painting. Longer sleeps (a key wait's) take a timer, and so does every sleep while the page
+  // is hidden, as browsers then give no frames.
+  var frameSleep = null;  // moves the sleep waiting for a frame to a timer
   function sleep(milliseconds, resolve) {
-    var timer = 0;
+    var timer = 0, frame = 0;
+    var end = performance.now() + milliseconds - 1;
     function done() {
       if (wake === done) wake = null;
+      if (frameSleep === toTimer) frameSleep = null;
       clearTimeout(timer);
+      if (frame) cancelAnimationFrame(frame);
       resolve();
     }
+    function atFrame() {
+      frame = 0;
+      if (performance.now() >= end) done();
+      else frame = requestAnimationFrame(atFrame);
+    }
+    function toTimer() {
+      if (frame) cancelAnimationFrame(frame);
+      frame = 0;
+      timer = setTimeout(done, Math.max(0, end + 1 - performance.now()));
+    }
     wake = done;
-    if (milliseconds >= 0) timer = setTimeout(done, milliseconds);
+    if (milliseconds < 0) return;
+    if (milliseconds > kFrameSleep || document.visibilityState !== 'visible') {
+      timer = setTimeout(done, milliseconds);
+      return;
+    }
+    frameSleep = toTimer;
+    frame = requestAnimationFrame(atFrame);
   }
 
   // Boxel's time as a person reads it: "12.5 s", "42 min 3 s", "2 h 42 min 43 s", "3 d 0 h 0 min 1 s".

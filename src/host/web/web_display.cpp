@@ -3,19 +3,12 @@
 #include <emscripten.h>
 
 #include <algorithm>
-#include <span>
-
-#include "host/picture/rect_batch.h"
 
 namespace boxel {
 namespace {
 
 // The one display of the page, for the key handler the page calls.
 WebDisplay* activeDisplay = nullptr;
-
-// What one more call of the canvas costs, in pixels copied: rectangles are joined for it when
-// that adds no more pixels than this.
-constexpr int kJoinedWaste = 1024;
 
 // The key code name of the key the page is about to report, written by the page.
 char keyCodeBuffer[32];
@@ -79,11 +72,14 @@ void WebDisplay::show(const Screen& screen, bool withFps) {
   buildPaletteLookup(screen.palette, lookup_);
   for (std::uint32_t& colour : lookup_)
     colour = (colour & 0xFF00FF00u) | ((colour >> 16) & 0xFFu) | ((colour & 0xFFu) << 16);
-  // Converted as recorded, each edge of an outline on its own; then handed to the canvas in
-  // fewer calls: the buffer holds the whole picture as the canvas shows it, so a joined
-  // rectangle puts nothing stale there.
+  // Converted as recorded, each edge of an outline on its own; then handed to the canvas in one
+  // call, the smallest rectangle holding every change. Each call of the canvas has a fixed cost
+  // far above that of the pixels it copies: the mirrored edges of a present, spread over the
+  // screen, took four or five calls, which cost the page's thread about five times what one
+  // call of their union does. The buffer holds the whole picture as the canvas shows it, so
+  // the union puts nothing stale there.
   bool overlayHit = false;
-  int count = 0;
+  std::optional<PixelRect> sent;
   for (const PixelRect& rect : damage_.rects()) {
     convertPixels(screen, lookup_, pixels_.data(), kScreenWidth, rect);
     if (!litShown_) {
@@ -91,14 +87,9 @@ void WebDisplay::show(const Screen& screen, bool withFps) {
         for (int x = rect.x; x < rect.right() && !litShown_; ++x)
           litShown_ = (pixels_[static_cast<std::size_t>(y * kScreenWidth + x)] & 0x00FFFFFFu) != 0;
     }
-    sent_[static_cast<std::size_t>(count++)] = rect;
+    sent = sent ? unite(*sent, rect) : rect;
     overlayHit = overlayHit || (rect.x < overlayArea_.right() && overlayArea_.x < rect.right() &&
                                 rect.y < overlayArea_.bottom() && overlayArea_.y < rect.bottom());
-  }
-  count = joinNeighbours(std::span<PixelRect>(sent_.data(), static_cast<std::size_t>(count)), kJoinedWaste);
-  for (int i = 0; i < count; ++i) {
-    const PixelRect& rect = sent_[static_cast<std::size_t>(i)];
-    pageShowPicture(pixels_.data(), rect.x, rect.y, rect.width, rect.height);
   }
   damage_.clear();
   holdsPicture_ = true;
@@ -107,10 +98,11 @@ void WebDisplay::show(const Screen& screen, bool withFps) {
   // The fps text is drawn over the picture when it changed or the picture was drawn over it.
   if (withFps && rates_.text()[0] != '\0' && (!overlayShown_ || !fpsShown_)) {
     drawOverlay(pixels_.data(), kScreenWidth, kWholeScreen, rates_.text());
-    pageShowPicture(pixels_.data(), overlayArea_.x, overlayArea_.y, overlayArea_.width, overlayArea_.height);
+    sent = sent ? unite(*sent, overlayArea_) : overlayArea_;
     overlayShown_ = true;
     fpsShown_ = true;
   }
+  if (sent) pageShowPicture(pixels_.data(), sent->x, sent->y, sent->width, sent->height);
   if (litShown_ && !litReported_) {
     litReported_ = true;
     pageLit();

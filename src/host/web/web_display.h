@@ -3,12 +3,12 @@
 // The page fills the window with the canvas at 4:3, letterboxed, with sharp pixels.
 //
 // A real run presents each refresh and sleeps through the browser (the program's stack is
-// unwound while the page runs, and wound back when the sleep ends, or early when a key comes).
-// Each present converts and sends only the rectangles the console recorded as changed. A
-// headless run shows nothing until it ends; the host then shows its final screen. When a run
-// ends, the page keeps showing its last picture.
+// unwound while the page runs, and wound back when the sleep ends, or early when a key comes):
+// its wait for the next present ends at an animation frame of the page. Each present converts
+// only the rectangles the console recorded as changed, and sends the one rectangle holding
+// them. A headless run shows nothing until it ends; the host then shows its final screen. When
+// a run ends, the page keeps showing its last picture.
 
-#include <array>
 #include <cstdint>
 #include <optional>
 #include <vector>
@@ -54,8 +54,7 @@ class WebDisplay final : public Display {
 
   bool headless_;
   bool showFps_;
-  Damage damage_;                                    // what changed on the screen since the last present
-  std::array<PixelRect, Damage::kCapacity> sent_{};  // the changed rectangles, joined for the canvas
+  Damage damage_;  // what changed on the screen since the last present
   std::optional<std::uint64_t> shownGeneration_;
   bool holdsPicture_ = false;  // the canvas shows a picture of this run
   bool overlayShown_ = false;  // the fps text is on the canvas

@@ -284,6 +284,28 @@ try:
     check(wait_for(lambda: canvas() != title_canvas, 10), "a key starts the drawing: the canvas changes")
     moving = canvas()
     check(wait_for(lambda: canvas() != moving, 5), "the drawing goes on")
+    # The run wakes for its presents at the page's animation frames and writes the canvas once a
+    # present (one more write may fall inside the counted frames' edges).
+    writes, frames = browser.execute_async_script("""
+        var done = arguments[arguments.length - 1], first = BoxelPage.pictures, frames = 0;
+        function frame() {
+          if (++frames === 60) done([BoxelPage.pictures - first, frames]);
+          else requestAnimationFrame(frame);
+        }
+        requestAnimationFrame(frame);""")
+    check(0 < writes <= frames + 1, "while drawing, at most one canvas write an animation frame",
+          "%d writes in %d frames" % (writes, frames))
+    # A hidden page gets no animation frames: its run goes on by timers.
+    size = browser.get_window_size()
+    browser.minimize_window()
+    hidden_from = page_value("BoxelPage.pictures")
+    time.sleep(1.5)
+    hidden_writes = page_value("BoxelPage.pictures") - hidden_from
+    hidden = page_value("document.visibilityState")
+    browser.set_window_size(size["width"], size["height"])  # restores the window
+    check(hidden == "hidden" and hidden_writes > 0, "a hidden page goes on drawing",
+          "%s, %d canvas writes in 1.5 s" % (hidden, hidden_writes))
+    check(wait_for(lambda: page_value("document.visibilityState") == "visible", 5), "the page is shown again")
     check(wait_for(lambda: page_value("BoxelPage.soundCallbacks") > 0, 5), "the first key starts the sound")
     check(page_value("BoxelPage.soundNode instanceof AudioWorkletNode") and
           not [entry for entry in browser.get_log("browser") if "ScriptProcessor" in entry["message"]],
