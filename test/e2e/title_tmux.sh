@@ -141,6 +141,10 @@ windowed() {
   xdotool key --window "$window" Escape
   status=$(pane_wait "$name")
   [[ $status == 0 ]] || fail "$name: exit status '${status:-none within 30 s}': $(pane_stderr "$name")"
+  # xdotool presses a key for the focused window through the server's test extension but lets
+  # it go with an event sent to the window, which the press ended: Escape would stay down, and
+  # the server's key repeat would end the next run on this server at once.
+  xdotool keyup Escape 2>/dev/null
   return "$got"
 }
 
