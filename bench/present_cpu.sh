@@ -48,7 +48,7 @@ awk -v m="$MODE" -v b=$((b1 - b0)) -v x=$((x1 - x0)) -v hz="$hz" -v s="$SECONDS_
   'BEGIN { printf "%s: boxel %.2f %% of a core, X server %.2f %%\n", m, 100 * b / hz / s, 100 * x / hz / s }'
 if [[ -n $STRACE ]]; then
   awk -v s="$SECONDS_MEASURED" '/total/ { printf "system calls per second: %.0f\n", $4 / s }' "$work/strace"
-  grep -E ' (poll|recvmsg|writev|clock_nanosleep)$' "$work/strace"
+  grep -E ' (poll|recvmsg|recvfrom|writev|sendto|clock_nanosleep)$' "$work/strace"
 fi
 kill "$boxel" 2>/dev/null
 [[ -n $wm ]] && kill "$wm"

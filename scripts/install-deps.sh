@@ -21,7 +21,7 @@ program_packages=(
   build-essential cmake pkg-config     # compiler and build
   libsdl2-dev                          # window, keyboard and sound
   libx11-dev                           # screensaver mode: finding and watching an X window
-  libxext-dev libx11-xcb-dev libxcb-shm0-dev  # the window's picture shared with the X server
+  libxext-dev libxcb1-dev libxcb-shm0-dev  # the window's picture shared with the X server
   libpng-dev zlib1g-dev                # screenshots; the font build step reads a gzip file
   libgif-dev                           # animated GIF recordings (--gif)
   console-setup-linux                  # the 8x8 console font baked into the binary

@@ -28,10 +28,10 @@ namespace boxel {
 namespace {
 
 constexpr Clocks kMs = kClocksPerSecond / 1000;
-// The desktop device's figures: a buffer of 96 samples and a millisecond, 20 ms of drift, and
-// behind, the 100 ms of lag the program may keep after a stall on top.
+// The desktop device's figures: a buffer of 96 samples and half a millisecond, 20 ms of drift,
+// and behind, the 100 ms of lag the program may keep after a stall on top.
 constexpr std::size_t kBuffer = 96;
-constexpr FeedTiming kTiming{kBuffer * kClocksPerSecond / kSampleRate + kMs, 20 * kMs, 120 * kMs};
+constexpr FeedTiming kTiming{kBuffer * kClocksPerSecond / kSampleRate + kMs / 2, 20 * kMs, 120 * kMs};
 constexpr std::uint64_t kToneSteps = 33;  // playTone(f, 1): 22 x 1 and half of that again
 
 using HeadlessTimeline = test::FakeTimeline;
@@ -263,6 +263,77 @@ TEST(ToneFeed, ToneCutByAStallPlaysOnWhole) {
   const Clocks lastAsked = resumedAt + (((kSampleRate - 1) / kBuffer) * kBuffer * kUnitsPerSample) / kUnitsPerClock;
   EXPECT_EQ(device.feed.nextSample(), sampleAtOrAfter(lastAsked - kTiming.latency) + kBuffer);
 }
+
+// The feed skips or holds only where the copy says nothing sounds: every sample from there
+// on must be silence, the trace of a tone's last edge included.
+TEST(ToneMirror, SilentOnlyWhereEverySampleIsZero) {
+  Program program;
+  program.playAt(kClocksPerSecond / 10, 511);
+  program.playAt(kClocksPerSecond / 10, 4111);
+  const std::vector<std::int16_t>& recording = program.recording(kClocksPerSecond / 2);
+  ToneMirror mirror(program.ring);
+  for (std::size_t i = 0; i < recording.size(); ++i) {
+    const bool silent = mirror.silent();
+    std::int16_t sample = 0;
+    mirror.render(&sample, 1);
+    if (silent) {
+      ASSERT_EQ(sample, 0) << "sample " << i << " said to be silent";
+    }
+  }
+}
+
+// The program's changes reach the device's thread late (its thread was held up past the
+// margin the feed keeps). Whatever the delay, every tone sounds whole: changes late by less
+// than a step still take effect on their own moments, as the recording has them; later ones
+// as soon as they come. The second tone is asked for in the first one's last step, the latest
+// moment the next step still takes it at.
+struct LateCase {
+  const char* name;
+  double delayMs;
+  bool exact;  // the device plays the recording sample for sample
+};
+
+class LateChanges : public testing::TestWithParam<LateCase> {};
+
+TEST_P(LateChanges, EveryToneSoundsWhole) {
+  Program program;
+  const Clocks start = kClocksPerSecond / 10;
+  program.playAt(start, 511);
+  program.playAt(start + kToneSteps * kStep, 4111);
+  const std::vector<std::int16_t>& recording = program.recording(kClocksPerSecond / 2);
+  // The device sees each change `delay` after its clock.
+  const auto delay = static_cast<Clocks>(GetParam().delayMs * static_cast<double>(kMs));
+  ToneCommandRing delivered;
+  ToneMirror mirror(delivered);
+  std::vector<std::int16_t> played(recording.size());
+  for (std::size_t i = 0; i < played.size(); ++i) {
+    const Clocks now = i * kUnitsPerSample / kUnitsPerClock;
+    ToneCommand command;
+    while (program.ring.peek(command) && command.at + delay <= now) {
+      delivered.push(command);
+      program.ring.pop();
+    }
+    mirror.render(&played[i], 1);
+  }
+  const std::vector<std::size_t> recorded = soundLengths(recording, 0);
+  ASSERT_EQ(recorded.size(), 1u) << "back to back";
+  if (GetParam().exact) {
+    EXPECT_TRUE(samePlayed(played, 0, recording, 0, recording.size()));
+  } else {
+    // Both tones, with a gap between where the first one's delay did not cover the second's.
+    const std::vector<std::size_t> heard = soundLengths(played, 0);
+    ASSERT_GE(heard.size(), 1u);
+    ASSERT_LE(heard.size(), 2u);
+    std::size_t total = 0;
+    for (std::size_t length : heard) total += length;
+    EXPECT_NEAR(static_cast<double>(total), static_cast<double>(recorded[0]), 2.0);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(ToneMirror, LateChanges,
+                         testing::Values(LateCase{"OnTime", 0, true}, LateCase{"LessThanAStepLate", 1.5, true},
+                                         LateCase{"MoreThanAStepLate", 3, false}, LateCase{"ManyStepsLate", 40, false}),
+                         [](const testing::TestParamInfo<LateCase>& info) { return std::string(info.param.name); });
 
 // The device's thread stops taking the program's changes (a hung sound server) while the
 // program goes on playing tones: the ring fills, and the changes that do not fit are lost and

@@ -288,6 +288,7 @@ TEST(SoundDevice, PlaysWhatTheProgramClockRecords) {
   RunClock clock;
   PacedTimeline timeline(clock, pace);
   auto tones = makeTones(clock, timeline, &pace, wav);
+  tones->startDevice();
 
   std::this_thread::sleep_for(std::chrono::milliseconds(50));
   clock.now = pace.now();
@@ -341,6 +342,7 @@ TEST(SoundDevice, FullCommandRingIsReportedAtTheEnd) {
   RunClock clock;
   HeadlessTimeline timeline(clock);
   auto tones = makeTones(clock, timeline, &pace, "");
+  tones->startDevice();
   // 300 appends and a start: 45 more than the ring holds, less the three at clock 0 that the
   // device may have taken already; and the clear that ends the run, when there is no room for it.
   for (int i = 0; i < 300; ++i) tones->playTone(static_cast<std::int16_t>(500 + i), 1);

@@ -51,27 +51,45 @@ void ToneMirror::applyDue() {
     // before it changes the queue.
     if (std::min(commandAt, stepAt) > point) return;
     if (stepAt <= commandAt) {
-      const std::uint64_t at = std::max(stepAt, earliest);
-      const StepOutcome outcome = engineStep(queue_);
-      if (outcome.kind == StepOutcome::kLoad) wave_.set(at, outcome.divisor);
-      if (outcome.kind == StepOutcome::kStop) wave_.set(at, 0);
-      nextStep_ = at + kUnitsPerStep;
+      step(stepAt, std::max(stepAt, earliest));
       continue;
     }
     ring_.pop();
     const std::uint64_t at = std::max(commandAt, earliest);
     switch (command.kind) {
-      case ToneCommand::Kind::Append: appendTone(queue_, command.entry); break;
+      case ToneCommand::Kind::Append:
+        appendTone(queue_, command.entry);
+        // Meant for the step that stopped the engine since (it came later than that step):
+        // the program's engine took it there, so this copy takes it now rather than never.
+        if (!queue_.running && stoppedAt_ != kNever && commandAt < stoppedAt_) {
+          queue_.running = true;
+          step(at, at);
+        }
+        break;
       case ToneCommand::Kind::Start:
         startEngine(queue_);
-        nextStep_ = at + kUnitsPerStep;
+        stoppedAt_ = kNever;
+        // A start makes no sound until its first step, a whole step later: one that comes late
+        // but before that step still has it at its own moment.
+        nextStep_ = std::max(commandAt + kUnitsPerStep, earliest);
         break;
       case ToneCommand::Kind::Clear:
         clearTones(queue_);
+        stoppedAt_ = kNever;
         wave_.set(at, 0);
         break;
     }
   }
+}
+
+void ToneMirror::step(std::uint64_t due, std::uint64_t at) {
+  const StepOutcome outcome = engineStep(queue_);
+  if (outcome.kind == StepOutcome::kLoad) wave_.set(at, outcome.divisor);
+  if (outcome.kind == StepOutcome::kStop) {
+    wave_.set(at, 0);
+    stoppedAt_ = due;
+  }
+  nextStep_ = at + kUnitsPerStep;
 }
 
 void ToneMirror::render(std::int16_t* out, std::size_t count) {

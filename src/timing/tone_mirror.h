@@ -10,6 +10,7 @@
 #include <atomic>
 #include <cstddef>
 #include <cstdint>
+#include <limits>
 
 #include "base/clock.h"
 #include "timing/square_wave.h"
@@ -95,17 +96,22 @@ class ToneMirror {
   void skipSilenceTo(std::uint64_t index);
   // The index of the next sample render() produces.
   std::uint64_t nextIndex() const { return wave_.nextIndex(); }
-  // Nothing sounds and nothing is due to: a jump in the output is inaudible now.
-  bool silent() const { return !queue_.running && wave_.silent(); }
+  // Nothing sounds and nothing is due to: a jump in the output is inaudible now. Not before
+  // the trace of the last edge has been played: skipping it would cut a tone's end short.
+  bool silent() const { return !queue_.running && wave_.settled(); }
 
  private:
   // Applies, in clock order, the commands and engine steps up to the next sample point.
   void applyDue();
+  // One engine step due at fine moment `due`, taking effect at `at` (later when it comes late).
+  void step(std::uint64_t due, std::uint64_t at);
 
   ToneCommandRing& ring_;
   ToneQueue queue_;
   SquareWave wave_;
   std::uint64_t nextStep_ = 0;  // fine moment of the next engine step while running
+  // Fine moment the step that last stopped the engine was due at, until the next start or clear.
+  std::uint64_t stoppedAt_ = std::numeric_limits<std::uint64_t>::max();
 };
 
 }  // namespace boxel

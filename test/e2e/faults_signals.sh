@@ -12,7 +12,9 @@
 #   pause    a window paused by Enter at 0.5 s, waiting for a key; signal 1.5 s after the
 #            window appeared
 # The recording is no longer than the time from the launch to the signal, and holds what the
-# key script did before it.
+# program did before it: at least to the last key it took, by its own clock (from --record-keys;
+# a starved run may take its keys later than the script's times in real time), with a tone in
+# it once a tone key was taken.
 #
 # Usage: bash faults_signals.sh path/to/boxel
 set -u
@@ -30,21 +32,20 @@ for ((i = 0; i < 150; i++)); do
   tone_keys+=",$(printf '%d.%02d' $(((30 + 2 * i) / 100)) $(((30 + 2 * i) % 100))):$key"
 done
 
-# situation | options | seconds before the signal | the least the recording must hold: past the
-# last thing the key script surely did by then (the first tones at 0.3 s, the pause at 0.5 s)
+# situation | options | seconds before the signal
 situations=(
-  "drawing|--headless --keys 0:x|0.5|0"
-  "tone|--window --mute --keys $tone_keys|1.5|0.4"
-  "pause|--window --keys 0:x,0.5:Enter|1.5|0.6"
+  "drawing|--headless --keys 0:x|0.5"
+  "tone|--window --mute --keys $tone_keys|1.5"
+  "pause|--window --keys 0:x,0.5:Enter|1.5"
 )
 
 for signal in TERM INT HUP; do
   number=$(kill -l "$signal")
   for entry in "${situations[@]}"; do
-    IFS='|' read -r situation options seconds least <<<"$entry"
+    IFS='|' read -r situation options seconds <<<"$entry"
     name="${situation}_$signal"
     wav="$work/$name.wav"
-    recording=(--wav "$wav")
+    recording=(--wav "$wav" --record-keys "$work/$name.keys")
     [[ $situation == drawing ]] && recording=()
     launched=$EPOCHREALTIME
     # shellcheck disable=SC2086  # the options are words
@@ -76,17 +77,21 @@ for signal in TERM INT HUP; do
       :
     elif tones=$(wav_tones "$wav" 2>&1); then
       length=$(awk '$1 == "total" { print $2 }' <<<"$tones")
+      # The keys the run took, each at its moment on the program's clock.
+      taken=$(cat "$work/$name.keys" 2>/dev/null)
+      least=$(awk -F: 'NF == 2 { last = $1 } END { print last + 0 }' <<<"$taken")
       # The recording runs on the program's clock; it stops where the signal was taken: no
-      # later than the signal came after the launch, and past what the script did before it.
-      # (Not measured from below against real time: a run that falls far behind real time, as
-      # a sanitized build on a loaded machine can, gives up its lag, and its clock then shows
-      # less time than passed.)
+      # later than the signal came after the launch, and not before the last key taken.
       awk -v low="$least" -v high="$since_launch" -v recorded="$length" \
         'BEGIN { exit !(low <= recorded && recorded <= high + 0.5) }' ||
-        fail "$name: the recording is $length s long, the signal came $since_start s after the window appeared and $since_launch s after the start, after the script's first $least s"
-      if [[ $situation == tone ]] && (($(grep -vc total <<<"$tones") == 0)); then
-        fail "$name: no tone was playing"
+        fail "$name: the recording is $length s long, the signal came $since_start s after the window appeared and $since_launch s after the start, the last key taken at $least s"
+      if [[ $situation == tone ]] && grep -q ':[SF]$' <<<"$taken" && (($(grep -vc total <<<"$tones") == 0)); then
+        fail "$name: tone keys were taken, yet no tone was playing"
       fi
+      # A run starved of the processor may not have reached its pause, or its tones, by the
+      # signal: it is still a run ended by a signal, and says so.
+      [[ $situation == pause ]] && ! grep -q ':Enter$' <<<"$taken" && echo "$name: the signal came before the pause"
+      [[ $situation == tone ]] && ! grep -q ':[SF]$' <<<"$taken" && echo "$name: the signal came before the first tone"
     else
       fail "$name: the recording is not complete: $tones"
     fi

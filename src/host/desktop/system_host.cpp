@@ -8,6 +8,7 @@
 #include "base/signals.h"
 #include "host/desktop/terminal.h"
 #include "host/desktop/tone_service.h"
+#include "host/displays/first_picture_watch.h"
 #include "host/displays/held_display.h"
 #include "host/displays/unavailable_display.h"
 #include "host/files/output_file.h"
@@ -57,6 +58,13 @@ SystemHost::SystemHost(const Options& options) : options_(options) {
     heldDisplay_ = held.get();
     display_ = std::move(held);
   }
+  // The sound device opens once the first picture is up, not before it.
+  if (!options.headless && !options.mute) {
+    display_ = std::make_unique<FirstPictureWatch>(std::move(display_), [this] {
+      firstPictureShown_ = true;
+      if (tones_) tones_->startDevice();
+    });
+  }
 }
 
 SystemHost::~SystemHost() = default;
@@ -87,6 +95,7 @@ Tones& SystemHost::tones(RunClock& clock, Timeline& timeline) {
   try {
     const RealPace* pace = realTimeline_ != nullptr && !options_.mute ? &realTimeline_->pace() : nullptr;
     tones_ = makeTones(clock, timeline, pace, options_.wavPath);
+    if (firstPictureShown_) tones_->startDevice();
   } catch (const WavFileError& error) {
     throw OutputFileError::withMessage(options_.wavPath, error.what());
   }

@@ -54,7 +54,9 @@ class SystemHost final : public Host {
   const Options& options_;
   std::unique_ptr<Display> display_;
   std::unique_ptr<class ToneService> tones_;
-  // Screensaver mode: display_ itself, holding every picture back until the drawing starts.
+  bool firstPictureShown_ = false;  // the sound device opens from then on
+  // Screensaver mode: display_ or the display it holds, holding every picture back until the
+  // drawing starts.
   class HeldDisplay* heldDisplay_ = nullptr;
   // With --gif: a real run records what the display presents, a headless run every Nth pass.
   class RecordingDisplay* recordingDisplay_ = nullptr;  // display_ or the display it holds

@@ -21,6 +21,7 @@ class RunTones final : public ToneService, private RunLimit {
  public:
   RunTones(RunClock& clock, Timeline& timeline, const RealPace* pace, const std::string& wavPath)
       : clock_(clock),
+        pace_(pace),
         sender_(commands_) {
     if (!wavPath.empty()) {
       wav_ = std::make_unique<WavFile>(wavPath);
@@ -29,8 +30,7 @@ class RunTones final : public ToneService, private RunLimit {
       // whatever else the run does then.
       if (const auto most = wav_->mostSamples()) timeline.limitAt(clockPastSamples(*most), *this);
     }
-    if (pace != nullptr) openDevice(*pace);
-    engine_ = std::make_unique<ToneEngine>(queue_, clock, timeline, recorder_.get(), device_ ? &sender_ : nullptr);
+    engine_ = std::make_unique<ToneEngine>(queue_, clock, timeline, recorder_.get(), pace ? &sender_ : nullptr);
     generator_ = std::make_unique<ToneGenerator>(queue_, *engine_);
   }
 
@@ -47,14 +47,20 @@ class RunTones final : public ToneService, private RunLimit {
 
   void reached() override { wav_->failTooLong(); }
 
+  void startDevice() override {
+    if (pace_ == nullptr || deviceTried_ || finished_) return;
+    deviceTried_ = true;
+    openDevice(*pace_);
+  }
+
   void finish() override {
     if (finished_) return;
     finished_ = true;
     generator_->stopTones();
     if (device_) device_->close();
     // The device's thread stopped taking the queue's changes for a while (the ring filled):
-    // say so, as the tones it played were not the run's.
-    if (sender_.lost() > 0) {
+    // say so, as the tones it played were not the run's. Without a device nobody took them.
+    if (device_ && sender_.lost() > 0) {
       std::fprintf(stderr, "boxel: the sound device fell behind and missed %llu changes of the tones\n",
                    static_cast<unsigned long long>(sender_.lost()));
     }
@@ -73,6 +79,8 @@ class RunTones final : public ToneService, private RunLimit {
   }
 
   RunClock& clock_;
+  const RealPace* pace_;
+  bool deviceTried_ = false;
   ToneQueue queue_;
   ToneCommandRing commands_;
   ToneCommandSender sender_;

@@ -19,10 +19,14 @@ class ToneService : public Tones {
   // more than once; tones asked for afterwards are ignored. Throws WavFileError (once) when
   // the recording could not be written; the tones are silenced all the same.
   virtual void finish() = 0;
+  // Opens the sound device of a real run (once; nothing for a headless or muted run). Opening
+  // it can take a tenth of a second, so the run does that once the first picture is shown; the
+  // tones asked for before then wait in the device's command ring and play as it catches up.
+  virtual void startDevice() = 0;
 };
 
-// pace: the real run's pacing, for the sound device; null for a headless or muted run, which
-// opens none. When no device can be opened the tones keep their timing, silently. wavPath:
+// pace: the real run's pacing, for the sound device (opened by startDevice()); null for a
+// headless or muted run, which opens none. When no device can be opened the tones keep their timing, silently. wavPath:
 // record to this file (empty: no recording); throws WavFileError when it cannot be created.
 std::unique_ptr<ToneService> makeTones(RunClock& clock, Timeline& timeline, const RealPace* pace,
                                        const std::string& wavPath);

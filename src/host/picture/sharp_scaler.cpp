@@ -22,12 +22,12 @@ void mixRows(const std::uint32_t* upper, const std::uint32_t* lower, std::uint16
   }
 }
 
-// Copies a row of `width` colours. Most rows copied are a few pixels wide (the enlarged edge
-// of an outline), where a plain loop beats a call to the library's copy.
-inline void copyRow(const std::uint32_t* from, std::uint32_t* to, int width, std::size_t bytes) {
+// Writes a row of `width` colours into the picture. Most rows written are a few pixels wide (the
+// enlarged edge of an outline), where a plain loop beats a call to the library's copy.
+inline void writeRow(const std::uint32_t* from, std::uint32_t* to, int width) {
   constexpr int kShortRow = 16;
   if (width > kShortRow) {
-    std::memcpy(to, from, bytes);
+    std::memcpy(to, from, static_cast<std::size_t>(width) * sizeof(std::uint32_t));
     return;
   }
   for (int x = 0; x < width; ++x) to[x] = from[x];
@@ -94,7 +94,7 @@ void computeTaps(int inputs, int outputs, std::vector<ScaleTap>& taps) {
 void SharpScaler::reserve(int maxWidth, int maxHeight) {
   columns_.reserve(static_cast<std::size_t>(maxWidth));
   rows_.reserve(static_cast<std::size_t>(maxHeight));
-  rowCache_.reserve(2 * static_cast<std::size_t>(maxWidth));
+  rowCache_.reserve(3 * static_cast<std::size_t>(maxWidth));
 }
 
 void SharpScaler::setSize(int width, int height) {
@@ -104,7 +104,7 @@ void SharpScaler::setSize(int width, int height) {
   computeTaps(kScreenHeight, height_, rows_);
   computeReach(columns_, firstColumn_, endColumn_);
   computeReach(rows_, firstRow_, endRow_);
-  rowCache_.resize(2 * static_cast<std::size_t>(width_));
+  rowCache_.resize(3 * static_cast<std::size_t>(width_));
   // A whole multiple of the screen's width repeats each pixel, which has a quicker loop.
   repeat_ = 0;
   if (width_ > 0 && width_ % kScreenWidth == 0) {
@@ -132,15 +132,13 @@ void SharpScaler::scaleRow(const Attribute* row, const PaletteLookup& lookup, st
   }
 }
 
-const std::uint32_t* SharpScaler::scaledRow(const Screen& screen, const PaletteLookup& lookup, int y,
-                                            std::uint32_t* target, int first, int end) {
+const std::uint32_t* SharpScaler::scaledRow(const Screen& screen, const PaletteLookup& lookup, int y, int first,
+                                            int end) {
   for (const CachedRow& cached : cache_)
     if (cached.y == y) return cached.colours;
   // Rows are asked for in rising order, so the lower cached row is no longer needed.
   CachedRow& slot = cache_[0].y < cache_[1].y ? cache_[0] : cache_[1];
-  // A row of the output is written directly and remembered there; a row only needed for
-  // mixing goes into the slot's own storage.
-  std::uint32_t* out = target != nullptr ? target : rowCache_.data() + (&slot - cache_) * width_;
+  std::uint32_t* out = rowCache_.data() + (&slot - cache_) * width_;
   scaleRow(screen.pixels.data() + static_cast<std::ptrdiff_t>(y) * kScreenWidth, lookup, out, first, end);
   slot = {y, out};
   return out;
@@ -167,18 +165,23 @@ PixelRect SharpScaler::scaleRect(const Screen& screen, const PaletteLookup& look
   cache_[0] = cache_[1] = CachedRow{};
   const int first = area.x;
   const int end = area.x + area.width;
-  const std::size_t rowBytes = static_cast<std::size_t>(area.width) * sizeof(std::uint32_t);
+  // Each row is made in the cache's rows (scaled across, and mixed there with the next screen
+  // row where it straddles two) and written out once; a row like the one above it is the same.
+  std::uint32_t* mixed = rowCache_.data() + 2 * static_cast<std::ptrdiff_t>(width_);
+  ScaleTap made{0xFFFF, 0};
+  const std::uint32_t* colours = nullptr;
   for (int y = area.y; y < area.y + area.height; ++y) {
     const ScaleTap tap = rows_[static_cast<std::size_t>(y)];
-    std::uint32_t* target = out + static_cast<std::ptrdiff_t>(y) * pitchPixels;
-    if (tap.weight == 0) {
-      const std::uint32_t* done = scaledRow(screen, lookup, tap.index, target, first, end);
-      if (done != target) copyRow(done + first, target + first, area.width, rowBytes);
-      continue;
+    if (!(tap == made)) {
+      made = tap;
+      colours = scaledRow(screen, lookup, tap.index, first, end);
+      if (tap.weight != 0) {
+        const std::uint32_t* lower = scaledRow(screen, lookup, tap.index + 1, first, end);
+        mixRows(colours + first, lower + first, tap.weight, mixed + first, area.width);
+        colours = mixed;
+      }
     }
-    const std::uint32_t* upper = scaledRow(screen, lookup, tap.index, nullptr, first, end);
-    const std::uint32_t* lower = scaledRow(screen, lookup, tap.index + 1, nullptr, first, end);
-    mixRows(upper + first, lower + first, tap.weight, target + first, area.width);
+    writeRow(colours + first, out + static_cast<std::ptrdiff_t>(y) * pitchPixels + first, area.width);
   }
   return area;
 }

@@ -53,9 +53,8 @@ class SharpScaler {
  private:
   void scaleRow(const Attribute* row, const PaletteLookup& lookup, std::uint32_t* out, int first, int end) const;
   // Screen row y enlarged across, columns first to end of the picture: from the cache, or made
-  // now into target (an output row) or, when target is null, into a cache slot.
-  const std::uint32_t* scaledRow(const Screen& screen, const PaletteLookup& lookup, int y, std::uint32_t* target,
-                                 int first, int end);
+  // now into a slot of it.
+  const std::uint32_t* scaledRow(const Screen& screen, const PaletteLookup& lookup, int y, int first, int end);
 
   int width_ = 0;
   int height_ = 0;
@@ -70,8 +69,8 @@ class SharpScaler {
   std::array<int, kScreenWidth + 1> endColumn_{};
   std::array<int, kScreenHeight + 1> firstRow_{};
   std::array<int, kScreenHeight + 1> endRow_{};
-  // The last two screen rows enlarged across, and where their colours are (in an output row
-  // or in rowCache_). Output rows only ever move down the screen.
+  // The last two screen rows enlarged across, in rowCache_'s first two rows (its third holds a
+  // row mixed from two). Output rows only ever move down the screen.
   struct CachedRow {
     int y = -1;
     const std::uint32_t* colours = nullptr;

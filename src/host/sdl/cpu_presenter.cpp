@@ -31,6 +31,8 @@ void CpuPresenter::fit() {
     if (shared_ == nullptr || shared_->width() != width || shared_->height() != height) {
       shared_.reset();
       shared_ = x11::SharedImage::create(x11Display_, x11Window_, width, height);
+      // A new segment comes from the kernel filled with zeros: black already.
+      blank_ = shared_ != nullptr;
     }
   }
   if (shared_ != nullptr) {
@@ -64,13 +66,26 @@ std::uint32_t* CpuPresenter::pictureOrigin() const {
   return base_ + static_cast<std::ptrdiff_t>(picture_.y) * pitch_ + picture_.x;
 }
 
-void CpuPresenter::blacken() {
+void CpuPresenter::blacken(bool barsOnly) {
   if (surface_ != nullptr) {
     SDL_FillRect(surface_, nullptr, SDL_MapRGB(surface_->format, 0, 0, 0));
     return;
   }
-  for (int y = 0; y < height_; ++y)
-    std::memset(base_ + static_cast<std::ptrdiff_t>(y) * pitch_, 0, static_cast<std::size_t>(width_) * 4);
+  // Where the whole picture is scaled next, only the bars around it are painted: a full-screen
+  // buffer is 8 MB, and writing its picture part twice made the first picture later.
+  const PixelRect skip = barsOnly ? picture_ : PixelRect{};
+  const auto blackenRow = [&](int y, int from, int to) {
+    if (to > from)
+      std::memset(base_ + static_cast<std::ptrdiff_t>(y) * pitch_ + from, 0, static_cast<std::size_t>(to - from) * 4);
+  };
+  for (int y = 0; y < height_; ++y) {
+    if (skip.width > 0 && y >= skip.y && y < skip.bottom()) {
+      blackenRow(y, 0, skip.x);
+      blackenRow(y, skip.right(), width_);
+    } else {
+      blackenRow(y, 0, width_);
+    }
+  }
 }
 
 void CpuPresenter::sendAll() {
@@ -113,7 +128,9 @@ void CpuPresenter::draw(const Screen* screen, const Damage& changed) {
   if (base_ == nullptr) return;
   const bool mustLock = surface_ != nullptr && SDL_MUSTLOCK(surface_);
   if (mustLock && SDL_LockSurface(surface_) != 0) return;
-  if (screen == nullptr || barsStale_) blacken();
+  // The whole picture is scaled anew below whenever the bars are.
+  if ((screen == nullptr || barsStale_) && !blank_) blacken(screen != nullptr && shadow_ == nullptr);
+  blank_ = false;
   int count = 0;  // rectangles of the picture scaled anew, in window coordinates
   if (screen == nullptr) {
     holdsPicture_ = false;

@@ -32,7 +32,8 @@ class CpuPresenter final : public Presenter {
 
  private:
   std::uint32_t* pictureOrigin() const;
-  void blacken();
+  // Paints the buffer black; with barsOnly, all but the picture's place.
+  void blacken(bool barsOnly);
   void sendAll();
   void sendRects(int count);
   void drawOverlayIfHit(int& count);
@@ -55,6 +56,7 @@ class CpuPresenter final : public Presenter {
   bool barsStale_ = true;                                // the whole buffer must be blackened and sent
   bool holdsPicture_ = false;                            // the buffer holds the screen last drawn
   bool sendAll_ = false;                                 // the window was uncovered: send the whole buffer again
+  bool blank_ = false;                                   // the buffer holds nothing but black
 };
 
 }  // namespace boxel

@@ -20,6 +20,7 @@
 #include "host/sdl/wayland_shm_presenter.h"
 #include "host/sdl/wayland_socket.h"
 #include "host/sdl/window_system.h"
+#include "host/sdl/x11_shared_image.h"
 #include "host/sdl/x11_window.h"
 
 namespace boxel {
@@ -92,6 +93,15 @@ void chooseVideoDrivers(bool adopting) {
 bool mayTryWayland() {
   const char* drivers = SDL_GetHint(SDL_HINT_VIDEODRIVER);
   return drivers != nullptr && std::strstr(drivers, "wayland") != nullptr;
+}
+
+// SDL will draw through an X server: it is named, and no other driver comes first.
+bool mayUseX11() {
+  const char* display = SDL_getenv("DISPLAY");
+  if (display == nullptr || *display == '\0') return false;
+  const char* drivers = SDL_GetHint(SDL_HINT_VIDEODRIVER);
+  if (drivers == nullptr || *drivers == '\0') drivers = SDL_getenv("SDL_VIDEODRIVER");
+  return drivers == nullptr || *drivers == '\0' || std::strncmp(drivers, "x11", 3) == 0;
 }
 
 // Before SDL may connect to a compositor: libwayland's messages are kept off standard error.
@@ -176,6 +186,9 @@ bool SdlDisplay::startVideo() {
     if (wayland::askCompositor(options_.stopWakeFd, -1) == wayland::Answer::Stopped) return false;
     stopCut_ = std::make_unique<wayland::StopCut>(options_.stopWakeFd);
   }
+  // A full-screen window on an X server gets its buffer made meanwhile (the only case where
+  // its size is known before SDL has started: the screen's).
+  if (!options_.windowed && !options_.adopting() && mayUseX11()) x11::prepareAhead();
   bool started = false;
   {
     const PlainLocaleWhileStarting plain;
@@ -246,6 +259,7 @@ void SdlDisplay::watchOwnWindow() {
 
 void SdlDisplay::choosePresenter() {
   presenter_ = GpuPresenter::create(window_.get());
+  bool onProcessor = false;
   if (presenter_ == nullptr) {
     // A window that was set up for OpenGL is made again for plain pixels.
     if ((SDL_GetWindowFlags(window_.get()) & SDL_WINDOW_OPENGL) != 0) {
@@ -260,8 +274,11 @@ void SdlDisplay::choosePresenter() {
       auto cpu = std::make_unique<CpuPresenter>(window_.get(), windowSystemOf(window_.get()));
       if (!cpu->usable()) failToOpen("the window has no pixel buffer");
       presenter_ = std::move(cpu);
+      onProcessor = true;
     }
   }
+  // Only the processor's presenter on X draws into a buffer made ahead.
+  if (!onProcessor) x11::abandonPrepared();
   placement_.show(window_.get());
   refit();
 }
@@ -287,6 +304,7 @@ void SdlDisplay::restore() {
   watchedDisplay_ = nullptr;
   x11Display_ = nullptr;
   waylandDisplay_ = nullptr;
+  x11::discardPrepared();
   if (videoUp_) SDL_QuitSubSystem(SDL_INIT_VIDEO);
   videoUp_ = false;
   stopCut_.reset();

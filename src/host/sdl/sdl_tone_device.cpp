@@ -1,5 +1,7 @@
 #include "host/sdl/sdl_tone_device.h"
 
+#include "host/sdl/short_slices.h"
+
 #include <SDL.h>
 
 #include <cstdio>
@@ -88,6 +90,11 @@ void SdlToneDevice::close() {
 }
 
 void SdlToneDevice::render(std::int16_t* out, int count) {
+  if (!threadTuned_) {
+    // SDL's thread for the device: it should hand over its next buffer the moment it wakes.
+    askForShortTimeSlices();
+    threadTuned_ = true;
+  }
   feed_.render(pace_.followedNow(), out, static_cast<std::size_t>(count));
 }
 

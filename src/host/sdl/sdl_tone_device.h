@@ -22,8 +22,10 @@ class SdlToneDevice final : public ToneDevice {
   // slept 2 ms and ran a quarter fast, and the feed had to leave gaps.
   static constexpr int kBufferSamples = 96;
   // How far behind the paced time the callback plays, beyond one buffer: the program's thread
-  // hands a change over this long before the device needs it.
-  static constexpr Clocks kMargin = kClocksPerSecond / 1000;
+  // hands a change over this long before the device needs it. Half a millisecond: a tone
+  // sounds only from the engine step after the change that starts it, a whole step (1.7 ms)
+  // later, and the device's copy keeps that step on its moment for a change late by less.
+  static constexpr Clocks kMargin = kClocksPerSecond / 2000;
   static constexpr Clocks kLatency = kBufferSamples * kClocksPerSecond / kSampleRate + kMargin;
   static constexpr Clocks kLargestDrift = kClocksPerSecond / 50;
 
@@ -48,6 +50,7 @@ class SdlToneDevice final : public ToneDevice {
   bool subsystemOpen_ = false;
   // Owned by the audio thread.
   ToneFeed feed_;
+  bool threadTuned_ = false;
 };
 
 }  // namespace boxel

@@ -10,10 +10,26 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 
 #include "host/sdl/window_system.h"
 
 namespace boxel::x11 {
+
+// A full-screen window's buffer takes long to make: every page of fresh memory costs its first
+// write, about 10 ms for 1920 x 1080 on a virtual machine. So it is made ahead, on a thread of
+// its own, while SDL starts and the window is made: prepareAhead() starts that for a buffer the
+// size of the default screen, and SharedImage::create takes it for a window buffer of that
+// size; discardPrepared() frees it when no window took it. The same thread asks whether a window
+// manager runs, which the full-screen window's placement needs. Called from the display's
+// thread.
+void prepareAhead();
+void discardPrepared();
+// The same for a window that draws otherwise (on the graphics processor), without waiting.
+void abandonPrepared();
+// Whether a window manager runs, as windowManagerRunning() would say, asked on that thread's
+// connection meanwhile; once, and nothing when nothing was asked.
+std::optional<bool> windowManagerSeenAhead();
 
 class SharedImage {
  public:

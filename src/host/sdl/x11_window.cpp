@@ -1,5 +1,7 @@
 #include "host/sdl/x11_window.h"
 
+#include "host/sdl/x11_shared_image.h"
+
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
@@ -173,6 +175,7 @@ void placeUnmappedWindow(X11Connection* connection, X11WindowId window, int x, i
 }
 
 bool windowManagerRunning() {
+  if (const std::optional<bool> seen = windowManagerSeenAhead()) return *seen;
   Display* connection = XOpenDisplay(nullptr);
   if (connection == nullptr) return false;
   const Atom check = XInternAtom(connection, "_NET_SUPPORTING_WM_CHECK", True);
