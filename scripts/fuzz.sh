@@ -18,7 +18,10 @@ targets=(command_line key_script command_tail page_query)
 for tool in clang clang++; do
   command -v "$tool" >/dev/null || { echo "fuzz: $tool is needed (scripts/install-deps.sh installs it)" >&2; exit 1; }
 done
-CC=clang CXX=clang++ cmake -S "$top/fuzz" -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+# -O1 and line tables alone (-g1), as for the sanitizer build: the same checks and stacks, and a
+# shorter build than -O2 -g's for a run of seconds.
+CC=clang CXX=clang++ cmake -S "$top/fuzz" -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+  -DCMAKE_C_FLAGS_RELWITHDEBINFO="-O1 -g1 -DNDEBUG" -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O1 -g1 -DNDEBUG" >/dev/null
 cmake --build "$build" "${build_jobs[@]}" --target "${targets[@]/%/_fuzzer}"
 [[ $seconds == --build-only ]] && exit 0
 

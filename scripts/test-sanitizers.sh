@@ -14,7 +14,12 @@
 # code the unit tests leave unrun (test/CMakeLists.txt names them).
 #
 # The build is optimised at -O1, as the sanitizers' authors advise: the checks are the same, the
-# stacks clearer, and it compiles faster than -O2.
+# stacks clearer, and it compiles faster than -O2. Its debugging information is the line tables
+# alone (-g1): a report's stack names each function, file and line as with -g (the sanitizers
+# keep the names of stack variables themselves), and the build's compile time drops by about a
+# third under the sanitizers' instrumentation. The test sources are compiled at -O0: what
+# they check is the same, each of their own memory accesses is checked, and the sanitizers'
+# instrumentation of their many small functions compiles about four times faster so.
 #
 # Usage: scripts/test-sanitizers.sh [--build-only | --test-only]
 #   (build directory: ./build-asan or $BOXEL_ASAN_BUILD_DIR; $BOXEL_JOBS compile jobs, default
@@ -34,7 +39,8 @@ flags="-fsanitize=address,undefined -fno-sanitize-recover=all -fno-omit-frame-po
 if [[ $step != --test-only ]]; then
   cmake -S "$top" -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DBOXEL_BENCH=OFF \
     -DCMAKE_C_FLAGS="$flags" -DCMAKE_CXX_FLAGS="$flags" \
-    -DCMAKE_C_FLAGS_RELWITHDEBINFO="-O1 -g -DNDEBUG" -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O1 -g -DNDEBUG" \
+    -DCMAKE_C_FLAGS_RELWITHDEBINFO="-O1 -g1 -DNDEBUG" -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O1 -g1 -DNDEBUG" \
+    -DBOXEL_TEST_OPTIMIZATION=-O0 \
     -DCMAKE_EXE_LINKER_FLAGS="-fsanitize=address,undefined" >/dev/null
   # Reports of the build's test discovery stay for the test step to find.
   rm -rf "$logs"

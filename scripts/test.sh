@@ -21,14 +21,21 @@ step_done "package installation"
 pool=${BOXEL_JOBS:-$(nproc)}
 unset BOXEL_JOBS  # each build takes its jobs from the pool
 # -O: each build's output is shown whole once it is done, not interleaved with the others'.
-make --no-print-directory -O -j"$pool" -f - TOP="$top" <<'MAKE'
+# Each build says when it ended, in the time since the start of test.sh.
+make --no-print-directory -O -j"$pool" -f - TOP="$top" START="$(($(date +%s) - SECONDS))" <<'MAKE'
+ended = @now=$$(($$(date +%s) - $(START))); echo "test.sh: $@ done at $$((now / 60)) min $$((now % 60)) s"
 all: desktop web sanitizers fuzzers tidy
 desktop: ; +@"$(TOP)/scripts/build.sh"
+	$(ended)
 web: ; +@"$(TOP)/scripts/build-web.sh"
+	$(ended)
 sanitizers: ; +@"$(TOP)/scripts/test-sanitizers.sh" --build-only
+	$(ended)
 fuzzers: ; +@"$(TOP)/scripts/fuzz.sh" --build-only
+	$(ended)
 # clang-tidy reads the desktop build's compile commands and generated sources.
 tidy: desktop ; +@"$(TOP)/scripts/check-tidy.sh"
+	$(ended)
 .PHONY: all desktop web sanitizers fuzzers tidy
 MAKE
 step_done "builds and clang-tidy"

@@ -235,7 +235,11 @@ INNER
   for variable in ASAN_OPTIONS UBSAN_OPTIONS LSAN_OPTIONS; do
     [[ -n ${!variable:-} ]] && environment+=("$variable=${!variable}")
   done
-  tmux -L "$tmux_socket" -f /dev/null new-session -d -x 80 -y 25 -s "$name" \
+  # The server outlives its last session (cleanup ends it): by default it exits when a pane's
+  # command ends, and a session started while it is still exiting fails with "server exited
+  # unexpectedly" (44 of 200 back-to-back starts here).
+  [[ -f $work/tmux.conf ]] || echo "set-option -g exit-empty off" >"$work/tmux.conf"
+  tmux -L "$tmux_socket" -f "$work/tmux.conf" new-session -d -x 80 -y 25 -s "$name" \
     "env ${environment[*]@Q} bash $(printf '%q' "$work/$name.sh")" ||
     { fail "$name: tmux did not start"; return 1; }
   wait_until test -s "$work/$name.pid" || { fail "$name: the command did not start"; return 1; }
