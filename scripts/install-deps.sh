@@ -60,7 +60,7 @@ packages=(
   x11-xserver-utils                    # xrefresh: the nested compositors draw their output afresh before a capture
   clang-format clang-tidy              # the source's format and lint checks
   libgl1-mesa-dri                      # OpenGL on the processor, for the GPU presenter test under Xvfb
-  tmux python3                         # terminal tests
+  tmux python3 python3.11-minimal gcc-12  # terminal tests; python3 and cc by name: the interpreter and the compiler the scripts run come from these two
   groff-base                           # the install test renders the manual page
   xscreensaver procps                  # the test under the real screensaver daemon
   chromium chromium-driver python3-selenium  # the browser test drives the page in headless Chromium
