@@ -45,8 +45,8 @@ void release(Segment& segment) {
   segment = {};
 }
 
-// Makes a segment of `bytes` and writes to every page of it once.
-Segment makeTouched(std::size_t bytes) {
+// Makes and attaches a segment of `bytes`; an empty one when either fails.
+Segment make(std::size_t bytes) {
   Segment made;
   made.id = shmget(IPC_PRIVATE, bytes, IPC_CREAT | 0600);
   if (made.id < 0) return {};
@@ -57,6 +57,13 @@ Segment makeTouched(std::size_t bytes) {
   }
   made.address = static_cast<char*>(address);
   made.bytes = bytes;
+  return made;
+}
+
+// The same, with every page of it written once.
+Segment makeTouched(std::size_t bytes) {
+  Segment made = make(bytes);
+  if (made.address == nullptr) return made;
   // A write to each page, each its own fault: one system call populating them all would hold
   // the process's memory map for its whole length, and the display's thread, which maps memory
   // as SDL starts, would wait for it.
@@ -296,16 +303,8 @@ std::unique_ptr<SharedImage> SharedImage::create(X11Connection* connection, X11W
   const auto bytes = static_cast<std::size_t>(parts->image->bytes_per_line) * static_cast<std::size_t>(height);
   // The buffer made ahead when it has this size, else one made now.
   Segment segment = ahead.take(bytes);
-  if (segment.id < 0) {
-    segment.id = shmget(IPC_PRIVATE, bytes, IPC_CREAT | 0600);
-    if (segment.id < 0) return nullptr;
-    void* address = shmat(segment.id, nullptr, 0);
-    if (address == reinterpret_cast<void*>(-1)) {
-      shmctl(segment.id, IPC_RMID, nullptr);
-      return nullptr;
-    }
-    segment.address = static_cast<char*>(address);
-  }
+  if (segment.id < 0) segment = make(bytes);
+  if (segment.id < 0) return nullptr;
   parts->memory.shmid = segment.id;
   parts->memory.shmaddr = segment.address;
   parts->image->data = parts->memory.shmaddr;
