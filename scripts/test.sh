@@ -24,35 +24,70 @@ export SDL_AUDIODRIVER=${SDL_AUDIODRIVER:-dummy}
 # Twice as many tests as compile jobs at a time in each suite: the end-to-end tests spend most
 # of their time waiting on a window, a compositor or a clock.
 export BOXEL_TEST_JOBS=${BOXEL_TEST_JOBS:-$((2 * pool))}
-# Every step starts as soon as what it needs is there: the suite once the program and its tests
-# are built, beside the builds still going; clang-tidy then too; the sanitizer suite once the
-# sanitizer build is done; the fuzzers once built. So the processors are not left idle while
-# one long step ends. The tests' time bounds are measured against each run's own clock or start,
-# so they hold on a machine this busy. -k: a failed step stops only the steps that need it; the
-# others go on, and the run fails at the end.
-# -O: each step's output is shown whole once it is done, not interleaved with the others'.
-# Each step says when it ended, in the time since the start of test.sh, or that it failed.
-# The test steps leave make's jobserver (MAKEFLAGS) out: a test that builds something takes
-# its own jobs, as it would run by itself.
-status=0
-make --no-print-directory -k -O -j"$pool" -f - TOP="$top" START="$(($(date +%s) - SECONDS))" <<'MAKE' || status=$?
+
+# Each build leaves a mark when it ends, BUILD.done or BUILD.failed, and says when it ended in the
+# time since the start of test.sh. -k: a failed build stops only what needs it.
+marks=$(mktemp -d)
+trap 'rm -rf "$marks"' EXIT
+start=$(($(date +%s) - SECONDS))
+# -O: each build's output is shown whole once it is done, not interleaved with the others'.
+make --no-print-directory -k -O -j"$pool" -f - TOP="$top" MARKS="$marks" START="$start" <<'MAKE' &
 ended = now=$$(($$(date +%s) - $(START))); \
-  if [ $$s = 0 ]; then echo "test.sh: $@ done at $$((now / 60)) min $$((now % 60)) s"; \
-  else echo "test.sh: $@ FAILED (status $$s) at $$((now / 60)) min $$((now % 60)) s" >&2; fi; exit $$s
-alone = env -u MAKEFLAGS -u MFLAGS -u MAKELEVEL
-all: suite sanitizer-suite fuzz tidy web
+  if [ $$s = 0 ]; then touch "$(MARKS)/$@.done"; echo "test.sh: $@ done at $$((now / 60)) min $$((now % 60)) s"; \
+  else touch "$(MARKS)/$@.failed"; echo "test.sh: $@ FAILED at $$((now / 60)) min $$((now % 60)) s"; fi; exit $$s
+all: desktop web sanitizer-build fuzz-build tidy
 desktop: ; +@"$(TOP)/scripts/build.sh"; s=$$?; $(ended)
 web: ; +@"$(TOP)/scripts/build-web.sh"; s=$$?; $(ended)
 sanitizer-build: ; +@"$(TOP)/scripts/test-sanitizers.sh" --build-only; s=$$?; $(ended)
 fuzz-build: ; +@"$(TOP)/scripts/fuzz.sh" --build-only; s=$$?; $(ended)
 # clang-tidy reads the desktop build's compile commands and generated sources.
 tidy: desktop ; +@"$(TOP)/scripts/check-tidy.sh"; s=$$?; $(ended)
-suite: desktop ; @cd "$${BOXEL_BUILD_DIR:-$(TOP)/build}" && $(alone) ctest --output-on-failure -j"$$BOXEL_TEST_JOBS" --timeout 600; s=$$?; $(ended)
-# The suite again under AddressSanitizer and UndefinedBehaviorSanitizer.
-sanitizer-suite: sanitizer-build ; @$(alone) "$(TOP)/scripts/test-sanitizers.sh" --test-only; s=$$?; $(ended)
-# Each fuzzer for a bounded time.
-fuzz: fuzz-build ; @$(alone) "$(TOP)/scripts/fuzz.sh"; s=$$?; $(ended)
-.PHONY: all desktop web sanitizer-build fuzz-build tidy suite sanitizer-suite fuzz
+.PHONY: all desktop web sanitizer-build fuzz-build tidy
 MAKE
+builds_pid=$!
+
+# after BUILD NAME COMMAND...: once BUILD has ended well, runs COMMAND with its output in
+# $marks/NAME.log (shown once every step has ended) and says when it ended; fails when BUILD or
+# COMMAND fails. The checks start as soon as their build is done, beside the builds still going,
+# so the processors are not left idle while one long step ends (a step of make's would take one
+# of the pool's jobs while it ran); the tests' bounds on real time are measured against each
+# run's own clock or start, so they hold on a machine this busy.
+after() {
+  local build=$1 name=$2 s=0
+  shift 2
+  until [[ -e $marks/$build.done || -e $marks/$build.failed ]]; do
+    kill -0 "$builds_pid" 2>/dev/null || break
+    sleep 1
+  done
+  if [[ ! -e $marks/$build.done ]]; then
+    echo "test.sh: $name not run: $build failed" >"$marks/$name.log"
+    return 1
+  fi
+  "$@" >"$marks/$name.log" 2>&1 || s=$?
+  if ((s == 0)); then
+    step_done "$name"
+  else
+    echo "test.sh: $name FAILED at $((SECONDS / 60)) min $((SECONDS % 60)) s (its output follows the builds')"
+  fi
+  return "$s"
+}
+suite() { cd "${BOXEL_BUILD_DIR:-$top/build}" && ctest --output-on-failure -j"$BOXEL_TEST_JOBS" --timeout 600; }
+checks=(suite sanitizer-suite fuzz)
+after desktop suite suite &
+pids=($!)
+# The suite again under AddressSanitizer and UndefinedBehaviorSanitizer.
+after sanitizer-build sanitizer-suite "$top/scripts/test-sanitizers.sh" --test-only &
+pids+=($!)
+# Each fuzzer for a bounded time.
+after fuzz-build fuzz "$top/scripts/fuzz.sh" &
+pids+=($!)
+
+status=0
+wait "$builds_pid" || status=1
+step_done "builds and clang-tidy"
+for i in "${!checks[@]}"; do
+  wait "${pids[$i]}" || status=1
+  cat "$marks/${checks[$i]}.log"
+done
 step_done "every step"
 ((status == 0)) || { echo "test.sh: FAILED: the steps that failed say so above" >&2; exit 1; }
