@@ -35,14 +35,12 @@ make --no-print-directory -k -O -j"$pool" -f - TOP="$top" MARKS="$marks" START="
 ended = now=$$(($$(date +%s) - $(START))); \
   if [ $$s = 0 ]; then touch "$(MARKS)/$@.done"; echo "test.sh: $@ done at $$((now / 60)) min $$((now % 60)) s"; \
   else touch "$(MARKS)/$@.failed"; echo "test.sh: $@ FAILED at $$((now / 60)) min $$((now % 60)) s"; fi; exit $$s
-all: desktop web sanitizer-build fuzz-build tidy
+all: desktop web sanitizer-build fuzz-build
 desktop: ; +@"$(TOP)/scripts/build.sh"; s=$$?; $(ended)
 web: ; +@"$(TOP)/scripts/build-web.sh"; s=$$?; $(ended)
 sanitizer-build: ; +@"$(TOP)/scripts/test-sanitizers.sh" --build-only; s=$$?; $(ended)
 fuzz-build: ; +@"$(TOP)/scripts/fuzz.sh" --build-only; s=$$?; $(ended)
-# clang-tidy reads the desktop build's compile commands and generated sources.
-tidy: desktop ; +@"$(TOP)/scripts/check-tidy.sh"; s=$$?; $(ended)
-.PHONY: all desktop web sanitizer-build fuzz-build tidy
+.PHONY: all desktop web sanitizer-build fuzz-build
 MAKE
 builds_pid=$!
 
@@ -72,9 +70,15 @@ after() {
   return "$s"
 }
 suite() { cd "${BOXEL_BUILD_DIR:-$top/build}" && ctest --output-on-failure -j"$BOXEL_TEST_JOBS" --timeout 600; }
-checks=(suite sanitizer-suite fuzz)
+checks=(suite tidy sanitizer-suite fuzz)
 after desktop suite suite &
 pids=($!)
+# clang-tidy reads the desktop build's compile commands and generated sources. Nothing waits for
+# it, so it runs at a lower priority and outside the builds' pool, with as many jobs: the
+# processors go first to the builds and tests that others wait for, and clang-tidy takes what
+# they leave (the tests' waits, the end of the run).
+after desktop tidy env BOXEL_JOBS="$pool" nice -n 10 "$top/scripts/check-tidy.sh" &
+pids+=($!)
 # The suite again under AddressSanitizer and UndefinedBehaviorSanitizer.
 after sanitizer-build sanitizer-suite "$top/scripts/test-sanitizers.sh" --test-only &
 pids+=($!)
@@ -84,7 +88,7 @@ pids+=($!)
 
 status=0
 wait "$builds_pid" || status=1
-step_done "builds and clang-tidy"
+step_done "builds"
 for i in "${!checks[@]}"; do
   wait "${pids[$i]}" || status=1
   cat "$marks/${checks[$i]}.log"
