@@ -19,10 +19,12 @@ Console::Console(Screen& screen, KeyQueue& keys, RunClock& clock, Timeline& time
       cursor_(startCursor) {}
 
 void Console::enterGraphicsMode() {
-  display_.enterGraphics();
+  // The screen is the graphics one before the display is asked for it: a run that ends while the
+  // display is still being opened (a stop signal then) leaves its screenshot of that screen.
   screen_.pixels.fill(0);
   screen_.palette = defaultVgaPalette();
   screen_.mode = ScreenMode::Graphics;
+  display_.enterGraphics();
   // The text cursor keeps its row and column: the first text lands where the terminal's cursor stood.
   cursor_.textAttribute = 15;
   markAllChanged();

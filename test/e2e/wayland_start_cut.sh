@@ -8,7 +8,8 @@
 # decorations), whose start-ups take different paths:
 #   gone     the run ends with status 5 and Boxel's one line naming the display: no crash, no
 #            endless wait (a run still going after 30 s fails);
-#   frozen   SIGTERM ends the run by the signal within 10 s (a loaded machine).
+#   frozen   SIGTERM ends the run by the signal within 10 s (a loaded machine), its screenshot
+#            written (the screen as it stands: black before the first picture).
 #
 # Usage: bash wayland_start_cut.sh path/to/boxel     (needs Xvfb, weston, xwd, python3)
 
@@ -41,9 +42,10 @@ end_proxy() {
   wait "$proxy" 2>/dev/null
 }
 
-# start_run NAME KIND: Boxel drawing for ever (KIND window or full); sets pid.
+# start_run NAME KIND: Boxel drawing for ever (KIND window or full), its screenshot to be
+# $work/NAME.png; sets pid.
 start_run() {
-  local name=$1 options=(--mute --keys 0:x)
+  local name=$1 options=(--mute --keys 0:x --screenshot "$work/$1.png")
   [[ $2 == window ]] && options+=(--window --scale 1)
   "$BOXEL" "${options[@]}" </dev/null >"$work/$name.out" 2>"$work/$name.err" &
   pid=$!
@@ -98,6 +100,7 @@ for kind in window full; do
     end_proxy
     [[ $status == 143 ]] ||
       fail "$kind: the compositor frozen at request $cut: status $status after SIGTERM: $(tr '\n' '|' <"$work/$kind-frozen-$cut.err")"
+    [[ -s $work/$kind-frozen-$cut.png ]] || fail "$kind: the compositor frozen at request $cut: no screenshot written"
   done
   echo "$kind: gone at $(wc -w <<<"$moments") moments, frozen at 7"
 done
