@@ -1,6 +1,7 @@
 #include "host/sdl/wayland_shm_presenter.h"
 
 #include <SDL.h>
+#include <SDL_syswm.h>
 #include <sys/mman.h>
 #include <unistd.h>
 #include <wayland-client.h>
@@ -11,6 +12,7 @@
 #include "fractional-scale-v1-client.h"
 #include "host/sdl/window_system.h"
 #include "viewporter-client.h"
+#include "xdg-shell-client.h"
 
 namespace boxel {
 
@@ -20,7 +22,12 @@ namespace boxel {
 // The picture goes on a surface of Boxel's own placed over SDL's window surface (a subsurface,
 // updated on its own): SDL damages its window surface whole after every frame the compositor
 // shows, which would make the compositor paint the whole window again for each picture. SDL's
-// surface gets one black buffer of its size, which the picture covers, so the window is shown.
+// surface needs a buffer for the window to be shown; it gets the smallest one it may have (see
+// makeBacking), as a compositor that composites every surface of a window whole (kwin drawing
+// with QPainter) would otherwise copy a second window-sized buffer for every picture. The
+// window's size is the picture surface's, which covers it: that surface therefore takes the
+// pointer (see createOn), and the window's geometry is told (see frameWindow), as a compositor
+// may take it from SDL's surface alone (sway 1.7 does, when the window is mapped).
 //
 // At a fractional desktop scale (1.25, 1.5, 1.75) the buffers are made in the device pixels of
 // that scale and shown through a viewport at the surface's size, so that the compositor copies
@@ -39,6 +46,7 @@ struct WaylandShmPresenter::Parts {
   wl_subsurface* subsurface = nullptr;
   wl_buffer* backing = nullptr;  // SDL's surface's black buffer
   int backingWidth = 0, backingHeight = 0;
+  bool smallBacking = false;     // one surface unit: the window's geometry is told
   bool backingSent = false;      // attached since it was made
   wl_callback* frame = nullptr;  // the frame callback awaited, if any
   bool damageInBuffer = false;   // the compositor takes damage in buffer pixels
@@ -117,6 +125,31 @@ int sharedMemory(std::size_t bytes) {
   return fd;
 }
 
+// The buffer scale SDL 2.26.5 gives its window's surface, or 0 where it shows that surface
+// through a viewport of its own instead (whose source rectangle is the window's size in pixels,
+// so a buffer must be at least that large there, and a second viewport on the surface would be
+// an error). SDL makes that viewport when the compositor offers viewports, the window allows
+// high resolution (Boxel's do), the full screen is not an emulated mode (Boxel's is the
+// desktop's) and its scale for the window is not a whole number; the scale is the largest of its
+// displays' (the native mode's width over the logical width). Otherwise the buffer scale is that
+// scale rounded up, which the window's size in pixels is exactly a multiple of. A fractional
+// scale that the rounding to pixels hides (a display a few pixels off a whole scale, with a small
+// window) is found through the displays' modes.
+int sdlBufferScale(const WaylandShmPresenter::SurfaceSize& size) {
+  if (size.width <= 0 || size.height <= 0 || size.pixelWidth % size.width != 0 || size.pixelHeight % size.height != 0)
+    return 0;
+  const int scale = size.pixelWidth / size.width;
+  if (scale < 1 || size.pixelHeight / size.height != scale) return 0;
+  for (int display = 0; display < SDL_GetNumVideoDisplays(); ++display) {
+    SDL_DisplayMode native, logical;
+    if (SDL_GetDisplayMode(display, 0, &native) != 0 || SDL_GetDesktopDisplayMode(display, &logical) != 0 ||
+        logical.w <= 0)
+      return 0;
+    if (native.w % logical.w != 0) return 0;
+  }
+  return scale;
+}
+
 }  // namespace
 
 std::unique_ptr<WaylandShmPresenter> WaylandShmPresenter::create(SDL_Window* window) {
@@ -156,10 +189,25 @@ std::unique_ptr<WaylandShmPresenter> WaylandShmPresenter::createOn(wl_display* d
   parts->subsurface = wl_subcompositor_get_subsurface(parts->subcompositor, parts->surface, parts->windowSurface);
   if (parts->subsurface == nullptr) return nullptr;
   wl_subsurface_set_desync(parts->subsurface);
-  // Pointer and keyboard stay with SDL's surface underneath.
-  wl_region* nowhere = wl_compositor_create_region(parts->compositor);
-  wl_surface_set_input_region(parts->surface, nowhere);
-  wl_region_destroy(nowhere);
+  if (window != nullptr) {
+    // SDL's surface under the picture is as small as a buffer can be, so the picture's surface
+    // takes the pointer (and touch) over the window, or clicks would reach what lies behind it.
+    // SDL 2.26.5 takes input events only for surfaces it made: its pointer, keyboard and tablet
+    // handlers check the proxy's tag (its own static "sdl-window" tag) and then read the
+    // surface's user data as its window; its touch handlers read the user data unchecked. With
+    // SDL's tag and user data this surface is taken as SDL's window itself. That holds as the
+    // surface lies at the window's origin (the coordinates are the window's) and is destroyed
+    // before the window (the presenter goes first). It has no listener: nothing of Boxel's reads
+    // the user data.
+    wl_proxy_set_tag(reinterpret_cast<wl_proxy*>(parts->surface),
+                     wl_proxy_get_tag(reinterpret_cast<wl_proxy*>(parts->windowSurface)));
+    wl_surface_set_user_data(parts->surface, wl_surface_get_user_data(parts->windowSurface));
+  } else {
+    // On a surface of Boxel's own the pointer stays with that surface underneath.
+    wl_region* nowhere = wl_compositor_create_region(parts->compositor);
+    wl_surface_set_input_region(parts->surface, nowhere);
+    wl_region_destroy(nowhere);
+  }
   parts->damageInBuffer =
       wl_proxy_get_version(reinterpret_cast<wl_proxy*>(parts->surface)) >= WL_SURFACE_DAMAGE_BUFFER_SINCE_VERSION;
   if (parts->viewporter != nullptr) parts->viewport = wp_viewporter_get_viewport(parts->viewporter, parts->surface);
@@ -238,9 +286,11 @@ bool WaylandShmPresenter::makeBuffers(int width, int height) {
   return true;
 }
 
-// SDL's surface shows black where the picture does not cover it (it covers it whole); its
-// buffer matches the size SDL gave the surface, at SDL's own buffer scale. Sent with the next
-// picture, as nothing may be attached before the window is shown.
+// SDL's surface lies under the picture, which covers the window whole; it needs a buffer only
+// for the window to be mapped. SDL sets its buffer scale, or a viewport of its own (see
+// sdlBufferScale): the buffer is one surface unit at that scale, or, under SDL's viewport, the
+// size SDL's viewport crops (its window size in pixels). Black, never written. Sent with the
+// next picture, as nothing may be attached before the window is shown.
 void WaylandShmPresenter::makeBacking(int width, int height) {
   if (parts_->backing != nullptr && width == parts_->backingWidth && height == parts_->backingHeight) return;
   if (parts_->backing != nullptr) wl_buffer_destroy(parts_->backing);
@@ -256,6 +306,20 @@ void WaylandShmPresenter::makeBacking(int width, int height) {
   wl_shm_pool_destroy(pool);
   parts_->backingWidth = width;
   parts_->backingHeight = height;
+}
+
+// With SDL's surface one unit small, the window's geometry is set to the window's size, where
+// SDL runs the window's xdg_surface itself (SDL 2.26.5 sets no geometry). Where libdecor runs it
+// (its decorations drawn by Boxel's side), libdecor sets the geometry on every frame it commits:
+// that xdg_surface is libdecor's, told apart by its user data, which SDL sets to its window
+// data, as it does the surface's.
+void WaylandShmPresenter::frameWindow() {
+  SDL_SysWMinfo info;
+  SDL_VERSION(&info.version);
+  if (SDL_GetWindowWMInfo(window_, &info) != SDL_TRUE || info.subsystem != SDL_SYSWM_WAYLAND) return;
+  xdg_surface* shell = info.info.wl.xdg_surface;
+  if (shell == nullptr || xdg_surface_get_user_data(shell) != wl_surface_get_user_data(parts_->windowSurface)) return;
+  xdg_surface_set_window_geometry(shell, 0, 0, surfaceWidth_, surfaceHeight_);
 }
 
 void WaylandShmPresenter::released(void* data, wl_buffer*) { static_cast<Slot*>(data)->held = false; }
@@ -307,7 +371,15 @@ void WaylandShmPresenter::fit() {
     dropBuffers();
     if (!makeBuffers(width, height)) return;
   }
-  if (window_ != nullptr) makeBacking(size.pixelWidth, size.pixelHeight);
+  if (window_ != nullptr) {
+    const int sdlScale = sdlBufferScale(size);
+    parts_->smallBacking = sdlScale > 0;
+    if (sdlScale > 0) {
+      makeBacking(sdlScale, sdlScale);
+    } else {
+      makeBacking(size.pixelWidth, size.pixelHeight);
+    }
+  }
   picture_ = pictureRect(width_, height_);
   scaler_.setSize(picture_.width, picture_.height);
   for (Slot& slot : slots_) slot.current = false;
@@ -451,7 +523,10 @@ void WaylandShmPresenter::send(Slot& slot, const Screen* screen) {
     wl_surface_damage(parts_->windowSurface, 0, 0, INT32_MAX, INT32_MAX);
     parts_->backingSent = windowChanged_ = true;
   }
-  if (windowChanged_ && window_ != nullptr) wl_surface_commit(parts_->windowSurface);
+  if (windowChanged_ && window_ != nullptr) {
+    if (parts_->smallBacking) frameWindow();
+    wl_surface_commit(parts_->windowSurface);
+  }
   windowChanged_ = false;
   wl_display_flush(parts_->display);
   slot.held = true;

@@ -79,6 +79,7 @@ class WaylandShmPresenter final : public Presenter {
                                                        const SurfaceSize& size);
   void dropBuffers();
   void makeBacking(int width, int height);
+  void frameWindow();
   bool makeBuffers(int width, int height);
   Slot* freeSlot();
   void send(Slot& slot, const Screen* screen);
