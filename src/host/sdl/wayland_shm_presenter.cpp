@@ -35,6 +35,11 @@ namespace boxel {
 // window where it tells it (wp_fractional_scale_v1), else the one SDL found for the window's
 // output (its mode against its logical size, from xdg_output), which SDL's window size in
 // pixels carries.
+struct BlackBuffer {
+  wl_buffer* buffer = nullptr;
+  int width = 0, height = 0;
+};
+
 struct WaylandShmPresenter::Parts {
   wl_display* display = nullptr;
   wl_surface* windowSurface = nullptr;  // SDL's
@@ -44,12 +49,12 @@ struct WaylandShmPresenter::Parts {
   wl_shm* shm = nullptr;
   wl_surface* surface = nullptr;  // the picture's
   wl_subsurface* subsurface = nullptr;
-  wl_buffer* backing = nullptr;  // SDL's surface's black buffer
-  int backingWidth = 0, backingHeight = 0;
-  bool smallBacking = false;     // one surface unit: the window's geometry is told
-  bool backingSent = false;      // attached since it was made
-  wl_callback* frame = nullptr;  // the frame callback awaited, if any
-  bool damageInBuffer = false;   // the compositor takes damage in buffer pixels
+  BlackBuffer backing;            // SDL's surface's black buffer of the window's size
+  BlackBuffer unit;               // the same, one unit small, where SDL's surface may take it
+  wl_buffer* attached = nullptr;  // the one of them that SDL's surface holds, if any
+  bool placed = false;            // the window has been shown at its size (see fit)
+  wl_callback* frame = nullptr;   // the frame callback awaited, if any
+  bool damageInBuffer = false;    // the compositor takes damage in buffer pixels
   wp_viewporter* viewporter = nullptr;
   wp_viewport* viewport = nullptr;  // the picture surface's: its buffer shown at the surface's size
   bool viewportSet = false;         // the viewport has a destination (not the buffer scale's size)
@@ -64,7 +69,8 @@ struct WaylandShmPresenter::Parts {
     if (fractionalManager != nullptr) wp_fractional_scale_manager_v1_destroy(fractionalManager);
     if (viewport != nullptr) wp_viewport_destroy(viewport);
     if (viewporter != nullptr) wp_viewporter_destroy(viewporter);
-    if (backing != nullptr) wl_buffer_destroy(backing);
+    if (backing.buffer != nullptr) wl_buffer_destroy(backing.buffer);
+    if (unit.buffer != nullptr) wl_buffer_destroy(unit.buffer);
     if (subsurface != nullptr) wl_subsurface_destroy(subsurface);
     if (surface != nullptr) wl_surface_destroy(surface);
     if (shm != nullptr) wl_shm_destroy(shm);
@@ -287,29 +293,29 @@ bool WaylandShmPresenter::makeBuffers(int width, int height) {
 }
 
 // SDL's surface lies under the picture, which covers the window whole; it needs a buffer only
-// for the window to be mapped. SDL sets its buffer scale, or a viewport of its own (see
-// sdlBufferScale): the buffer is one surface unit at that scale, or, under SDL's viewport, the
-// size SDL's viewport crops (its window size in pixels). Black, never written. Sent with the
-// next picture, as nothing may be attached before the window is shown.
-void WaylandShmPresenter::makeBacking(int width, int height) {
-  if (parts_->backing != nullptr && width == parts_->backingWidth && height == parts_->backingHeight) return;
-  if (parts_->backing != nullptr) wl_buffer_destroy(parts_->backing);
-  parts_->backing = nullptr;
-  parts_->backingSent = false;
+// for the window to be mapped. `black` becomes a black buffer of width x height (none for 0),
+// made again only when that size changes. Black, never written.
+void WaylandShmPresenter::makeBlack(BlackBuffer& black, int width, int height) {
+  if (black.buffer != nullptr && width == black.width && height == black.height) return;
+  if (black.buffer != nullptr) {
+    if (parts_->attached == black.buffer) parts_->attached = nullptr;
+    wl_buffer_destroy(black.buffer);
+  }
+  black = BlackBuffer{};
   const std::size_t bytes = static_cast<std::size_t>(width) * static_cast<std::size_t>(height) * 4;
   if (width <= 0 || height <= 0 || bytes > static_cast<std::size_t>(INT32_MAX)) return;
   const int fd = sharedMemory(bytes);  // reads as zeros: black, never written
   if (fd < 0) return;
   wl_shm_pool* pool = wl_shm_create_pool(parts_->shm, fd, static_cast<std::int32_t>(bytes));
   close(fd);
-  parts_->backing = wl_shm_pool_create_buffer(pool, 0, width, height, width * 4, WL_SHM_FORMAT_XRGB8888);
+  black.buffer = wl_shm_pool_create_buffer(pool, 0, width, height, width * 4, WL_SHM_FORMAT_XRGB8888);
   wl_shm_pool_destroy(pool);
-  parts_->backingWidth = width;
-  parts_->backingHeight = height;
+  black.width = width;
+  black.height = height;
 }
 
-// With SDL's surface one unit small, the window's geometry is set to the window's size, where
-// SDL runs the window's xdg_surface itself (SDL 2.26.5 sets no geometry). Where libdecor runs it
+// The window's geometry is set to the window's size, where SDL runs the window's xdg_surface
+// itself (SDL 2.26.5 sets none), as SDL's surface may be one unit small. Where libdecor runs it
 // (its decorations drawn by Boxel's side), libdecor sets the geometry on every frame it commits:
 // that xdg_surface is libdecor's, told apart by its user data, which SDL sets to its window
 // data, as it does the surface's.
@@ -372,13 +378,16 @@ void WaylandShmPresenter::fit() {
     if (!makeBuffers(width, height)) return;
   }
   if (window_ != nullptr) {
-    const int sdlScale = sdlBufferScale(size);
-    parts_->smallBacking = sdlScale > 0;
-    if (sdlScale > 0) {
-      makeBacking(sdlScale, sdlScale);
-    } else {
-      makeBacking(size.pixelWidth, size.pixelHeight);
-    }
+    // SDL sets its surface's buffer scale, or shows it through a viewport of its own (see
+    // sdlBufferScale). The buffer is one surface unit at that scale, or, under SDL's viewport,
+    // the size that viewport crops (the window's size in pixels). The first buffer is the
+    // window's size all the same: a compositor places a new window by the size of its surface
+    // (Weston by SDL's surface alone, at random within the output), and a window placed as one
+    // unit would lie partly off the output; send() swaps the small one in once it is shown.
+    const int unit = sdlBufferScale(size);
+    makeBlack(parts_->unit, unit, unit);
+    const bool small = unit > 0 && parts_->placed;
+    makeBlack(parts_->backing, small ? 0 : size.pixelWidth, small ? 0 : size.pixelHeight);
   }
   picture_ = pictureRect(width_, height_);
   scaler_.setSize(picture_.width, picture_.height);
@@ -516,16 +525,23 @@ void WaylandShmPresenter::send(Slot& slot, const Screen* screen) {
     wl_region_destroy(all);
   }
   wl_surface_commit(parts_->surface);
-  // SDL's surface is committed only when the window changed: its commit also shows the
-  // decorations libdecor drew anew for the change, which wait for it.
-  if (!parts_->backingSent && parts_->backing != nullptr) {
-    wl_surface_attach(parts_->windowSurface, parts_->backing, 0, 0);
+  // SDL's black buffer is sent with a picture, as nothing may be attached before the window is
+  // shown; the small one once the window has been shown at its size. SDL's surface is committed
+  // only when the window changed: its commit also shows the decorations libdecor drew anew for
+  // the change, which wait for it.
+  wl_buffer* black = parts_->placed && parts_->unit.buffer != nullptr ? parts_->unit.buffer : parts_->backing.buffer;
+  if (window_ != nullptr && black != nullptr && black != parts_->attached) {
+    wl_surface_attach(parts_->windowSurface, black, 0, 0);
     wl_surface_damage(parts_->windowSurface, 0, 0, INT32_MAX, INT32_MAX);
-    parts_->backingSent = windowChanged_ = true;
+    parts_->attached = black;
+    windowChanged_ = true;
   }
   if (windowChanged_ && window_ != nullptr) {
-    if (parts_->smallBacking) frameWindow();
+    frameWindow();
     wl_surface_commit(parts_->windowSurface);
+    parts_->placed = parts_->placed || parts_->attached != nullptr;
+    // The window-sized one is no longer needed once the small one is shown (freed, not made).
+    if (parts_->attached != nullptr && parts_->attached == parts_->unit.buffer) makeBlack(parts_->backing, 0, 0);
   }
   windowChanged_ = false;
   wl_display_flush(parts_->display);
