@@ -1,7 +1,6 @@
 #include "host/sdl/wayland_shm_presenter.h"
 
 #include <SDL.h>
-#include <SDL_syswm.h>
 #include <sys/mman.h>
 #include <unistd.h>
 #include <wayland-client.h>
@@ -12,7 +11,6 @@
 #include "fractional-scale-v1-client.h"
 #include "host/sdl/window_system.h"
 #include "viewporter-client.h"
-#include "xdg-shell-client.h"
 
 namespace boxel {
 
@@ -22,12 +20,11 @@ namespace boxel {
 // The picture goes on a surface of Boxel's own placed over SDL's window surface (a subsurface,
 // updated on its own): SDL damages its window surface whole after every frame the compositor
 // shows, which would make the compositor paint the whole window again for each picture. SDL's
-// surface needs a buffer for the window to be shown; it gets the smallest one it may have (see
-// makeBacking), as a compositor that composites every surface of a window whole (kwin drawing
-// with QPainter) would otherwise copy a second window-sized buffer for every picture. The
-// window's size is the picture surface's, which covers it: that surface therefore takes the
-// pointer (see createOn), and the window's geometry is told (see frameWindow), as a compositor
-// may take it from SDL's surface alone (sway 1.7 does, when the window is mapped).
+// surface needs a buffer for the window to be shown; once the window is shown it gets the
+// smallest one it may have (see fit), as a compositor that composites every surface of a window
+// whole (kwin drawing with QPainter) would otherwise copy a second window-sized buffer for every
+// picture. The window's size is then the picture surface's, which covers it: that surface
+// therefore takes the pointer (see createOn).
 //
 // At a fractional desktop scale (1.25, 1.5, 1.75) the buffers are made in the device pixels of
 // that scale and shown through a viewport at the surface's size, so that the compositor copies
@@ -49,12 +46,13 @@ struct WaylandShmPresenter::Parts {
   wl_shm* shm = nullptr;
   wl_surface* surface = nullptr;  // the picture's
   wl_subsurface* subsurface = nullptr;
-  BlackBuffer backing;            // SDL's surface's black buffer of the window's size
-  BlackBuffer unit;               // the same, one unit small, where SDL's surface may take it
-  wl_buffer* attached = nullptr;  // the one of them that SDL's surface holds, if any
-  bool placed = false;            // the window has been shown at its size (see fit)
-  wl_callback* frame = nullptr;   // the frame callback awaited, if any
-  bool damageInBuffer = false;    // the compositor takes damage in buffer pixels
+  BlackBuffer backing;                // SDL's surface's black buffer of the window's size
+  BlackBuffer unit;                   // the same, one unit small, where SDL's surface may take it
+  wl_buffer* attached = nullptr;      // the one of them that SDL's surface holds, if any
+  bool placed = false;                // the window has been shown at its size (see fit)
+  bool decoratingCompositor = false;  // the compositor draws windows' decorations (xdg-decoration)
+  wl_callback* frame = nullptr;       // the frame callback awaited, if any
+  bool damageInBuffer = false;        // the compositor takes damage in buffer pixels
   wp_viewporter* viewporter = nullptr;
   wp_viewport* viewport = nullptr;  // the picture surface's: its buffer shown at the surface's size
   bool viewportSet = false;         // the viewport has a destination (not the buffer scale's size)
@@ -92,6 +90,7 @@ void announced(void* data, wl_registry* registry, std::uint32_t name, const char
   auto bind = [&](const wl_interface& kind, std::uint32_t most) {
     return wl_registry_bind(registry, name, &kind, std::min(version, most));
   };
+  if (std::strcmp(interface, "zxdg_decoration_manager_v1") == 0) parts->decoratingCompositor = true;
   if (parts->shm == nullptr && std::strcmp(interface, wl_shm_interface.name) == 0) {
     parts->shm = static_cast<wl_shm*>(bind(wl_shm_interface, 1));
   } else if (parts->compositor == nullptr && std::strcmp(interface, wl_compositor_interface.name) == 0) {
@@ -314,20 +313,6 @@ void WaylandShmPresenter::makeBlack(BlackBuffer& black, int width, int height) {
   black.height = height;
 }
 
-// The window's geometry is set to the window's size, where SDL runs the window's xdg_surface
-// itself (SDL 2.26.5 sets none), as SDL's surface may be one unit small. Where libdecor runs it
-// (its decorations drawn by Boxel's side), libdecor sets the geometry on every frame it commits:
-// that xdg_surface is libdecor's, told apart by its user data, which SDL sets to its window
-// data, as it does the surface's.
-void WaylandShmPresenter::frameWindow() {
-  SDL_SysWMinfo info;
-  SDL_VERSION(&info.version);
-  if (SDL_GetWindowWMInfo(window_, &info) != SDL_TRUE || info.subsystem != SDL_SYSWM_WAYLAND) return;
-  xdg_surface* shell = info.info.wl.xdg_surface;
-  if (shell == nullptr || xdg_surface_get_user_data(shell) != wl_surface_get_user_data(parts_->windowSurface)) return;
-  xdg_surface_set_window_geometry(shell, 0, 0, surfaceWidth_, surfaceHeight_);
-}
-
 void WaylandShmPresenter::released(void* data, wl_buffer*) { static_cast<Slot*>(data)->held = false; }
 
 void WaylandShmPresenter::frameDone(void* data, wl_callback* callback, std::uint32_t) {
@@ -384,7 +369,10 @@ void WaylandShmPresenter::fit() {
     // window's size all the same: a compositor places a new window by the size of its surface
     // (Weston by SDL's surface alone, at random within the output), and a window placed as one
     // unit would lie partly off the output; send() swaps the small one in once it is shown.
-    const int unit = sdlBufferScale(size);
+    // Only on compositors that decorate windows themselves (sway, kwin), which size and place
+    // a window by its geometry: Weston (which has no decorations of its own) also places a
+    // full-screen window by SDL's surface alone, and left it where the window had been.
+    const int unit = parts_->decoratingCompositor ? sdlBufferScale(size) : 0;
     makeBlack(parts_->unit, unit, unit);
     const bool small = unit > 0 && parts_->placed;
     makeBlack(parts_->backing, small ? 0 : size.pixelWidth, small ? 0 : size.pixelHeight);
@@ -537,7 +525,6 @@ void WaylandShmPresenter::send(Slot& slot, const Screen* screen) {
     windowChanged_ = true;
   }
   if (windowChanged_ && window_ != nullptr) {
-    frameWindow();
     wl_surface_commit(parts_->windowSurface);
     parts_->placed = parts_->placed || parts_->attached != nullptr;
     // The window-sized one is no longer needed once the small one is shown (freed, not made).
@@ -550,7 +537,11 @@ void WaylandShmPresenter::send(Slot& slot, const Screen* screen) {
   waitingForFrame_ = true;
   sent_ = true;
   pending_.clear();
-  behind_ = sendWhole_ = overlayChanged_ = false;
+  sendWhole_ = overlayChanged_ = false;
+  // Once the window is shown at its size, the small buffer goes in with the next picture, which
+  // is sent even if nothing changes (a held picture).
+  behind_ =
+      window_ != nullptr && parts_->placed && parts_->unit.buffer != nullptr && parts_->attached != parts_->unit.buffer;
 }
 
 }  // namespace boxel

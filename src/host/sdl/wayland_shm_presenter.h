@@ -81,7 +81,6 @@ class WaylandShmPresenter final : public Presenter {
                                                        const SurfaceSize& size);
   void dropBuffers();
   void makeBlack(BlackBuffer& black, int width, int height);
-  void frameWindow();
   bool makeBuffers(int width, int height);
   Slot* freeSlot();
   void send(Slot& slot, const Screen* screen);
