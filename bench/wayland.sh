@@ -35,6 +35,7 @@ chmod 711 "$work"
 pids=()
 cleanup() {
   local pid
+  if [[ -n ${comp_pid:-} ]]; then kill "$comp_pid" 2>/dev/null || true; fi
   for pid in "${pids[@]}"; do kill "$pid" 2>/dev/null || true; done
   wait 2>/dev/null || true
   rm -rf "$work"
@@ -127,8 +128,11 @@ start_compositor() {
   sleep 3  # a loaded machine: the compositor settles before Boxel connects
 }
 
+# kwin is not among pids: it runs under dbus-run-session, which leaves it running when it is
+# ended itself (48 kwins left behind by repeated runs, each drawing on).
 stop_compositor() {
   local pid
+  if [[ -n ${comp_pid:-} ]]; then kill "$comp_pid" 2>/dev/null || true; fi
   for pid in "${pids[@]}"; do kill "$pid" 2>/dev/null || true; done
   wait 2>/dev/null || true
   pids=()

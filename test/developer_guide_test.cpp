@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <filesystem>
 #include <regex>
 #include <set>
@@ -49,6 +50,19 @@ std::string allSources() {
   return text;
 }
 
+bool isWordCharacter(char c) { return std::isalnum(static_cast<unsigned char>(c)) != 0 || c == '_'; }
+
+// Whether `word` (letters, digits and underscores) stands in `text` as a whole word, with no
+// letter, digit or underscore right before or after it. A search of the text for each name
+// with a regular expression took seconds in a sanitizer build.
+bool containsWord(const std::string& text, const std::string& word) {
+  for (std::size_t at = text.find(word); at != std::string::npos; at = text.find(word, at + 1)) {
+    const std::size_t end = at + word.size();
+    if ((at == 0 || !isWordCharacter(text[at - 1])) && (end == text.size() || !isWordCharacter(text[end]))) return true;
+  }
+  return false;
+}
+
 TEST(DeveloperGuide, EveryFileItNamesIsThere) {
   const std::string guide = test::sourceFile("HACKING.md");
   ASSERT_FALSE(guide.empty());
@@ -83,7 +97,7 @@ TEST(DeveloperGuide, EveryNameItGivesIsInTheSource) {
       continue;  // a plain word (a label, an option's value), not a name in the code
     ++checked;
     const std::string last = name.substr(name.rfind(':') == std::string::npos ? 0 : name.rfind(':') + 1);
-    EXPECT_TRUE(std::regex_search(sources, std::regex("\\b" + last + "\\b"))) << name;
+    EXPECT_TRUE(containsWord(sources, last)) << name;
   }
   EXPECT_GT(checked, 0);
 }

@@ -46,9 +46,14 @@ void expectWindowShowsScreen(const Screen& screen, const char* when, int step) {
     const auto* row = reinterpret_cast<const std::uint32_t*>(static_cast<const std::uint8_t*>(surface->pixels) +
                                                              (picture.y + y) * surface->pitch) +
                       picture.x;
-    for (int x = 0; x < picture.width; ++x)
-      ASSERT_EQ(row[x] & 0xFFFFFFu, expected[static_cast<std::size_t>(y * picture.width + x)] & 0xFFFFFFu)
-          << when << " " << step << ": pixel " << x << "," << y;
+    const std::uint32_t* want = expected.data() + static_cast<std::size_t>(y * picture.width);
+    // A plain loop finds the first differing pixel: an assertion per pixel is most of the time
+    // this takes (in a sanitizer build, seconds a test).
+    int x = 0;
+    while (x < picture.width && (row[x] & 0xFFFFFFu) == (want[x] & 0xFFFFFFu)) ++x;
+    if (x < picture.width) {
+      ASSERT_EQ(row[x] & 0xFFFFFFu, want[x] & 0xFFFFFFu) << when << " " << step << ": pixel " << x << "," << y;
+    }
   }
 }
 

@@ -214,6 +214,9 @@ void endRunWithoutDisplay(bool windowClosed, const char* detail) {
   if (run == nullptr || !windowClosed) std::fprintf(stderr, "boxel: Illegal function call in display: %s\n", detail);
   std::fflush(stdout);
   std::fflush(stderr);
+  // A window lost after a stop signal came (its connection cut by it) ends by the signal, as
+  // any stop does once the outputs are written.
+  if (windowClosed && stopSignal() != 0) reraiseStopSignal(stopSignal());
   // No return into the display library, and no exit handlers while its threads may run.
   _exit(status);
 }

@@ -19,7 +19,8 @@ int runBoxel(const Options& options, Host& host);
 // Ends the process at once when the display is lost in the middle of a run, from wherever the
 // display found out (inside the display library, which cannot be returned into). windowClosed:
 // the display server still runs and only this program's window or connection was taken away,
-// which ends the run as a closed window does (every output written, status 0); otherwise the
+// which ends the run as a closed window does (every output written, status 0, or the end by a
+// stop signal that came first, which also cut the connection); otherwise the
 // display is gone, a fatal error ("Illegal function call in display: DETAIL", nothing kept,
 // status 5). The display is not touched again. Outside a run it ends as that fatal error.
 [[noreturn]] void endRunWithoutDisplay(bool windowClosed, const char* detail);

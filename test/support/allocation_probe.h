@@ -47,6 +47,10 @@ void* countedNew(std::size_t size, std::size_t alignment = 0) {
 
 }  // namespace
 
+// GCC pairs the replaced operators with the library's and takes the free() below for a mismatch;
+// every one of them allocates with malloc here.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
 void* operator new(std::size_t size) { return countedNew(size); }
 void* operator new[](std::size_t size) { return countedNew(size); }
 void* operator new(std::size_t size, std::align_val_t a) { return countedNew(size, static_cast<std::size_t>(a)); }
@@ -69,6 +73,7 @@ void operator delete(void* p, std::size_t, std::align_val_t) noexcept { std::fre
 void operator delete[](void* p, std::size_t, std::align_val_t) noexcept { std::free(p); }
 void operator delete(void* p, const std::nothrow_t&) noexcept { std::free(p); }
 void operator delete[](void* p, const std::nothrow_t&) noexcept { std::free(p); }
+#pragma GCC diagnostic pop
 
 // The runtime's own entry points, looked up behind these wrappers.
 extern "C" void* __cxa_allocate_exception(std::size_t size) noexcept {

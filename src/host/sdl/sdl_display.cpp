@@ -19,6 +19,7 @@
 #include "host/sdl/wayland_connection.h"
 #include "host/sdl/wayland_shm_presenter.h"
 #include "host/sdl/wayland_socket.h"
+#include "host/sdl/wayland_start_guards.h"
 #include "host/sdl/window_system.h"
 #include "host/sdl/x11_shared_image.h"
 #include "host/sdl/x11_window.h"
@@ -145,6 +146,16 @@ void SdlDisplay::enterGraphics() {
                         "--overlay needs a Wayland compositor that offers the layer shell (as sway and KDE do)");
   }
   if (window_ == nullptr) {
+    // While SDL starts and the window is made, SDL may wait on a connection that failed: the
+    // run's end for a lost display, which never returns, takes over.
+    struct StallWatch {
+      explicit StallWatch(SdlDisplay* display) {
+        if (display->options_.displayLost != nullptr) wayland::onStartStall(&SdlDisplay::startStalled, display);
+      }
+      ~StallWatch() { wayland::onStartStall(nullptr, nullptr); }
+      StallWatch(const StallWatch&) = delete;
+      StallWatch& operator=(const StallWatch&) = delete;
+    } watch(this);
     try {
       // A stop signal during the start leaves the screen without a window; the run ends by it.
       if (!startVideo()) return;
@@ -156,10 +167,23 @@ void SdlDisplay::enterGraphics() {
         watchOwnWindow();
       }
     } catch (...) {
-      restore();
       // A stop signal cut the compositor's connection while the window was being made: the run
       // ends by the signal, not by the failure that followed.
-      if (wayland::stopRequested(options_.stopWakeFd)) return;
+      if (wayland::stopRequested(options_.stopWakeFd)) {
+        restore();
+        return;
+      }
+      // The compositor went away while SDL started or the window was being made, which SDL
+      // reports as whatever failed next: the run ends as for a compositor lost later on.
+      if (compositorAnswered_) {
+        const wayland::Answer answer = wayland::askCompositor(options_.stopWakeFd, wayland::kCompositorAnswerMs);
+        if (answer == wayland::Answer::Stopped) {
+          restore();
+          return;
+        }
+        if (answer != wayland::Answer::Answers) compositorLost(false);
+      }
+      restore();
       throw;
     }
     readRefreshRate();
@@ -183,7 +207,9 @@ bool SdlDisplay::startVideo() {
     // SDL's start-up waits for the compositor without end, and cannot be cut short safely: it
     // begins only once the compositor has answered a round trip of Boxel's own, which a stop
     // signal ends (a frozen compositor never answers).
-    if (wayland::askCompositor(options_.stopWakeFd, -1) == wayland::Answer::Stopped) return false;
+    const wayland::Answer answer = wayland::askCompositor(options_.stopWakeFd, -1);
+    if (answer == wayland::Answer::Stopped) return false;
+    compositorAnswered_ = answer == wayland::Answer::Answers;
     stopCut_ = std::make_unique<wayland::StopCut>(options_.stopWakeFd);
   }
   // A full-screen window on an X server gets its buffer made meanwhile (the only case where
@@ -377,10 +403,31 @@ void SdlDisplay::checkConnection() {
   // that it runs on. One that leaves the round trip unanswered this long is taken for gone.
   const wayland::Answer answer = wayland::askCompositor(options_.stopWakeFd, wayland::kCompositorAnswerMs);
   if (answer == wayland::Answer::Stopped || wayland::stopRequested(options_.stopWakeFd)) return;
+  compositorLost(answer == wayland::Answer::Answers);
+}
+
+// SDL, starting or making the window, waits on a compositor connection that failed: cut by a
+// stop signal, or the compositor went away or cut this client off. The run ends from here, never returning
+// into SDL: as at a stop, or as for a compositor lost at any other time.
+void SdlDisplay::startStalled(void* self) {
+  SdlDisplay& display = *static_cast<SdlDisplay*>(self);
+  const int wake = display.options_.stopWakeFd;
+  wayland::Answer answer = wayland::Answer::Stopped;
+  if (!wayland::stopRequested(wake)) answer = wayland::askCompositor(wake, wayland::kCompositorAnswerMs);
+  if (answer == wayland::Answer::Stopped || wayland::stopRequested(wake)) {
+    // Ends as a closed window does, every output written, and then by the signal.
+    display.options_.displayLost(true, "stopped");
+  }
+  display.compositorLost(answer == wayland::Answer::Answers);
+}
+
+// Ends the run for a lost compositor connection: as a closed window when the compositor still
+// answers (`answers`), else as a fatal error naming the display.
+void SdlDisplay::compositorLost(bool answers) {
   const char* name = SDL_getenv("WAYLAND_DISPLAY");
   const std::string detail = std::string("the connection to Wayland display ") +
                              (name != nullptr && *name != '\0' ? name : "wayland-0") + " was lost";
-  if (options_.displayLost != nullptr) options_.displayLost(answer == wayland::Answer::Answers, detail.c_str());
+  if (options_.displayLost != nullptr) options_.displayLost(answers, detail.c_str());
   illegalFunctionCall("display", detail);
 }
 

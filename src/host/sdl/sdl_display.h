@@ -53,11 +53,14 @@ class SdlDisplay final : public Display {
   void readRefreshRate();
   void findConnection();
   void checkConnection();
+  void compositorLost(bool answers);
+  static void startStalled(void* self);
 
   SdlDisplayOptions options_;
   WindowPlacement placement_;  // Boxel's own window's size and full screen
   bool videoUp_ = false;
   std::unique_ptr<wayland::StopCut> stopCut_;  // lets a stop signal cut SDL's compositor connection
+  bool compositorAnswered_ = false;            // a compositor answered before SDL started on it
   WindowHandle window_;
   std::unique_ptr<Presenter> presenter_;  // draws in window_: declared after it, so it goes first
   Damage damage_;                         // what changed on the screen since the last present

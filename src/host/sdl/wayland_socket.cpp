@@ -10,6 +10,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <system_error>
 
 namespace boxel::wayland {
 namespace {
@@ -59,24 +60,26 @@ StopCut::StopCut(int stopWakeFd) : stopWakeFd_(stopWakeFd) {
     return;
   }
   setenv(kHandedSocket, std::to_string(handed_).c_str(), 1);
+  if (pipe2(quit_, O_CLOEXEC) != 0) return;
+  try {
+    watcher_ = std::thread([socket = watched_, quit = quit_[0], stop = stopWakeFd_] {
+      pollfd ends[2] = {{stop, POLLIN, 0}, {quit, POLLIN, 0}};
+      while (poll(ends, 2, -1) < 0 && errno == EINTR) {
+      }
+      // Shut down, not closed: the socket stays SDL's descriptor, now at its end of file.
+      if ((ends[0].revents & POLLIN) != 0) shutdown(socket, SHUT_RDWR);
+    });
+  } catch (const std::system_error&) {
+    // No thread to spare: the connection cannot be cut, as before there was this.
+  }
 }
 
 void StopCut::started() {
-  if (handed_ < 0 || watcher_.joinable()) return;
   // libwayland takes the variable away as it takes the socket.
-  if (std::getenv(kHandedSocket) != nullptr) {
-    unsetenv(kHandedSocket);
-    close(handed_);
-    return;
-  }
-  if (pipe2(quit_, O_CLOEXEC) != 0) return;
-  watcher_ = std::thread([socket = watched_, quit = quit_[0], stop = stopWakeFd_] {
-    pollfd ends[2] = {{stop, POLLIN, 0}, {quit, POLLIN, 0}};
-    while (poll(ends, 2, -1) < 0 && errno == EINTR) {
-    }
-    // Shut down, not closed: the socket stays SDL's descriptor, now at its end of file.
-    if ((ends[0].revents & POLLIN) != 0) shutdown(socket, SHUT_RDWR);
-  });
+  if (handed_ < 0 || std::getenv(kHandedSocket) == nullptr) return;
+  unsetenv(kHandedSocket);
+  close(handed_);
+  handed_ = -1;
 }
 
 StopCut::~StopCut() {

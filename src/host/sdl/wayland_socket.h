@@ -18,13 +18,13 @@ namespace boxel::wayland {
 class StopCut {
  public:
   // Connects to the compositor that WAYLAND_DISPLAY names (in XDG_RUNTIME_DIR unless a path)
-  // and puts the socket in WAYLAND_SOCKET for the next wl_display_connect, SDL's. Does nothing
-  // when no socket can be connected: libwayland then reports that itself.
+  // and puts the socket in WAYLAND_SOCKET for the next wl_display_connect, SDL's; from then on a
+  // stop signal cuts the connection (SDL's start-up, cut off, would go on without the
+  // compositor's globals: the start guards end the run instead, wayland_start_guards.h). Does
+  // nothing when no socket can be connected: libwayland then reports that itself.
   explicit StopCut(int stopWakeFd);
-  // Call once SDL's video has started: from then on a stop signal cuts the connection. Not
-  // before: SDL's start-up, cut off, goes on with none of the compositor's globals and crashes.
-  // Takes WAYLAND_SOCKET back (and closes the socket) if nobody took it: SDL chose another
-  // video driver, or failed before connecting.
+  // Call once SDL's video has started: takes WAYLAND_SOCKET back (and closes the socket) if
+  // nobody took it: SDL chose another video driver, or failed before connecting.
   void started();
   // Stops watching; the socket itself is SDL's to close.
   ~StopCut();

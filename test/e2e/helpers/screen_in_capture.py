@@ -12,6 +12,7 @@ Prints "found at X Y" and exits 0, or says what differs and exits 1.
 """
 import os
 import sys
+from operator import itemgetter
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 sys.path.insert(0, os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
@@ -60,8 +61,47 @@ def colour_at(rows, x, y):
     return rows[y][3 * x:3 * x + 3]
 
 
-def mismatches(rows, samples, x, y):
-    return sum(1 for dx, dy, rgb in samples if colour_at(rows, x + dx, y + dy) != rgb)
+def by_row(samples):
+    """The samples grouped by the capture row they lie on, each group with one getter that picks
+    all its colour bytes out of that row at once (relative to the picture's left edge) and the
+    bytes it must find: comparing a row takes one call instead of a call per sample."""
+    rows = {}
+    for dx, dy, rgb in samples:
+        rows.setdefault(dy, []).append((dx, rgb))
+    groups = []
+    for dy, row in sorted(rows.items()):
+        places = [3 * dx + k for dx, _ in row for k in range(3)]
+        expected = tuple(byte for _, rgb in row for byte in rgb)
+        groups.append((dy, itemgetter(*places), expected, row))
+    return groups
+
+
+def differing_rows(rows, groups, x, y, limit=None):
+    """The groups of samples (as by_row gives them) of which the picture at (x, y) differs in
+    some colour; the search stops once there are more than limit."""
+    found = []
+    for group in groups:
+        dy, pick, expected, _ = group
+        try:
+            if pick(rows[y + dy][3 * x:]) == expected:
+                continue
+        except IndexError:  # the picture reaches past the capture's edge
+            pass
+        found.append(group)
+        if limit is not None and len(found) > limit:
+            break
+    return found
+
+
+def mismatches(rows, groups, x, y, limit=None):
+    """The number of samples whose colour the picture at (x, y) does not have; counting stops
+    once it passes limit."""
+    count = 0
+    for dy, _, _, row in differing_rows(rows, groups, x, y):
+        count += sum(1 for dx, rgb in row if colour_at(rows, x + dx, y + dy) != rgb)
+        if limit is not None and count > limit:
+            break
+    return count
 
 
 def find(rows, cap_width, cap_height, samples, width, height):
@@ -105,10 +145,21 @@ def main():
         if not places:
             print("no %dx%d picture of the screen anywhere in the %dx%d capture" % (width, height, cap_width, cap_height))
             sys.exit(1)
-    best = min((mismatches(rows, samples, x, y), x, y) for x, y in places)
-    if best[0] == 0:
-        print("found at %d %d" % best[1:])
-        sys.exit(0)
+    groups = by_row(samples)
+    # A screen with few colours matches at many places in its first samples: each is looked at
+    # only until a row differs, and only when none matches are the differences counted.
+    for x, y in places:
+        if not differing_rows(rows, groups, x, y, limit=0):
+            print("found at %d %d" % (x, y))
+            sys.exit(0)
+    # The places with the fewest differing rows are counted first, and a count stops once it
+    # passes the best so far: it is then not the fewest.
+    order = sorted((len(differing_rows(rows, groups, x, y)), x, y) for x, y in places)
+    best = None
+    for _, x, y in order:
+        count = mismatches(rows, groups, x, y, limit=None if best is None else best[0])
+        if best is None or count < best[0]:
+            best = (count, x, y)
     print("%d of %d screen pixels differ at their centres, picture at %d %d" %
           (best[0], len(samples), best[1], best[2]))
     sys.exit(1)
