@@ -13,6 +13,9 @@
 # fall between device pixels is one device pixel narrower or wider than its buffer: nothing a
 # client is told lets it match that.)
 #
+# A floating window, which sway sizes by the window geometry Boxel gives (its own account of its
+# window), is the 640 x 480 of --scale 2 at scales 1 and 2, and exact too.
+#
 # Usage: bash wayland_sway_scales.sh path/to/boxel     (needs sway, swaymsg, grim, python3)
 
 set -u
@@ -33,11 +36,12 @@ swaymsg 'default_border none' >/dev/null
 swaymsg 'gaps inner all set 4' >/dev/null
 swaymsg 'gaps outer all set 2' >/dev/null
 
-# exact NAME SCALE ARGUMENT...: Boxel with ARGUMENTs holds its picture on the output at SCALE;
-# every device pixel of the screen where sway shows it must be the sharp picture.
+# exact NAME SCALE SIZE ARGUMENT...: Boxel with ARGUMENTs holds its picture on the output at
+# SCALE; every device pixel of the screen where sway shows it must be the sharp picture, and the
+# window's content must be SIZE ("W H", logical) unless SIZE is empty.
 exact() {
-  local name=$1 scale=$2 pid result place
-  shift 2
+  local name=$1 scale=$2 size=$3 pid result place shown
+  shift 3
   "$BOXEL" "$@" "${options[@]}" </dev/null >"$work/$name.out" 2>"$work/$name.err" &
   pid=$!
   started_pids+=("$pid")
@@ -55,6 +59,7 @@ exact() {
   fi
   sleep 2
   grim -t ppm "$work/$name.ppm"
+  shown=$(swaymsg -t get_tree | python3 "$e2e_helpers/sway_picture.py" --size)
   kill "$pid"
   wait "$pid" 2>/dev/null
   if [[ -z $place ]]; then
@@ -66,12 +71,18 @@ exact() {
   echo "$name (picture at $place): $result"
   [[ $result == "exact at"* ]] || fail "$name: $result"
   rm -f "$work/$name.ppm"
+  [[ -z $size || $shown == "$size" ]] || fail "$name: the window is $shown, not $size"
 }
 
 for scale in 1 1.25 1.5 1.75 2; do
   swaymsg output HEADLESS-1 scale "$scale" >/dev/null
-  exact "full-$scale" "$scale"
-  exact "window-$scale" "$scale" --window --scale 1
+  exact "full-$scale" "$scale" ""
+  exact "window-$scale" "$scale" "" --window --scale 1
+done
+swaymsg 'for_window [title="^Boxel$"] floating enable' >/dev/null
+for scale in 1 2; do
+  swaymsg output HEADLESS-1 scale "$scale" >/dev/null
+  exact "floating-$scale" "$scale" "640 480" --window --scale 2
 done
 
-finish "full screen and a window on sway at scales 1, 1.25, 1.5, 1.75 and 2 are Boxel's sharp picture in every device pixel"
+finish "full screen and a window on sway at scales 1, 1.25, 1.5, 1.75 and 2 are Boxel's sharp picture in every device pixel, a floating window keeps its size at scales 1 and 2"

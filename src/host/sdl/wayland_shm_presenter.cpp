@@ -20,7 +20,11 @@ namespace boxel {
 // The picture goes on a surface of Boxel's own placed over SDL's window surface (a subsurface,
 // updated on its own): SDL damages its window surface whole after every frame the compositor
 // shows, which would make the compositor paint the whole window again for each picture. SDL's
-// surface gets one black buffer of its size, which the picture covers, so the window is shown.
+// surface needs a buffer for the window to be shown; once the window is shown it gets the
+// smallest one it may have (see fit), as a compositor that composites every surface of a window
+// whole (kwin drawing with QPainter) would otherwise copy a second window-sized buffer for every
+// picture. The window's size is then the picture surface's, which covers it: that surface
+// therefore takes the pointer (see createOn).
 //
 // At a fractional desktop scale (1.25, 1.5, 1.75) the buffers are made in the device pixels of
 // that scale and shown through a viewport at the surface's size, so that the compositor copies
@@ -28,6 +32,11 @@ namespace boxel {
 // window where it tells it (wp_fractional_scale_v1), else the one SDL found for the window's
 // output (its mode against its logical size, from xdg_output), which SDL's window size in
 // pixels carries.
+struct BlackBuffer {
+  wl_buffer* buffer = nullptr;
+  int width = 0, height = 0;
+};
+
 struct WaylandShmPresenter::Parts {
   wl_display* display = nullptr;
   wl_surface* windowSurface = nullptr;  // SDL's
@@ -37,11 +46,13 @@ struct WaylandShmPresenter::Parts {
   wl_shm* shm = nullptr;
   wl_surface* surface = nullptr;  // the picture's
   wl_subsurface* subsurface = nullptr;
-  wl_buffer* backing = nullptr;  // SDL's surface's black buffer
-  int backingWidth = 0, backingHeight = 0;
-  bool backingSent = false;      // attached since it was made
-  wl_callback* frame = nullptr;  // the frame callback awaited, if any
-  bool damageInBuffer = false;   // the compositor takes damage in buffer pixels
+  BlackBuffer backing;                // SDL's surface's black buffer of the window's size
+  BlackBuffer unit;                   // the same, one unit small, where SDL's surface may take it
+  wl_buffer* attached = nullptr;      // the one of them that SDL's surface holds, if any
+  bool placed = false;                // the window has been shown at its size (see fit)
+  bool decoratingCompositor = false;  // the compositor draws windows' decorations (xdg-decoration)
+  wl_callback* frame = nullptr;       // the frame callback awaited, if any
+  bool damageInBuffer = false;        // the compositor takes damage in buffer pixels
   wp_viewporter* viewporter = nullptr;
   wp_viewport* viewport = nullptr;  // the picture surface's: its buffer shown at the surface's size
   bool viewportSet = false;         // the viewport has a destination (not the buffer scale's size)
@@ -56,7 +67,8 @@ struct WaylandShmPresenter::Parts {
     if (fractionalManager != nullptr) wp_fractional_scale_manager_v1_destroy(fractionalManager);
     if (viewport != nullptr) wp_viewport_destroy(viewport);
     if (viewporter != nullptr) wp_viewporter_destroy(viewporter);
-    if (backing != nullptr) wl_buffer_destroy(backing);
+    if (backing.buffer != nullptr) wl_buffer_destroy(backing.buffer);
+    if (unit.buffer != nullptr) wl_buffer_destroy(unit.buffer);
     if (subsurface != nullptr) wl_subsurface_destroy(subsurface);
     if (surface != nullptr) wl_surface_destroy(surface);
     if (shm != nullptr) wl_shm_destroy(shm);
@@ -78,6 +90,7 @@ void announced(void* data, wl_registry* registry, std::uint32_t name, const char
   auto bind = [&](const wl_interface& kind, std::uint32_t most) {
     return wl_registry_bind(registry, name, &kind, std::min(version, most));
   };
+  if (std::strcmp(interface, "zxdg_decoration_manager_v1") == 0) parts->decoratingCompositor = true;
   if (parts->shm == nullptr && std::strcmp(interface, wl_shm_interface.name) == 0) {
     parts->shm = static_cast<wl_shm*>(bind(wl_shm_interface, 1));
   } else if (parts->compositor == nullptr && std::strcmp(interface, wl_compositor_interface.name) == 0) {
@@ -115,6 +128,31 @@ int sharedMemory(std::size_t bytes) {
     return -1;
   }
   return fd;
+}
+
+// The buffer scale SDL 2.26.5 gives its window's surface, or 0 where it shows that surface
+// through a viewport of its own instead (whose source rectangle is the window's size in pixels,
+// so a buffer must be at least that large there, and a second viewport on the surface would be
+// an error). SDL makes that viewport when the compositor offers viewports, the window allows
+// high resolution (Boxel's do), the full screen is not an emulated mode (Boxel's is the
+// desktop's) and its scale for the window is not a whole number; the scale is the largest of its
+// displays' (the native mode's width over the logical width). Otherwise the buffer scale is that
+// scale rounded up, which the window's size in pixels is exactly a multiple of. A fractional
+// scale that the rounding to pixels hides (a display a few pixels off a whole scale, with a small
+// window) is found through the displays' modes.
+int sdlBufferScale(const WaylandShmPresenter::SurfaceSize& size) {
+  if (size.width <= 0 || size.height <= 0 || size.pixelWidth % size.width != 0 || size.pixelHeight % size.height != 0)
+    return 0;
+  const int scale = size.pixelWidth / size.width;
+  if (scale < 1 || size.pixelHeight / size.height != scale) return 0;
+  for (int display = 0; display < SDL_GetNumVideoDisplays(); ++display) {
+    SDL_DisplayMode native, logical;
+    if (SDL_GetDisplayMode(display, 0, &native) != 0 || SDL_GetDesktopDisplayMode(display, &logical) != 0 ||
+        logical.w <= 0)
+      return 0;
+    if (native.w % logical.w != 0) return 0;
+  }
+  return scale;
 }
 
 }  // namespace
@@ -156,10 +194,25 @@ std::unique_ptr<WaylandShmPresenter> WaylandShmPresenter::createOn(wl_display* d
   parts->subsurface = wl_subcompositor_get_subsurface(parts->subcompositor, parts->surface, parts->windowSurface);
   if (parts->subsurface == nullptr) return nullptr;
   wl_subsurface_set_desync(parts->subsurface);
-  // Pointer and keyboard stay with SDL's surface underneath.
-  wl_region* nowhere = wl_compositor_create_region(parts->compositor);
-  wl_surface_set_input_region(parts->surface, nowhere);
-  wl_region_destroy(nowhere);
+  if (window != nullptr) {
+    // SDL's surface under the picture is as small as a buffer can be, so the picture's surface
+    // takes the pointer (and touch) over the window, or clicks would reach what lies behind it.
+    // SDL 2.26.5 takes input events only for surfaces it made: its pointer, keyboard and tablet
+    // handlers check the proxy's tag (its own static "sdl-window" tag) and then read the
+    // surface's user data as its window; its touch handlers read the user data unchecked. With
+    // SDL's tag and user data this surface is taken as SDL's window itself. That holds as the
+    // surface lies at the window's origin (the coordinates are the window's) and is destroyed
+    // before the window (the presenter goes first). It has no listener: nothing of Boxel's reads
+    // the user data.
+    wl_proxy_set_tag(reinterpret_cast<wl_proxy*>(parts->surface),
+                     wl_proxy_get_tag(reinterpret_cast<wl_proxy*>(parts->windowSurface)));
+    wl_surface_set_user_data(parts->surface, wl_surface_get_user_data(parts->windowSurface));
+  } else {
+    // On a surface of Boxel's own the pointer stays with that surface underneath.
+    wl_region* nowhere = wl_compositor_create_region(parts->compositor);
+    wl_surface_set_input_region(parts->surface, nowhere);
+    wl_region_destroy(nowhere);
+  }
   parts->damageInBuffer =
       wl_proxy_get_version(reinterpret_cast<wl_proxy*>(parts->surface)) >= WL_SURFACE_DAMAGE_BUFFER_SINCE_VERSION;
   if (parts->viewporter != nullptr) parts->viewport = wp_viewporter_get_viewport(parts->viewporter, parts->surface);
@@ -238,24 +291,26 @@ bool WaylandShmPresenter::makeBuffers(int width, int height) {
   return true;
 }
 
-// SDL's surface shows black where the picture does not cover it (it covers it whole); its
-// buffer matches the size SDL gave the surface, at SDL's own buffer scale. Sent with the next
-// picture, as nothing may be attached before the window is shown.
-void WaylandShmPresenter::makeBacking(int width, int height) {
-  if (parts_->backing != nullptr && width == parts_->backingWidth && height == parts_->backingHeight) return;
-  if (parts_->backing != nullptr) wl_buffer_destroy(parts_->backing);
-  parts_->backing = nullptr;
-  parts_->backingSent = false;
+// SDL's surface lies under the picture, which covers the window whole; it needs a buffer only
+// for the window to be mapped. `black` becomes a black buffer of width x height (none for 0),
+// made again only when that size changes. Black, never written.
+void WaylandShmPresenter::makeBlack(BlackBuffer& black, int width, int height) {
+  if (black.buffer != nullptr && width == black.width && height == black.height) return;
+  if (black.buffer != nullptr) {
+    if (parts_->attached == black.buffer) parts_->attached = nullptr;
+    wl_buffer_destroy(black.buffer);
+  }
+  black = BlackBuffer{};
   const std::size_t bytes = static_cast<std::size_t>(width) * static_cast<std::size_t>(height) * 4;
   if (width <= 0 || height <= 0 || bytes > static_cast<std::size_t>(INT32_MAX)) return;
   const int fd = sharedMemory(bytes);  // reads as zeros: black, never written
   if (fd < 0) return;
   wl_shm_pool* pool = wl_shm_create_pool(parts_->shm, fd, static_cast<std::int32_t>(bytes));
   close(fd);
-  parts_->backing = wl_shm_pool_create_buffer(pool, 0, width, height, width * 4, WL_SHM_FORMAT_XRGB8888);
+  black.buffer = wl_shm_pool_create_buffer(pool, 0, width, height, width * 4, WL_SHM_FORMAT_XRGB8888);
   wl_shm_pool_destroy(pool);
-  parts_->backingWidth = width;
-  parts_->backingHeight = height;
+  black.width = width;
+  black.height = height;
 }
 
 void WaylandShmPresenter::released(void* data, wl_buffer*) { static_cast<Slot*>(data)->held = false; }
@@ -307,7 +362,21 @@ void WaylandShmPresenter::fit() {
     dropBuffers();
     if (!makeBuffers(width, height)) return;
   }
-  if (window_ != nullptr) makeBacking(size.pixelWidth, size.pixelHeight);
+  if (window_ != nullptr) {
+    // SDL sets its surface's buffer scale, or shows it through a viewport of its own (see
+    // sdlBufferScale). The buffer is one surface unit at that scale, or, under SDL's viewport,
+    // the size that viewport crops (the window's size in pixels). The first buffer is the
+    // window's size all the same: a compositor places a new window by the size of its surface
+    // (Weston by SDL's surface alone, at random within the output), and a window placed as one
+    // unit would lie partly off the output; send() swaps the small one in once it is shown.
+    // Only on compositors that decorate windows themselves (sway, kwin), which size and place
+    // a window by its geometry: Weston (which has no decorations of its own) also places a
+    // full-screen window by SDL's surface alone, and left it where the window had been.
+    const int unit = parts_->decoratingCompositor ? sdlBufferScale(size) : 0;
+    makeBlack(parts_->unit, unit, unit);
+    const bool small = unit > 0 && parts_->placed;
+    makeBlack(parts_->backing, small ? 0 : size.pixelWidth, small ? 0 : size.pixelHeight);
+  }
   picture_ = pictureRect(width_, height_);
   scaler_.setSize(picture_.width, picture_.height);
   for (Slot& slot : slots_) slot.current = false;
@@ -444,14 +513,23 @@ void WaylandShmPresenter::send(Slot& slot, const Screen* screen) {
     wl_region_destroy(all);
   }
   wl_surface_commit(parts_->surface);
-  // SDL's surface is committed only when the window changed: its commit also shows the
-  // decorations libdecor drew anew for the change, which wait for it.
-  if (!parts_->backingSent && parts_->backing != nullptr) {
-    wl_surface_attach(parts_->windowSurface, parts_->backing, 0, 0);
+  // SDL's black buffer is sent with a picture, as nothing may be attached before the window is
+  // shown; the small one once the window has been shown at its size. SDL's surface is committed
+  // only when the window changed: its commit also shows the decorations libdecor drew anew for
+  // the change, which wait for it.
+  wl_buffer* black = parts_->placed && parts_->unit.buffer != nullptr ? parts_->unit.buffer : parts_->backing.buffer;
+  if (window_ != nullptr && black != nullptr && black != parts_->attached) {
+    wl_surface_attach(parts_->windowSurface, black, 0, 0);
     wl_surface_damage(parts_->windowSurface, 0, 0, INT32_MAX, INT32_MAX);
-    parts_->backingSent = windowChanged_ = true;
+    parts_->attached = black;
+    windowChanged_ = true;
   }
-  if (windowChanged_ && window_ != nullptr) wl_surface_commit(parts_->windowSurface);
+  if (windowChanged_ && window_ != nullptr) {
+    wl_surface_commit(parts_->windowSurface);
+    parts_->placed = parts_->placed || parts_->attached != nullptr;
+    // The window-sized one is no longer needed once the small one is shown (freed, not made).
+    if (parts_->attached != nullptr && parts_->attached == parts_->unit.buffer) makeBlack(parts_->backing, 0, 0);
+  }
   windowChanged_ = false;
   wl_display_flush(parts_->display);
   slot.held = true;
@@ -459,7 +537,11 @@ void WaylandShmPresenter::send(Slot& slot, const Screen* screen) {
   waitingForFrame_ = true;
   sent_ = true;
   pending_.clear();
-  behind_ = sendWhole_ = overlayChanged_ = false;
+  sendWhole_ = overlayChanged_ = false;
+  // Once the window is shown at its size, the small buffer goes in with the next picture, which
+  // is sent even if nothing changes (a held picture).
+  behind_ =
+      window_ != nullptr && parts_->placed && parts_->unit.buffer != nullptr && parts_->attached != parts_->unit.buffer;
 }
 
 }  // namespace boxel

@@ -31,6 +31,8 @@ struct wl_surface;
 
 namespace boxel {
 
+struct BlackBuffer;
+
 class WaylandShmPresenter final : public Presenter {
  public:
   static constexpr int kBuffers = 2;
@@ -78,7 +80,7 @@ class WaylandShmPresenter final : public Presenter {
   static std::unique_ptr<WaylandShmPresenter> createOn(wl_display* display, wl_surface* parent, SDL_Window* window,
                                                        const SurfaceSize& size);
   void dropBuffers();
-  void makeBacking(int width, int height);
+  void makeBlack(BlackBuffer& black, int width, int height);
   bool makeBuffers(int width, int height);
   Slot* freeSlot();
   void send(Slot& slot, const Screen* screen);

@@ -1,10 +1,13 @@
 #!/usr/bin/env python3
 """Where sway shows the picture of the window named Boxel, in device pixels, from `swaymsg -t
-get_tree` on standard input: prints "X Y W H", the 4:3 picture rectangle (centred, as Boxel
-lays it out) inside the window's content, whose logical rectangle sway's tree gives and which
-lies on the output at SCALE. Nothing is printed when no such window is in the tree.
+get_tree` on standard input: prints "W H X Y" (as exact_picture.py takes them), the 4:3
+picture rectangle (centred, as Boxel lays it out) inside the window's content, whose logical
+rectangle sway's tree gives and which lies on the output at SCALE. Nothing is printed when no
+such window is in the tree.
 
   swaymsg -t get_tree | sway_picture.py SCALE
+
+With --size instead of SCALE it prints "W H", the logical size of the window's content.
 """
 import json
 import math
@@ -42,6 +45,12 @@ def boxel_windows(node):
 
 
 def main():
+    if sys.argv[1] == "--size":
+        for node in boxel_windows(json.load(sys.stdin)):
+            box = content(node)
+            print(box["width"], box["height"])
+            return
+        return
     scale = float(sys.argv[1])
     for node in boxel_windows(json.load(sys.stdin)):
         box = content(node)
@@ -49,7 +58,7 @@ def main():
         width = device(box["x"] + box["width"], scale) - left
         height = device(box["y"] + box["height"], scale) - top
         x, y, w, h = picture_in(width, height)
-        print(left + x, top + y, w, h)
+        print(w, h, left + x, top + y)
         return
 
 
