@@ -79,7 +79,7 @@ default_border pixel 1
 xwayland disable
 CONFIG
   chmod 644 "$dir/config"
-  env -i PATH=/usr/sbin:/usr/bin:/sbin:/bin HOME="$dir" XDG_RUNTIME_DIR="$dir" WLR_BACKENDS=headless \
+  env -i PATH=/usr/sbin:/usr/bin:/sbin:/bin HOME="$dir" XDG_RUNTIME_DIR="$dir" BOXEL_E2E_RUN="$BOXEL_E2E_RUN" WLR_BACKENDS=headless \
     WLR_RENDERER=pixman WLR_LIBINPUT_NO_DEVICES=1 WLR_HEADLESS_OUTPUTS=1 \
     "${as_user[@]}" sway --config "$dir/config" >"$work/sway.log" 2>&1 &
   sway_pid=$!
@@ -121,7 +121,7 @@ start_mutter() {
   mutter_x=$DISPLAY
   dir=$(compositor_runtime mutter-runtime)
   compositor_user_command
-  env -i PATH=/usr/sbin:/usr/bin:/sbin:/bin HOME="$dir" XDG_RUNTIME_DIR="$dir" DISPLAY="$mutter_x" \
+  env -i PATH=/usr/sbin:/usr/bin:/sbin:/bin HOME="$dir" XDG_RUNTIME_DIR="$dir" BOXEL_E2E_RUN="$BOXEL_E2E_RUN" DISPLAY="$mutter_x" \
     MUTTER_DEBUG_DUMMY_MODE_SPECS="${width}x${height}" GSETTINGS_BACKEND=memory \
     "${as_user[@]}" dbus-run-session -- mutter --nested --wayland --no-x11 --wayland-display=boxel-mutter \
     >"$work/mutter.log" 2>&1 &
@@ -305,7 +305,7 @@ start_kwin() {
     kwin=$work/kwin_wayland
   fi
   compositor_user_command
-  env -i PATH=/usr/sbin:/usr/bin:/sbin:/bin HOME="$dir" XDG_RUNTIME_DIR="$dir" DISPLAY="$kwin_x" \
+  env -i PATH=/usr/sbin:/usr/bin:/sbin:/bin HOME="$dir" XDG_RUNTIME_DIR="$dir" BOXEL_E2E_RUN="$BOXEL_E2E_RUN" DISPLAY="$kwin_x" \
     "${as_user[@]}" dbus-run-session -- "$kwin" --x11-display "$kwin_x" --socket boxel-kwin \
     --width "$width" --height "$height" --no-lockscreen --no-global-shortcuts >"$work/kwin.log" 2>&1 &
   local session=$!

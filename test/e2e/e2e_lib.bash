@@ -39,9 +39,15 @@ work=
 xvfb_pid=
 tmux_socket=
 started_pids=()
+# Every process this script starts carries this mark in its environment (compositors started
+# with a cleared environment are given it). At the end a process in started_pids is killed only
+# if it still carries the mark: the number of one that ended may be another test's process by
+# now (process numbers wrap around within minutes on a busy machine, at 32768 here).
+export BOXEL_E2E_RUN=$$.$RANDOM.$SECONDS.$(date +%N)
+ours() { tr '\0' '\n' <"/proc/$1/environ" 2>/dev/null | grep -qx "BOXEL_E2E_RUN=$BOXEL_E2E_RUN"; }
 cleanup() {
   local pid
-  for pid in "${started_pids[@]}"; do kill -KILL "$pid" 2>/dev/null; done
+  for pid in "${started_pids[@]}"; do ours "$pid" && kill -KILL "$pid" 2>/dev/null; done
   [[ -n $tmux_socket ]] && tmux -L "$tmux_socket" kill-server >/dev/null 2>&1
   # Only servers still running as this shell's jobs: the number of one that ended may be
   # someone else's process by now.

@@ -45,8 +45,11 @@ pointer_taken() {
     2>"$log" &
   pid=$!
   started_pids+=("$pid")
+  # From the output's corner (outside a window, over a full-screen picture's edge) to the middle:
+  # the window may be placed or shown late on a loaded machine, and only a move into it makes
+  # the compositor tell it of the pointer.
   entered() {
-    DISPLAY=$kwin_x xdotool mousemove 600 440 sleep 0.1 mousemove 640 480
+    DISPLAY=$kwin_x xdotool mousemove 1 1 sleep 0.1 mousemove 640 480
     grep -q 'wl_pointer@[0-9]*\.enter(' "$log"
   }
   if ! wait_until entered; then
