@@ -169,21 +169,16 @@ void SdlDisplay::enterGraphics() {
     } catch (...) {
       // A stop signal cut the compositor's connection while the window was being made: the run
       // ends by the signal, not by the failure that followed.
-      if (wayland::stopRequested(options_.stopWakeFd)) {
-        restore();
-        return;
-      }
+      bool stopped = wayland::stopRequested(options_.stopWakeFd);
       // The compositor went away while SDL started or the window was being made, which SDL
       // reports as whatever failed next: the run ends as for a compositor lost later on.
-      if (compositorAnswered_) {
+      if (!stopped && compositorAnswered_) {
         const wayland::Answer answer = wayland::askCompositor(options_.stopWakeFd, wayland::kCompositorAnswerMs);
-        if (answer == wayland::Answer::Stopped) {
-          restore();
-          return;
-        }
-        if (answer != wayland::Answer::Answers) compositorLost(false);
+        stopped = answer == wayland::Answer::Stopped;
+        if (!stopped && answer != wayland::Answer::Answers) compositorLost(false);
       }
       restore();
+      if (stopped) return;
       throw;
     }
     readRefreshRate();
@@ -204,9 +199,10 @@ bool SdlDisplay::startVideo() {
   // (A socket handed down by the compositor that started Boxel, WAYLAND_SOCKET, is SDL's to use
   // as it is: it cannot be asked twice.)
   if (!options_.adopting() && mayTryWayland() && SDL_getenv("WAYLAND_SOCKET") == nullptr) {
-    // SDL's start-up waits for the compositor without end, and cannot be cut short safely: it
-    // begins only once the compositor has answered a round trip of Boxel's own, which a stop
-    // signal ends (a frozen compositor never answers).
+    // SDL's start-up waits for the compositor without end: it begins only once the compositor
+    // has answered a round trip of Boxel's own, which a stop signal ends (a frozen compositor
+    // never answers); from then on a stop signal cuts SDL's connection (StopCut), and the start
+    // guards end the run where SDL would wait on the cut connection.
     const wayland::Answer answer = wayland::askCompositor(options_.stopWakeFd, -1);
     if (answer == wayland::Answer::Stopped) return false;
     compositorAnswered_ = answer == wayland::Answer::Answers;
@@ -407,8 +403,8 @@ void SdlDisplay::checkConnection() {
 }
 
 // SDL, starting or making the window, waits on a compositor connection that failed: cut by a
-// stop signal, or the compositor went away or cut this client off. The run ends from here, never returning
-// into SDL: as at a stop, or as for a compositor lost at any other time.
+// stop signal, or the compositor went away or cut this client off. The run ends from here,
+// never returning into SDL: as at a stop, or as for a compositor lost at any other time.
 void SdlDisplay::startStalled(void* self) {
   SdlDisplay& display = *static_cast<SdlDisplay*>(self);
   const int wake = display.options_.stopWakeFd;
