@@ -3,6 +3,7 @@
 #include <SDL.h>
 #include <SDL_syswm.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
@@ -364,14 +365,22 @@ void SdlDisplay::keyWaitBegins() {
 
 void SdlDisplay::pumpEvents(KeyQueue& keys) {
   if (!videoUp_) return;
-  // SDL's own pump reads the X connection over and over even when nothing came: it runs only
+  // SDL's own pump reads the connection over and over even when nothing came: it runs only
   // when the connection has something to read (one poll to find out), and now and then for
   // SDL's housekeeping. Events SDL already holds are taken without pumping.
   // A wait that has just run out with nothing to read needs no second look at the connection.
+  // On Wayland only events for SDL count (the presenter reads its own), and SDL's pump also
+  // runs while a key is held: it makes the held key's repeats itself.
   const bool quiet = quietSinceWait_;
   quietSinceWait_ = false;
   const Uint32 now = SDL_GetTicks();
-  if (x11Display_ == nullptr || x11::eventsWaiting(x11Display_, !quiet) || now - lastPump_ >= kHousekeepingMs) {
+  bool waiting = true;
+  if (x11Display_ != nullptr) {
+    waiting = x11::eventsWaiting(x11Display_, !quiet);
+  } else if (waylandDisplay_ != nullptr) {
+    waiting = wayland::eventsWaiting(waylandDisplay_, !quiet) || keyHeld();
+  }
+  if (waiting || now - lastPump_ >= kHousekeepingMs) {
     SDL_PumpEvents();
     lastPump_ = now;
     checkConnection();
@@ -380,6 +389,13 @@ void SdlDisplay::pumpEvents(KeyQueue& keys) {
   while (SDL_PeepEvents(&event, 1, SDL_GETEVENT, SDL_FIRSTEVENT, SDL_LASTEVENT) > 0) handleEvent(event, keys);
   // An adopted window destroyed by its owner ends the run, as closing Boxel's own window does.
   if (watched_ && x11::watchedWindowGone()) closeRequested_ = true;
+}
+
+// Whether SDL counts a key as held down (it tracks that whatever events are taken).
+bool SdlDisplay::keyHeld() {
+  int count = 0;
+  const Uint8* state = SDL_GetKeyboardState(&count);
+  return std::any_of(state, state + count, [](Uint8 down) { return down != 0; });
 }
 
 void SdlDisplay::findConnection() {
@@ -513,11 +529,13 @@ void SdlDisplay::waitEvents(int timeoutMs) {
     quietSinceWait_ = !x11::waitForEvents(x11Display_, options_.stopWakeFd, timeoutMs);
     return;
   }
-  // On Wayland likewise, on the compositor connection. The compositor's request for the next
-  // picture comes this way too, so a picture held back for it is sent at the present after.
+  // On Wayland likewise, on the compositor connection, but only events for SDL end the wait:
+  // the presenter's (its buffers' releases, the compositor's request for the next picture) are
+  // read into its queue on the way, and a picture held back for them is sent at the next
+  // present.
   if (waylandDisplay_ != nullptr) {
     if (SDL_HasEvents(SDL_FIRSTEVENT, SDL_LASTEVENT) == SDL_TRUE) return;
-    wayland::waitForEvents(waylandDisplay_, options_.stopWakeFd, timeoutMs);
+    quietSinceWait_ = !wayland::waitForEvents(waylandDisplay_, options_.stopWakeFd, timeoutMs);
     return;
   }
   // Elsewhere a long wait sleeps in SDL's event wait. A short one simply sleeps: waking SDL's

@@ -52,6 +52,7 @@ class SdlDisplay final : public Display {
   void refit();
   void readRefreshRate();
   void findConnection();
+  static bool keyHeld();
   void checkConnection();
   void compositorLost(bool answers);
   static void startStalled(void* self);
