@@ -42,6 +42,7 @@ class CompositorPair : public testing::Test {
     if (onOwn_ != nullptr) wl_proxy_wrapper_destroy(onOwn_);
     if (own_ != nullptr) wl_event_queue_destroy(own_);
     if (display_ != nullptr) wl_display_disconnect(display_);
+    if (client_ != nullptr) wl_client_destroy(client_);  // the server's display leaves its clients
     if (server_ != nullptr) wl_display_destroy(server_);
     close(wake_[0]);
     close(wake_[1]);
