@@ -5,7 +5,8 @@
 # the compositor configured the window (an expose). Runs at 35 and at 70 frames a second, with
 # and without the --fps overlay, on an output refreshed 60 and 30 times a second: a slow output
 # calls for pictures less often than the drawing makes frames, which must then be joined, not
-# sent twice.
+# sent twice. A window on a workspace not shown, which sway asks for no pictures, is sent a few
+# at most.
 #
 # Usage: bash wayland_sway_pictures.sh path/to/boxel     (needs sway, swaymsg, python3)
 
@@ -53,6 +54,45 @@ PY
   rm -f "$work/$name.log"
 }
 
+# commits LOG [MARK]: how many pictures the picture's surface committed in the protocol log LOG
+# (after the line MARK, when given).
+commits() {
+  python3 - "$@" <<'PY'
+import re, sys
+log = open(sys.argv[1], errors="replace").read()
+if len(sys.argv) > 2:
+    before, _, log = log.partition(sys.argv[2])
+    made = re.search(r"get_subsurface\(new id wl_subsurface@\d+, wl_surface@(\d+), wl_surface@\d+\)", before)
+else:
+    made = re.search(r"get_subsurface\(new id wl_subsurface@\d+, wl_surface@(\d+), wl_surface@\d+\)", log)
+print(len(re.findall(r"-> wl_surface@%s\.commit\(\)" % made.group(1), log)) if made else 0)
+PY
+}
+
+# A hidden window is sent a few pictures at most: sway asks a window on a workspace not shown
+# for no pictures (no frame callbacks), while it still releases each buffer as the next comes.
+hidden() {
+  local log=$work/hidden.log pid drawn after
+  : >"$log"
+  WAYLAND_DEBUG=1 "$BOXEL" --window --scale 2 --mute --keys 0:x </dev/null >"$work/hidden.out" 2>>"$log" &
+  pid=$!
+  started_pids+=("$pid")
+  drawing() { (($(commits "$log") >= 20)); }
+  wait_until drawing || fail "hidden: the window drew no pictures: $(grep -v '^\[' "$log" | tail -n 3)"
+  swaymsg workspace 2 >/dev/null
+  sleep 0.5 # what the compositor had asked for before still comes
+  echo "=== hidden" >>"$log"
+  sleep 2
+  kill "$pid" 2>/dev/null
+  wait "$pid" 2>/dev/null
+  swaymsg workspace 1 >/dev/null
+  drawn=$(commits "$log")
+  after=$(commits "$log" "=== hidden")
+  echo "hidden: $after pictures in 2 s on a workspace not shown ($drawn in all)"
+  ((after <= 4)) || fail "hidden: $after pictures were sent in 2 s to a window not shown (at most 4)"
+}
+hidden
+
 for refresh in 60 30; do
   swaymsg output HEADLESS-1 mode "1280x800@${refresh}Hz" >/dev/null
   pictures "at-${refresh}Hz-35" 140 --frame-rate 35
@@ -60,4 +100,4 @@ for refresh in 60 30; do
   pictures "at-${refresh}Hz-35-fps" 140 --frame-rate 35 --fps
 done
 
-finish "on sway a window commits no more pictures than frames (the title and configures aside), with and without --fps"
+finish "on sway a window commits no more pictures than frames (the title and configures aside), with and without --fps, and a few at most when hidden"
