@@ -327,6 +327,7 @@ void WaylandShmPresenter::frameDone(void* data, wl_callback* callback, std::uint
   auto* presenter = static_cast<WaylandShmPresenter*>(data);
   wl_callback_destroy(callback);
   presenter->parts_->frame = nullptr;
+  presenter->waitingForFrame_ = false;
 }
 
 // The buffers take the window's size in device pixels; a new size makes new buffers (which
@@ -405,7 +406,7 @@ void WaylandShmPresenter::fit() {
 void WaylandShmPresenter::exposed() {
   if (parts_->frame != nullptr) wl_callback_destroy(parts_->frame);
   parts_->frame = nullptr;
-  sentSinceAsked_ = kPicturesPerFrameRequest;
+  waitingForFrame_ = false;
   sendWhole_ = behind_ = windowChanged_ = true;
 }
 
@@ -442,7 +443,7 @@ void WaylandShmPresenter::draw(const Screen* screen, const Damage& changed) {
     }
     behind_ = behind_ || !pending_.empty() || overlayChanged_;
   }
-  if (!behind_ || (parts_->frame != nullptr && sentSinceAsked_ >= kPicturesPerFrameRequest)) return;
+  if (!behind_ || waitingForFrame_) return;
   if (Slot* slot = freeSlot()) send(*slot, screen);
 }
 
@@ -523,14 +524,9 @@ void WaylandShmPresenter::send(Slot& slot, const Screen* screen) {
     }
     if (overlayLength_ > 0) damageOutput(overlayBox(picture_));
   }
-  // The compositor is asked again once it has answered and that many pictures have gone since.
-  if (parts_->frame == nullptr && sentSinceAsked_ >= kPicturesPerFrameRequest) {
-    static constexpr wl_callback_listener kFrameListener{frameDone};
-    parts_->frame = wl_surface_frame(parts_->surface);
-    wl_callback_add_listener(parts_->frame, &kFrameListener, this);
-    sentSinceAsked_ = 0;
-  }
-  ++sentSinceAsked_;
+  static constexpr wl_callback_listener kFrameListener{frameDone};
+  parts_->frame = wl_surface_frame(parts_->surface);
+  wl_callback_add_listener(parts_->frame, &kFrameListener, this);
   if (whole) {
     // All of it is drawn and opaque: the compositor need not paint what lies beneath.
     wl_region* all = wl_compositor_create_region(parts_->compositor);
@@ -560,6 +556,7 @@ void WaylandShmPresenter::send(Slot& slot, const Screen* screen) {
   wl_display_flush(parts_->display);
   slot.held = true;
   lastSent_ = &slot;
+  waitingForFrame_ = true;
   sent_ = true;
   pending_.clear();
   sendWhole_ = overlayChanged_ = false;

@@ -5,12 +5,10 @@
 // through OpenGL on the processor would cost many times as much.
 //
 // Two buffers: one is drawn into while the compositor may still read the other, and a buffer
-// the compositor holds (until its wl_buffer.release) is never drawn into. Pictures are sent
-// while the compositor shows them: it is asked with every few pictures to tell when it shows
-// one (a frame callback), and once that many went unanswered (a hidden window, a compositor
-// that stopped) nothing more is sent until it answers; changes made meanwhile wait, joined, for
-// the next present. Asking with every picture would wake the program for each answer. Each buffer remembers which parts
-// of the screen changed since it was last drawn, so that only those are scaled again, and only the parts that differ
+// the compositor holds (until its wl_buffer.release) is never drawn into. A picture is sent
+// only when the compositor asked for the next one (a frame callback); changes made meanwhile
+// wait, joined, for the next present. Each buffer remembers which parts of the screen changed
+// since it was last drawn, so that only those are scaled again, and only the parts that differ
 // from the picture sent last are damaged. Buffers are in device pixels (the window's size
 // times the desktop's scale, fractional ones too), so the compositor never resamples them.
 //
@@ -38,9 +36,6 @@ struct BlackBuffer;
 class WaylandShmPresenter final : public Presenter {
  public:
   static constexpr int kBuffers = 2;
-  // Pictures sent for each request to be told when one is shown, and sent at most while it
-  // goes unanswered.
-  static constexpr int kPicturesPerFrameRequest = 4;
 
   // A presenter for a window on Wayland, or nullptr when the window is not on Wayland or the
   // compositor offers no shared-memory buffers.
@@ -109,15 +104,15 @@ class WaylandShmPresenter final : public Presenter {
   PixelRect picture_;
   SharpScaler scaler_;
   PaletteLookup lookup_{};
-  Damage pending_;                                 // changes of the screen since the picture last sent
-  Damage work_;                                    // what one buffer needs scaled: its stale parts and pending_
-  bool blankPending_ = false;                      // the screen to send is the blank text screen
-  bool sentBlank_ = true;                          // the picture sent last was the blank screen (or none yet)
-  bool sendWhole_ = true;                          // damage the whole buffer at the next send
-  bool behind_ = false;                            // holds a change that the compositor has not been sent
-  int sentSinceAsked_ = kPicturesPerFrameRequest;  // pictures sent since the last frame callback was asked
-  bool windowChanged_ = true;                      // SDL's surface has state to commit (the decorations' among it)
-  bool sent_ = false;                              // the last draw() sent a picture
+  Damage pending_;                // changes of the screen since the picture last sent
+  Damage work_;                   // what one buffer needs scaled: its stale parts and pending_
+  bool blankPending_ = false;     // the screen to send is the blank text screen
+  bool sentBlank_ = true;         // the picture sent last was the blank screen (or none yet)
+  bool sendWhole_ = true;         // damage the whole buffer at the next send
+  bool behind_ = false;           // holds a change that the compositor has not been sent
+  bool waitingForFrame_ = false;  // a picture was sent and the compositor has not asked for the next
+  bool windowChanged_ = true;     // SDL's surface has state to commit (the decorations' among it)
+  bool sent_ = false;             // the last draw() sent a picture
 };
 
 }  // namespace boxel
