@@ -5,8 +5,7 @@
 # the compositor configured the window (an expose). Runs at 35 and at 70 frames a second, with
 # and without the --fps overlay, on an output refreshed 60 and 30 times a second: a slow output
 # calls for pictures less often than the drawing makes frames, which must then be joined, not
-# sent twice. A window on a workspace not shown, which sway asks for no pictures, is sent a few
-# at most.
+# sent twice. A window on a workspace not shown, which sway asks for no pictures, is sent none.
 #
 # Usage: bash wayland_sway_pictures.sh path/to/boxel     (needs sway, swaymsg, python3)
 
@@ -69,8 +68,9 @@ print(len(re.findall(r"-> wl_surface@%s\.commit\(\)" % made.group(1), log)) if m
 PY
 }
 
-# A hidden window is sent a few pictures at most: sway asks a window on a workspace not shown
-# for no pictures (no frame callbacks), while it still releases each buffer as the next comes.
+# A hidden window is sent no pictures (one or two for a change of its state aside): sway asks a
+# window on a workspace not shown for none (no frame callbacks), while it still releases each
+# buffer as the next comes.
 hidden() {
   local log=$work/hidden.log pid drawn after
   : >"$log"
@@ -89,7 +89,7 @@ hidden() {
   drawn=$(commits "$log")
   after=$(commits "$log" "=== hidden")
   echo "hidden: $after pictures in 2 s on a workspace not shown ($drawn in all)"
-  ((after <= 4)) || fail "hidden: $after pictures were sent in 2 s to a window not shown (at most 4)"
+  ((after <= 2)) || fail "hidden: $after pictures were sent in 2 s to a window not shown (at most 2)"
 }
 hidden
 
@@ -100,4 +100,4 @@ for refresh in 60 30; do
   pictures "at-${refresh}Hz-35-fps" 140 --frame-rate 35 --fps
 done
 
-finish "on sway a window commits no more pictures than frames (the title and configures aside), with and without --fps, and a few at most when hidden"
+finish "on sway a window commits no more pictures than frames (the title and configures aside), with and without --fps, and none when hidden"
