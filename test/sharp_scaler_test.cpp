@@ -111,6 +111,42 @@ TEST_F(ScalerPicture, EveryOutputPixelComesFromItsTaps) {
   }
 }
 
+// Areas packed one after another, each its own width the row pitch, as the staging segment of
+// the X11 presenter holds them: each area's pixels are the whole picture's at those places,
+// also where an area starts or ends inside an enlarged screen pixel, and nothing past the last
+// area is written.
+TEST_F(ScalerPicture, PackedAreasHoldTheWholePicturesPixels) {
+  const Axis sizes[] = {{640, 480}, {1440, 1080}, {1280, 960}, {700, 500}};
+  for (const Axis size : sizes) {
+    SharpScaler scaler;
+    scaler.setSize(size.inputs, size.outputs);
+    const PixelRect areas[] = {
+        {0, 0, size.inputs, 1},                       // a whole row
+        {3, 5, 5, size.outputs - 9},                  // a tall narrow column, off the pixel grid
+        {size.inputs - 7, size.outputs - 3, 7, 3},    // the bottom right corner
+        {1, 1, 1, 1},                                 // one pixel inside an enlarged one
+        {size.inputs / 3, size.outputs / 2, 37, 11},  // anywhere
+    };
+    std::vector<std::uint32_t> whole(static_cast<std::size_t>(size.inputs) * static_cast<std::size_t>(size.outputs));
+    scaler.scale(screen_, lookup_, whole.data(), size.inputs);
+    std::size_t packed = 0;
+    for (const PixelRect& area : areas) packed += static_cast<std::size_t>(area.area());
+    std::vector<std::uint32_t> run(packed + 16, 0x12345678u);
+    std::uint32_t* at = run.data();
+    for (const PixelRect& area : areas) {
+      scaler.scaleArea(screen_, lookup_, at, area.width, area);
+      int wrong = 0;
+      for (int y = 0; y < area.height; ++y)
+        for (int x = 0; x < area.width; ++x)
+          if (at[y * area.width + x] != whole[static_cast<std::size_t>((area.y + y) * size.inputs + area.x + x)])
+            ++wrong;
+      EXPECT_EQ(wrong, 0) << size.inputs << "x" << size.outputs << " area at " << area.x << "," << area.y;
+      at += area.area();
+    }
+    for (std::size_t i = packed; i < run.size(); ++i) EXPECT_EQ(run[i], 0x12345678u) << i;
+  }
+}
+
 TEST(SharpScaler, SizeChangesWithinTheReservedRoomKeepTheirStorage) {
   SharpScaler scaler;
   scaler.reserve(1440, 1080);

@@ -118,6 +118,12 @@ void SharpScaler::setSize(int width, int height) {
 
 void SharpScaler::scaleRow(const Attribute* row, const PaletteLookup& lookup, std::uint32_t* out, int first,
                            int end) const {
+  // A whole screen pixel's copies at a time: an area that starts or ends inside one is widened
+  // to it (the row being made is the picture's whole width).
+  if (repeat_ > 1) {
+    first -= first % repeat_;
+    end += (repeat_ - end % repeat_) % repeat_;
+  }
   switch (repeat_) {
     case 1: repeatPixels<1>(row, lookup, out, first, end); return;
     case 2: repeatPixels<2>(row, lookup, out, first, end); return;
@@ -161,7 +167,14 @@ PixelRect SharpScaler::outputOf(const PixelRect& rect) const {
 PixelRect SharpScaler::scaleRect(const Screen& screen, const PaletteLookup& lookup, std::uint32_t* out, int pitchPixels,
                                  const PixelRect& rect) {
   const PixelRect area = outputOf(rect);
-  if (area.width == 0) return area;
+  if (area.width > 0)
+    scaleArea(screen, lookup, out + static_cast<std::ptrdiff_t>(area.y) * pitchPixels + area.x, pitchPixels, area);
+  return area;
+}
+
+void SharpScaler::scaleArea(const Screen& screen, const PaletteLookup& lookup, std::uint32_t* out, int pitchPixels,
+                            const PixelRect& area) {
+  if (area.empty()) return;
   cache_[0] = cache_[1] = CachedRow{};
   const int first = area.x;
   const int end = area.x + area.width;
@@ -170,8 +183,8 @@ PixelRect SharpScaler::scaleRect(const Screen& screen, const PaletteLookup& look
   std::uint32_t* mixed = rowCache_.data() + 2 * static_cast<std::ptrdiff_t>(width_);
   ScaleTap made{0xFFFF, 0};
   const std::uint32_t* colours = nullptr;
-  for (int y = area.y; y < area.y + area.height; ++y) {
-    const ScaleTap tap = rows_[static_cast<std::size_t>(y)];
+  for (int y = 0; y < area.height; ++y) {
+    const ScaleTap tap = rows_[static_cast<std::size_t>(area.y + y)];
     if (!(tap == made)) {
       made = tap;
       colours = scaledRow(screen, lookup, tap.index, first, end);
@@ -181,9 +194,8 @@ PixelRect SharpScaler::scaleRect(const Screen& screen, const PaletteLookup& look
         colours = mixed;
       }
     }
-    writeRow(colours + first, out + static_cast<std::ptrdiff_t>(y) * pitchPixels + first, area.width);
+    writeRow(colours + first, out + static_cast<std::ptrdiff_t>(y) * pitchPixels, area.width);
   }
-  return area;
 }
 
 }  // namespace boxel
