@@ -178,20 +178,43 @@ void SharpScaler::scaleArea(const Screen& screen, const PaletteLookup& lookup, s
   cache_[0] = cache_[1] = CachedRow{};
   const int first = area.x;
   const int end = area.x + area.width;
+  // The screen columns the area's pixels read: two screen rows alike there give like rows.
+  const ScaleTap& last = columns_[static_cast<std::size_t>(end - 1)];
+  const int readFrom = columns_[static_cast<std::size_t>(first)].index;
+  const auto readWidth = static_cast<std::size_t>(last.index + (last.weight > 0 ? 1 : 0) - readFrom + 1);
+  const auto alike = [&](int y1, int y2) {
+    const Attribute* a = &screen.pixels[static_cast<std::size_t>(y1 * kScreenWidth + readFrom)];
+    const Attribute* b = &screen.pixels[static_cast<std::size_t>(y2 * kScreenWidth + readFrom)];
+    // An upright edge reads two or three columns: a call to the library's compare costs more.
+    constexpr std::size_t kShort = 8;
+    if (readWidth > kShort) return std::memcmp(a, b, readWidth) == 0;
+    for (std::size_t i = 0; i < readWidth; ++i)
+      if (a[i] != b[i]) return false;
+    return true;
+  };
   // Each row is made in the cache's rows (scaled across, and mixed there with the next screen
   // row where it straddles two) and written out once; a row like the one above it is the same.
+  // Where the two screen rows mixed are alike in the columns read (down an outline's upright
+  // edge, nearly everywhere) the mix is the row itself, and a screen row like the one the last
+  // row was made from needs no making: its colours are the same.
   std::uint32_t* mixed = rowCache_.data() + 2 * static_cast<std::ptrdiff_t>(width_);
   ScaleTap made{0xFFFF, 0};
+  int plainRow = -1;  // the screen row `colours` holds enlarged unmixed, or -1
   const std::uint32_t* colours = nullptr;
   for (int y = 0; y < area.height; ++y) {
-    const ScaleTap tap = rows_[static_cast<std::size_t>(area.y + y)];
+    ScaleTap tap = rows_[static_cast<std::size_t>(area.y + y)];
     if (!(tap == made)) {
       made = tap;
-      colours = scaledRow(screen, lookup, tap.index, first, end);
+      if (tap.weight != 0 && alike(tap.index, tap.index + 1)) tap.weight = 0;
       if (tap.weight != 0) {
+        colours = scaledRow(screen, lookup, tap.index, first, end);
         const std::uint32_t* lower = scaledRow(screen, lookup, tap.index + 1, first, end);
         mixRows(colours + first, lower + first, tap.weight, mixed + first, area.width);
         colours = mixed;
+        plainRow = -1;
+      } else if (plainRow < 0 || !alike(plainRow, tap.index)) {
+        colours = scaledRow(screen, lookup, tap.index, first, end);
+        plainRow = tap.index;
       }
     }
     writeRow(colours + first, out + static_cast<std::ptrdiff_t>(y) * pitchPixels, area.width);

@@ -35,9 +35,11 @@ constexpr int kQueuedRequests = 80;
 // Sends between two looks for what the server sent back (errors, and the answers the staging
 // segment's runs ask for), when no run needed them sooner.
 constexpr unsigned kSendsPerDrain = 256;
-// The staging segment: room for at least this many pixels, or a sixteenth of the picture for a
-// larger one, so that a present's changes at most a quarter of it fit in one run. 128 K pixels
-// (512 KB) hold the changes of about seven refreshes of the drawing at 1440 x 1080.
+// The staging segment: room for at least this many pixels, or an eighth of the picture for a
+// larger one; a present's changes up to a quarter of it fit in one run. At 1920 x 1080 that is
+// 1 MB, about fifteen refreshes of the drawing, whose largest presents (the four boxes at their
+// biggest, erased and drawn) come to 60 000 pixels; a sixteenth sent a few a second through the
+// window-sized buffer instead.
 constexpr std::size_t kStagingPixels = 128 * 1024;
 
 // A segment attached here, and how big it is.
@@ -414,7 +416,7 @@ std::unique_ptr<SharedImage> SharedImage::create(X11Connection* connection, X11W
     // few, and each is first written as a run reaches it. Without it, all goes through the
     // picture buffer.
     const std::size_t stagingPixels =
-        std::max(kStagingPixels, static_cast<std::size_t>(width) * static_cast<std::size_t>(height) / 16);
+        std::max(kStagingPixels, static_cast<std::size_t>(width) * static_cast<std::size_t>(height) / 8);
     parts->staging = make(stagingPixels * 4);
     if (parts->staging.id >= 0) {
       parts->stagingSegment = xcb_generate_id(parts->xcb);
