@@ -147,7 +147,13 @@ void CpuPresenter::draw(const Screen* screen, const Damage& changed) {
     // staging segment, it is scaled whole again.
     if (!holdsPicture_ || barsStale_ || (sendAll_ && bufferStale_)) pending_.addWhole();
     if (!pending_.empty()) {
-      buildPaletteLookup(screen->palette, lookup_);
+      // The registers seldom change between two presents: the table is built again only when
+      // they did.
+      if (!lookupBuilt_ || std::memcmp(lookupRegisters_.data(), screen->palette.data(), sizeof lookupRegisters_) != 0) {
+        lookupRegisters_ = screen->palette;
+        buildPaletteLookup(lookupRegisters_, lookup_);
+        lookupBuilt_ = true;
+      }
       count = changedAreas();
       staged = !whole && stage(*screen, count);
       if (!staged) {

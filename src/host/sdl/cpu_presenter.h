@@ -63,6 +63,9 @@ class CpuPresenter final : public Presenter {
   PixelRect picture_;
   SharpScaler scaler_;
   PaletteLookup lookup_{};
+  std::array<Rgb6, 256> lookupRegisters_{};  // the palette registers lookup_ was built from
+  static_assert(sizeof(Rgb6) == 3, "registers compared as bytes");
+  bool lookupBuilt_ = false;
   Damage pending_;                                       // the changes to draw, as the console recorded them
   std::array<PixelRect, Damage::kCapacity + 1> sent_{};  // the changed rectangles and the overlay's box
   bool barsStale_ = true;                                // the whole buffer must be blackened and sent
