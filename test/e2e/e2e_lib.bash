@@ -44,7 +44,7 @@ started_pids=()
 # if it still carries the mark: the number of one that ended may be another test's process by
 # now (process numbers wrap around within minutes on a busy machine, at 32768 here).
 export BOXEL_E2E_RUN=$$.$RANDOM.$SECONDS.$(date +%N)
-ours() { tr '\0' '\n' <"/proc/$1/environ" 2>/dev/null | grep -qx "BOXEL_E2E_RUN=$BOXEL_E2E_RUN"; }
+ours() { tr '\0' '\n' 2>/dev/null <"/proc/$1/environ" | grep -qx "BOXEL_E2E_RUN=$BOXEL_E2E_RUN"; }
 cleanup() {
   local pid
   for pid in "${started_pids[@]}"; do ours "$pid" && kill -KILL "$pid" 2>/dev/null; done

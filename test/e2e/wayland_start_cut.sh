@@ -5,13 +5,14 @@
 # number of requests, then goes away as a killed compositor does, or freezes as a stopped one
 # does. The moments tried run from the first request through SDL's start, the window's making
 # and its first pictures, for a window (decorated by libdecor) and for full screen (no
-# decorations), whose start-ups take different paths:
+# decorations), whose start-ups take different paths, and for `--root` as a layer of the desktop
+# on sway (Weston has no desktop layers), whose connection is its own and the first it makes:
 #   gone     the run ends with status 5 and Boxel's one line naming the display: no crash, no
 #            endless wait (a run still going after 30 s fails);
 #   frozen   SIGTERM ends the run by the signal within 10 s (a loaded machine), its screenshot
 #            written (the screen as it stands: black before the first picture).
 #
-# Usage: bash wayland_start_cut.sh path/to/boxel     (needs Xvfb, weston, xwd, python3)
+# Usage: bash wayland_start_cut.sh path/to/boxel     (needs Xvfb, weston, sway, xwd, python3)
 
 set -u
 BOXEL=${1:?usage: wayland_start_cut.sh path/to/boxel}
@@ -20,18 +21,20 @@ here=$(cd "$(dirname "$0")" && pwd)
 source "$here/e2e_lib.bash"
 faults_setup
 quiet_wayland_library_leaks
-need_tools weston xwd python3
+need_tools weston sway xwd python3
 
 start_weston 1 640 480
 export WAYLAND_DISPLAY=cut XDG_RUNTIME_DIR=$weston_runtime
 socket=$weston_runtime/cut
+compositor=$weston_runtime/$weston_socket
+connection=2
 
 # through MODE REQUESTS: the stand-in compositor, cutting (MODE gone or freeze) after REQUESTS
-# requests of Boxel's connection, or never (0), counting them into $work/counts (written as it
-# ends, or freezes); sets proxy.
+# requests of Boxel's connection (number $connection), or never (0), counting them into
+# $work/counts (written as it ends, or freezes); sets proxy.
 through() {
   rm -f "$socket" "$work/counts"
-  python3 "$e2e_helpers/wayland_cut.py" "$socket" "$weston_runtime/$weston_socket" 2 "$2" "$work/counts" "$1" &
+  python3 "$e2e_helpers/wayland_cut.py" "$socket" "$compositor" "$connection" "$2" "$work/counts" "$1" &
   proxy=$!
   started_pids+=("$proxy")
   listening() { [[ -S $socket ]]; }
@@ -47,12 +50,20 @@ end_proxy() {
 start_run() {
   local name=$1 options=(--mute --keys 0:x --screenshot "$work/$1.png")
   [[ $2 == window ]] && options+=(--window --scale 1)
+  [[ $2 == root ]] && options+=(--root)
   "$BOXEL" "${options[@]}" </dev/null >"$work/$name.out" 2>"$work/$name.err" &
   pid=$!
   started_pids+=("$pid")
 }
 
-for kind in window full; do
+for kind in window full root; do
+  if [[ $kind == root ]]; then
+    start_sway 640 480
+    compositor=$XDG_RUNTIME_DIR/$WAYLAND_DISPLAY
+    export WAYLAND_DISPLAY=cut
+    socket=$XDG_RUNTIME_DIR/cut
+    connection=1
+  fi
   # How many requests a run makes in its first second and a half: the moments tried lie in the
   # first half of them, every one at first (SDL's start), then spread out.
   through gone 0
@@ -61,7 +72,7 @@ for kind in window full; do
   kill "$pid"
   wait "$pid" 2>/dev/null
   end_proxy
-  made=$(sed -n 2p "$work/counts")
+  made=$(sed -n "${connection}p" "$work/counts")
   echo "$kind: $made requests in the first 1.5 s"
   if [[ -z $made ]] || ((made < 40)); then
     fail "$kind: the run made ${made:-no} requests through the stand-in compositor"

@@ -60,6 +60,8 @@ struct Output {
 // its size (it never changes); the presenter lays its picture over it on a surface of its own,
 // as it does over an SDL window.
 struct LayerShellDisplay::Parts {
+  // Lets a stop signal cut the connection: the presenter's round trips wait on it without end.
+  std::unique_ptr<wayland::StopCut> stopCut;
   wl_display* display = nullptr;
   wl_registry* registry = nullptr;
   wl_compositor* compositor = nullptr;
@@ -250,7 +252,9 @@ bool LayerShellDisplay::start() {
   parts_ = std::make_unique<Parts>();
   Parts& parts = *parts_;
   parts.outputs.reserve(kMostOutputs);
+  parts.stopCut = std::make_unique<wayland::StopCut>(options_.stopWakeFd);
   parts.display = wl_display_connect(nullptr);
+  parts.stopCut->started();
   if (parts.display == nullptr)
     illegalFunctionCall("enterGraphicsMode", "--root: the Wayland display " + displayName() + " could not be reached");
   parts.registry = wl_display_get_registry(parts.display);
@@ -313,14 +317,19 @@ void LayerShellDisplay::applyConfigure() {
   if (parts.black == nullptr || parts.width != parts.blackWidth || parts.height != parts.blackHeight) {
     if (parts.black != nullptr) wl_buffer_destroy(parts.black);
     parts.black = blackBuffer(parts.shm, parts.width, parts.height);
-    if (parts.black == nullptr) illegalFunctionCall("enterGraphicsMode", "--root: no shared memory for the picture");
+    if (parts.black == nullptr) {
+      if (!failedOnLiveConnection()) return;
+      illegalFunctionCall("enterGraphicsMode", "--root: no shared memory for the picture");
+    }
     parts.blackWidth = parts.width;
     parts.blackHeight = parts.height;
   }
   if (presenter_ == nullptr) {
     presenter_ = WaylandShmPresenter::create(parts.display, parts.surface, parts.size());
-    if (presenter_ == nullptr)
+    if (presenter_ == nullptr) {
+      if (!failedOnLiveConnection()) return;
       illegalFunctionCall("enterGraphicsMode", "--root: no shared-memory buffers for the picture");
+    }
   } else {
     presenter_->resize(parts.size());
     presenter_->fit();
@@ -360,6 +369,14 @@ void LayerShellDisplay::checkConnection() {
   const std::string detail = "the connection to Wayland display " + displayName() + " was lost";
   if (options_.displayLost != nullptr) options_.displayLost(answer == wayland::Answer::Answers, detail.c_str());
   illegalFunctionCall("display", detail);
+}
+
+// After a step of the start failed: a lost connection ends the run as such (checkConnection
+// throws), a stop signal that cut it leaves the start to end quietly (false); true when the
+// connection is sound and the failure is the step's own.
+bool LayerShellDisplay::failedOnLiveConnection() {
+  checkConnection();
+  return wl_display_get_error(parts_->display) == 0;
 }
 
 void LayerShellDisplay::leaveGraphics() {

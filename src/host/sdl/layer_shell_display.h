@@ -48,6 +48,7 @@ class LayerShellDisplay final : public Display {
   bool waitFor(const bool& done);
   void readEvents(int timeoutMs);
   void checkConnection();
+  bool failedOnLiveConnection();
   void applyConfigure();
 
   SdlDisplayOptions options_;
