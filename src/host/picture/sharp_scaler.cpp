@@ -1,5 +1,6 @@
 #include "host/picture/sharp_scaler.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 
@@ -118,6 +119,16 @@ void SharpScaler::setSize(int width, int height) {
 
 void SharpScaler::scaleRow(const Attribute* row, const PaletteLookup& lookup, std::uint32_t* out, int first,
                            int end) const {
+  // A run of one attribute across all the columns read (along an outline's level edge, or the
+  // background beside it) is one colour throughout, mixed or not: filled, not looked up pixel
+  // by pixel.
+  const ScaleTap& last = columns_[static_cast<std::size_t>(end - 1)];
+  const int from = columns_[static_cast<std::size_t>(first)].index;
+  const int to = last.index + (last.weight > 0 ? 1 : 0);
+  if (to > from && std::memcmp(row + from, row + from + 1, static_cast<std::size_t>(to - from)) == 0) {
+    std::fill(out + first, out + end, lookup[row[from]]);
+    return;
+  }
   // A whole screen pixel's copies at a time: an area that starts or ends inside one is widened
   // to it (the row being made is the picture's whole width).
   if (repeat_ > 1) {
