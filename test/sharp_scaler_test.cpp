@@ -94,7 +94,7 @@ class ScalerPicture : public testing::Test {
 };
 
 TEST_F(ScalerPicture, EveryOutputPixelComesFromItsTaps) {
-  const Axis sizes[] = {{640, 480}, {1440, 1080}, {320, 240}, {1024, 768}};
+  const Axis sizes[] = {{640, 480}, {1440, 1080}, {320, 240}, {1024, 768}, {200, 150}, {319, 211}};
   for (const Axis size : sizes) {
     SharpScaler scaler;
     scaler.setSize(size.inputs, size.outputs);

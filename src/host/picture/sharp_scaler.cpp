@@ -142,10 +142,18 @@ void SharpScaler::scaleRow(const Attribute* row, const PaletteLookup& lookup, st
     case 4: repeatPixels<4>(row, lookup, out, first, end); return;
     default: break;
   }
-  for (int x = first; x < end; ++x) {
+  // Screen column by screen column: the run of picture columns that read it alone is filled
+  // with its colour, and a column straddling it and the next is mixed.
+  for (int x = first; x < end;) {
     const ScaleTap tap = columns_[static_cast<std::size_t>(x)];
     const std::uint32_t colour = lookup[row[tap.index]];
-    out[x] = tap.weight == 0 ? colour : mixColours(colour, lookup[row[tap.index + 1]], tap.weight);
+    if (tap.weight != 0) {
+      out[x++] = mixColours(colour, lookup[row[tap.index + 1]], tap.weight);
+      continue;
+    }
+    const int runEnd = std::min(end, firstColumn_[static_cast<std::size_t>(tap.index) + 1]);
+    std::fill(out + x, out + runEnd, colour);
+    x = runEnd;
   }
 }
 
