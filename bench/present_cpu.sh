@@ -40,7 +40,9 @@ if [[ $MODE == full ]]; then
   openbox_start "$DISPLAY" || { echo "present_cpu: $server_error" >&2; exit 1; }
   wm=$openbox_pid
 fi
-"$BOXEL" "${args[@]}" --mute --keys 0.5:x </dev/null >/dev/null 2>"$work/err" &
+# A fixed time of day seeds the drawing alike in every run, so that runs (and builds) draw the
+# same boxes: their sizes, and so the pixels changed a refresh, differ widely between seeds.
+"$BOXEL" "${args[@]}" --mute --time-of-day 12:00:00.00 --keys 0.5:x </dev/null >/dev/null 2>"$work/err" &
 boxel=$!
 sleep 3
 ticks() { awk '{ print $14 + $15 }' "/proc/$1/stat"; }
