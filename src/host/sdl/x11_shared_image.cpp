@@ -40,7 +40,7 @@ constexpr unsigned kSendsPerDrain = 256;
 // 1 MB, about fifteen refreshes of the drawing, whose largest presents (the four boxes at their
 // biggest, erased and drawn) come to 60 000 pixels; a sixteenth sent a few a second through the
 // window-sized buffer instead.
-constexpr std::size_t kStagingPixels = 128 * 1024;
+constexpr std::size_t kStagingPixels = std::size_t{128} * 1024;
 
 // A segment attached here, and how big it is.
 struct Segment {
