@@ -16,6 +16,9 @@
 # A floating window, which sway sizes by the window geometry Boxel gives (its own account of its
 # window), is the 640 x 480 of --scale 2 at scales 1 and 2, and exact too.
 #
+# A scale changed while Boxel runs ("1>1.5": started at 1, then 1.5) gives the same picture as
+# a start at the new scale.
+#
 # Usage: bash wayland_sway_scales.sh path/to/boxel     (needs sway, swaymsg, grim, python3)
 
 set -u
@@ -38,10 +41,12 @@ swaymsg 'gaps outer all set 2' >/dev/null
 
 # exact NAME SCALE SIZE ARGUMENT...: Boxel with ARGUMENTs holds its picture on the output at
 # SCALE; every device pixel of the screen where sway shows it must be the sharp picture, and the
-# window's content must be SIZE ("W H", logical) unless SIZE is empty.
+# window's content must be SIZE ("W H", logical) unless SIZE is empty. SCALE "A>B": Boxel starts
+# at scale A, which becomes B once its picture is shown (a user changing the desktop's scale).
 exact() {
   local name=$1 scale=$2 size=$3 pid result place shown
   shift 3
+  swaymsg output HEADLESS-1 scale "${scale%>*}" >/dev/null
   "$BOXEL" "$@" "${options[@]}" </dev/null >"$work/$name.out" 2>"$work/$name.err" &
   pid=$!
   started_pids+=("$pid")
@@ -52,6 +57,14 @@ exact() {
     [[ -n $place ]]
   }
   place=
+  if [[ $scale == *">"* ]]; then
+    local to=${scale#*>}
+    scale=${scale%>*}
+    wait_until -t 30 boxel_placed && sleep 1
+    swaymsg output HEADLESS-1 scale "$to" >/dev/null
+    scale=$to
+    place=
+  fi
   wait_until -t 30 boxel_placed
   if ! kill -0 "$pid" 2>/dev/null; then
     fail "$name: boxel ended early: $(cat "$work/$name.err")"
@@ -75,14 +88,16 @@ exact() {
 }
 
 for scale in 1 1.25 1.5 1.75 2; do
-  swaymsg output HEADLESS-1 scale "$scale" >/dev/null
   exact "full-$scale" "$scale" ""
   exact "window-$scale" "$scale" "" --window --scale 1
 done
+for change in "1>1.5" "1.75>1.25" "1.5>2"; do
+  exact "full-$change" "$change" ""
+  exact "window-$change" "$change" "" --window --scale 1
+done
 swaymsg 'for_window [title="^Boxel$"] floating enable' >/dev/null
 for scale in 1 2; do
-  swaymsg output HEADLESS-1 scale "$scale" >/dev/null
   exact "floating-$scale" "$scale" "640 480" --window --scale 2
 done
 
-finish "full screen and a window on sway at scales 1, 1.25, 1.5, 1.75 and 2 are Boxel's sharp picture in every device pixel, a floating window keeps its size at scales 1 and 2"
+finish "full screen and a window on sway at scales 1, 1.25, 1.5, 1.75 and 2, and after the scale changed under them, are Boxel's sharp picture in every device pixel, a floating window keeps its size at scales 1 and 2"

@@ -28,6 +28,9 @@ class Presenter {
   virtual void reset() {}
   // Part of the window was uncovered and must be drawn again at the next draw.
   virtual void exposed() {}
+  // True when the window system told of a change that needs fit() (a new scale of the output
+  // the window is on) without a new size of the window.
+  virtual bool refitDue() { return false; }
   // True while the presenter holds a change that the window does not show yet: a presenter
   // that sends a picture only when the window system asks for one keeps changes until then,
   // and draw() must be called again (with no new changes, if there are none) to send them.

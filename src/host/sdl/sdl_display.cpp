@@ -378,6 +378,7 @@ void SdlDisplay::pumpEvents(KeyQueue& keys) {
   }
   SDL_Event event;
   while (SDL_PeepEvents(&event, 1, SDL_GETEVENT, SDL_FIRSTEVENT, SDL_LASTEVENT) > 0) handleEvent(event, keys);
+  if (presenter_ != nullptr && presenter_->refitDue()) refit();
   // An adopted window destroyed by its owner ends the run, as closing Boxel's own window does.
   if (watched_ && x11::watchedWindowGone()) closeRequested_ = true;
 }

@@ -6,9 +6,12 @@
 #include <wayland-client.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <cstring>
+#include <optional>
 
 #include "fractional-scale-v1-client.h"
+#include "host/sdl/wayland_output_scale.h"
 #include "host/sdl/window_system.h"
 #include "viewporter-client.h"
 
@@ -29,9 +32,9 @@ namespace boxel {
 // At a fractional desktop scale (1.25, 1.5, 1.75) the buffers are made in the device pixels of
 // that scale and shown through a viewport at the surface's size, so that the compositor copies
 // them and never resamples them. The scale is the compositor's own preferred scale for the
-// window where it tells it (wp_fractional_scale_v1), else the one SDL found for the window's
-// output (its mode against its logical size, from xdg_output), which SDL's window size in
-// pixels carries.
+// window where it tells it (wp_fractional_scale_v1), else that of the outputs the picture is on
+// (their modes against their logical sizes, from xdg_output), followed here, as SDL's window
+// size in pixels keeps the scale the window had when it entered its output.
 struct BlackBuffer {
   wl_buffer* buffer = nullptr;
   int width = 0, height = 0;
@@ -60,8 +63,10 @@ struct WaylandShmPresenter::Parts {
   wp_fractional_scale_v1* fractional = nullptr;  // the window's preferred scale, if the compositor tells it
   std::uint32_t preferredScale = 0;              // in 120ths; 0 until told
   bool scaleChanged = false;                     // told a new one since the buffers were made
+  std::optional<wayland::OutputScales> outputs;  // the outputs the picture is on, and their scales
 
   ~Parts() {
+    outputs.reset();
     if (frame != nullptr) wl_callback_destroy(frame);
     if (fractional != nullptr) wp_fractional_scale_v1_destroy(fractional);
     if (fractionalManager != nullptr) wp_fractional_scale_manager_v1_destroy(fractionalManager);
@@ -91,6 +96,7 @@ void announced(void* data, wl_registry* registry, std::uint32_t name, const char
     return wl_registry_bind(registry, name, &kind, std::min(version, most));
   };
   if (std::strcmp(interface, "zxdg_decoration_manager_v1") == 0) parts->decoratingCompositor = true;
+  parts->outputs->announced(registry, name, interface, version);
   if (parts->shm == nullptr && std::strcmp(interface, wl_shm_interface.name) == 0) {
     parts->shm = static_cast<wl_shm*>(bind(wl_shm_interface, 1));
   } else if (parts->compositor == nullptr && std::strcmp(interface, wl_compositor_interface.name) == 0) {
@@ -176,6 +182,7 @@ std::unique_ptr<WaylandShmPresenter> WaylandShmPresenter::createOn(wl_display* d
   if (parts->display == nullptr || parts->windowSurface == nullptr) return nullptr;
   parts->queue = wl_display_create_queue(parts->display);
   if (parts->queue == nullptr) return nullptr;
+  parts->outputs.emplace();
 
   // The compositor's globals, bound through a registry of this queue's own.
   auto* displayOnQueue = static_cast<wl_display*>(wl_proxy_create_wrapper(parts->display));
@@ -202,12 +209,13 @@ std::unique_ptr<WaylandShmPresenter> WaylandShmPresenter::createOn(wl_display* d
     // surface's user data as its window; its touch handlers read the user data unchecked. With
     // SDL's tag and user data this surface is taken as SDL's window itself. That holds as the
     // surface lies at the window's origin (the coordinates are the window's) and is destroyed
-    // before the window (the presenter goes first). It has no listener: nothing of Boxel's reads
-    // the user data.
+    // before the window (the presenter goes first). Its own listener (the outputs it enters)
+    // never reads the user data.
     wl_proxy_set_tag(reinterpret_cast<wl_proxy*>(parts->surface),
                      wl_proxy_get_tag(reinterpret_cast<wl_proxy*>(parts->windowSurface)));
-    wl_surface_set_user_data(parts->surface, wl_surface_get_user_data(parts->windowSurface));
+    parts->outputs->follow(parts->surface, wl_surface_get_user_data(parts->windowSurface));
   } else {
+    parts->outputs->follow(parts->surface, nullptr);
     // On a surface of Boxel's own the pointer stays with that surface underneath.
     wl_region* nowhere = wl_compositor_create_region(parts->compositor);
     wl_surface_set_input_region(parts->surface, nowhere);
@@ -339,7 +347,16 @@ void WaylandShmPresenter::fit() {
   if (parts_->preferredScale > 0) {
     width = scaledLength(size.width, static_cast<int>(parts_->preferredScale));
     height = scaledLength(size.height, static_cast<int>(parts_->preferredScale));
+  } else if (const wayland::OutputScale on = parts_->outputs->scale(); on.known()) {
+    // SDL's size in pixels holds the scale of the output when the window entered it: a scale
+    // changed since is taken from the outputs (a pixel's difference is SDL's rounding).
+    const int followedWidth = on.pixelsOf(size.width), followedHeight = on.pixelsOf(size.height);
+    if (std::abs(followedWidth - width) > 1 || std::abs(followedHeight - height) > 1) {
+      width = followedWidth;
+      height = followedHeight;
+    }
   }
+  parts_->outputs->takeChange();
   width = std::max(width, size.width);
   height = std::max(height, size.height);
   const bool whole = width % size.width == 0 && height % size.height == 0 && width / size.width == height / size.height;
@@ -393,6 +410,11 @@ void WaylandShmPresenter::exposed() {
   sendWhole_ = behind_ = windowChanged_ = true;
 }
 
+bool WaylandShmPresenter::refitDue() {
+  parts_->dispatch();
+  return parts_->scaleChanged || parts_->outputs->takeChange();
+}
+
 WaylandShmPresenter::Slot* WaylandShmPresenter::freeSlot() {
   for (Slot& slot : slots_)
     if (slot.buffer != nullptr && !slot.held) return &slot;
@@ -404,7 +426,7 @@ void WaylandShmPresenter::draw(const Screen* screen, const Damage& changed) {
   if (mapping_ == nullptr) return;
   parts_->dispatch();
   // A new scale is a new size of the buffers, as a resize is.
-  if (parts_->scaleChanged) fit();
+  if (parts_->scaleChanged || parts_->outputs->takeChange()) fit();
   if (mapping_ == nullptr) return;
   // Gather what is to be sent, however long it waits.
   if (screen == nullptr) {

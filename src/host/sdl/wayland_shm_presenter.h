@@ -59,6 +59,7 @@ class WaylandShmPresenter final : public Presenter {
   void draw(const Screen* screen, const Damage& changed) override;
   void exposed() override;
   bool behind() const override { return behind_; }
+  bool refitDue() override;
   bool sentPicture() const override { return sent_; }
 
   // The buffers' size in device pixels.
