@@ -75,6 +75,7 @@ bench_packages=(
   xscreensaver-data xscreensaver-data-extra  # the screensavers measured beside Boxel
   xwayland                             # Boxel through the compositor's X server (bench/desktop.sh)
   strace                               # the tone latency benchmark times the device's buffers
+  linux-perf                           # bench/present_cpu.sh perf: the task-clock of Boxel alone
   sway kwin-wayland dbus-daemon procps # native Wayland beside XWayland on sway and kwin (bench/wayland.sh)
 )
 

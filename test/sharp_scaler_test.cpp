@@ -77,12 +77,13 @@ class ScalerPicture : public testing::Test {
     buildPaletteLookup(screen_.palette, lookup_);
   }
   // One output pixel worked out from the taps alone.
-  std::uint32_t expectedAt(const SharpScaler& scaler, int x, int y) const {
+  std::uint32_t expectedAt(const SharpScaler& scaler, int x, int y) const { return expectedOn(screen_, scaler, x, y); }
+  std::uint32_t expectedOn(const Screen& screen, const SharpScaler& scaler, int x, int y) const {
     const ScaleTap column = scaler.columns()[static_cast<std::size_t>(x)];
     const ScaleTap row = scaler.rows()[static_cast<std::size_t>(y)];
     auto across = [&](int sy) {
-      const std::uint32_t left = lookup_[screen_.at(column.index, sy)];
-      return column.weight == 0 ? left : mixColours(left, lookup_[screen_.at(column.index + 1, sy)], column.weight);
+      const std::uint32_t left = lookup_[screen.at(column.index, sy)];
+      return column.weight == 0 ? left : mixColours(left, lookup_[screen.at(column.index + 1, sy)], column.weight);
     };
     const std::uint32_t upper = across(row.index);
     return row.weight == 0 ? upper : mixColours(upper, across(row.index + 1), row.weight);
@@ -93,7 +94,7 @@ class ScalerPicture : public testing::Test {
 };
 
 TEST_F(ScalerPicture, EveryOutputPixelComesFromItsTaps) {
-  const Axis sizes[] = {{640, 480}, {1440, 1080}, {320, 240}, {1024, 768}};
+  const Axis sizes[] = {{640, 480}, {1440, 1080}, {320, 240}, {1024, 768}, {200, 150}, {319, 211}};
   for (const Axis size : sizes) {
     SharpScaler scaler;
     scaler.setSize(size.inputs, size.outputs);
@@ -106,6 +107,73 @@ TEST_F(ScalerPicture, EveryOutputPixelComesFromItsTaps) {
       for (int x = 0; x < size.inputs; ++x)
         if (out[static_cast<std::size_t>(y * pitch + x)] != expectedAt(scaler, x, y)) ++wrong;
       EXPECT_EQ(out[static_cast<std::size_t>(y * pitch + size.inputs)], 0x12345678u);
+    }
+    EXPECT_EQ(wrong, 0) << size.inputs << "x" << size.outputs;
+  }
+}
+
+// Areas packed one after another, each its own width the row pitch, as the staging segment of
+// the X11 presenter holds them: each area's pixels are the whole picture's at those places,
+// also where an area starts or ends inside an enlarged screen pixel, and nothing past the last
+// area is written.
+TEST_F(ScalerPicture, PackedAreasHoldTheWholePicturesPixels) {
+  const Axis sizes[] = {{640, 480}, {1440, 1080}, {1280, 960}, {700, 500}};
+  for (const Axis size : sizes) {
+    SharpScaler scaler;
+    scaler.setSize(size.inputs, size.outputs);
+    const PixelRect areas[] = {
+        {0, 0, size.inputs, 1},                       // a whole row
+        {3, 5, 5, size.outputs - 9},                  // a tall narrow column, off the pixel grid
+        {size.inputs - 7, size.outputs - 3, 7, 3},    // the bottom right corner
+        {1, 1, 1, 1},                                 // one pixel inside an enlarged one
+        {size.inputs / 3, size.outputs / 2, 37, 11},  // anywhere
+    };
+    std::vector<std::uint32_t> whole(static_cast<std::size_t>(size.inputs) * static_cast<std::size_t>(size.outputs));
+    scaler.scale(screen_, lookup_, whole.data(), size.inputs);
+    std::size_t packed = 0;
+    for (const PixelRect& area : areas) packed += static_cast<std::size_t>(area.area());
+    std::vector<std::uint32_t> run(packed + 16, 0x12345678u);
+    std::uint32_t* at = run.data();
+    for (const PixelRect& area : areas) {
+      scaler.scaleArea(screen_, lookup_, at, area.width, area);
+      int wrong = 0;
+      for (int y = 0; y < area.height; ++y)
+        for (int x = 0; x < area.width; ++x)
+          if (at[y * area.width + x] != whole[static_cast<std::size_t>((area.y + y) * size.inputs + area.x + x)])
+            ++wrong;
+      EXPECT_EQ(wrong, 0) << size.inputs << "x" << size.outputs << " area at " << area.x << "," << area.y;
+      at += area.area();
+    }
+    for (std::size_t i = packed; i < run.size(); ++i) EXPECT_EQ(run[i], 0x12345678u) << i;
+  }
+}
+
+// A screen of bands of like rows, as outlines make, where one row of each band differs from its
+// neighbours in a single column between 100 and 105: tall narrow areas whose columns read, or
+// just miss, that column must each show exactly what their taps say, whether the scaler
+// makes a row afresh, mixes two, or takes the last row made again.
+TEST_F(ScalerPicture, RowsAlikeOnlyInPartAreMadeAsTheirTapsSay) {
+  Screen banded;
+  for (int y = 0; y < kScreenHeight; ++y)
+    for (int x = 0; x < kScreenWidth; ++x)
+      banded.at(x, y) = static_cast<Attribute>(((x / 3) * 7 + (y / 5) * 13) & 0xFF);
+  for (int y = 2; y < kScreenHeight; y += 5) banded.at(100 + (y / 5) % 6, y) ^= 0x55;
+  const Axis sizes[] = {{640, 480}, {1440, 1080}, {1280, 960}, {700, 500}, {320, 200}};
+  for (const Axis size : sizes) {
+    SharpScaler scaler;
+    scaler.setSize(size.inputs, size.outputs);
+    std::vector<std::uint32_t> column(static_cast<std::size_t>(3 * size.outputs));
+    int wrong = 0;
+    for (int x0 = 0; x0 + 3 <= size.inputs; ++x0) {
+      const int index = scaler.columns()[static_cast<std::size_t>(x0)].index;
+      if (index < 97 || index > 106) continue;
+      for (const int width : {1, 3}) {
+        const PixelRect area{x0, 0, width, size.outputs};
+        scaler.scaleArea(banded, lookup_, column.data(), width, area);
+        for (int y = 0; y < size.outputs; ++y)
+          for (int x = 0; x < width; ++x)
+            wrong += column[static_cast<std::size_t>(y * width + x)] != expectedOn(banded, scaler, x0 + x, y);
+      }
     }
     EXPECT_EQ(wrong, 0) << size.inputs << "x" << size.outputs;
   }

@@ -1,5 +1,6 @@
 #include "host/picture/sharp_scaler.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 
@@ -118,6 +119,22 @@ void SharpScaler::setSize(int width, int height) {
 
 void SharpScaler::scaleRow(const Attribute* row, const PaletteLookup& lookup, std::uint32_t* out, int first,
                            int end) const {
+  // A run of one attribute across all the columns read (along an outline's level edge, or the
+  // background beside it) is one colour throughout, mixed or not: filled, not looked up pixel
+  // by pixel.
+  const ScaleTap& last = columns_[static_cast<std::size_t>(end - 1)];
+  const int from = columns_[static_cast<std::size_t>(first)].index;
+  const int to = last.index + (last.weight > 0 ? 1 : 0);
+  if (to > from && std::memcmp(row + from, row + from + 1, static_cast<std::size_t>(to - from)) == 0) {
+    std::fill(out + first, out + end, lookup[row[from]]);
+    return;
+  }
+  // A whole screen pixel's copies at a time: an area that starts or ends inside one is widened
+  // to it (the row being made is the picture's whole width).
+  if (repeat_ > 1) {
+    first -= first % repeat_;
+    end += (repeat_ - end % repeat_) % repeat_;
+  }
   switch (repeat_) {
     case 1: repeatPixels<1>(row, lookup, out, first, end); return;
     case 2: repeatPixels<2>(row, lookup, out, first, end); return;
@@ -125,10 +142,18 @@ void SharpScaler::scaleRow(const Attribute* row, const PaletteLookup& lookup, st
     case 4: repeatPixels<4>(row, lookup, out, first, end); return;
     default: break;
   }
-  for (int x = first; x < end; ++x) {
+  // Screen column by screen column: the run of picture columns that read it alone is filled
+  // with its colour, and a column straddling it and the next is mixed.
+  for (int x = first; x < end;) {
     const ScaleTap tap = columns_[static_cast<std::size_t>(x)];
     const std::uint32_t colour = lookup[row[tap.index]];
-    out[x] = tap.weight == 0 ? colour : mixColours(colour, lookup[row[tap.index + 1]], tap.weight);
+    if (tap.weight != 0) {
+      out[x++] = mixColours(colour, lookup[row[tap.index + 1]], tap.weight);
+      continue;
+    }
+    const int runEnd = std::min(end, firstColumn_[static_cast<std::size_t>(tap.index) + 1]);
+    std::fill(out + x, out + runEnd, colour);
+    x = runEnd;
   }
 }
 
@@ -161,29 +186,58 @@ PixelRect SharpScaler::outputOf(const PixelRect& rect) const {
 PixelRect SharpScaler::scaleRect(const Screen& screen, const PaletteLookup& lookup, std::uint32_t* out, int pitchPixels,
                                  const PixelRect& rect) {
   const PixelRect area = outputOf(rect);
-  if (area.width == 0) return area;
+  if (area.width > 0)
+    scaleArea(screen, lookup, out + static_cast<std::ptrdiff_t>(area.y) * pitchPixels + area.x, pitchPixels, area);
+  return area;
+}
+
+void SharpScaler::scaleArea(const Screen& screen, const PaletteLookup& lookup, std::uint32_t* out, int pitchPixels,
+                            const PixelRect& area) {
+  if (area.empty()) return;
   cache_[0] = cache_[1] = CachedRow{};
   const int first = area.x;
   const int end = area.x + area.width;
+  // The screen columns the area's pixels read: two screen rows alike there give like rows.
+  const ScaleTap& last = columns_[static_cast<std::size_t>(end - 1)];
+  const int readFrom = columns_[static_cast<std::size_t>(first)].index;
+  const auto readWidth = static_cast<std::size_t>(last.index + (last.weight > 0 ? 1 : 0) - readFrom + 1);
+  const auto alike = [&](int y1, int y2) {
+    const Attribute* a = &screen.pixels[static_cast<std::size_t>(y1 * kScreenWidth + readFrom)];
+    const Attribute* b = &screen.pixels[static_cast<std::size_t>(y2 * kScreenWidth + readFrom)];
+    // An upright edge reads two or three columns: a call to the library's compare costs more.
+    constexpr std::size_t kShort = 8;
+    if (readWidth > kShort) return std::memcmp(a, b, readWidth) == 0;
+    for (std::size_t i = 0; i < readWidth; ++i)
+      if (a[i] != b[i]) return false;
+    return true;
+  };
   // Each row is made in the cache's rows (scaled across, and mixed there with the next screen
   // row where it straddles two) and written out once; a row like the one above it is the same.
+  // Where the two screen rows mixed are alike in the columns read (down an outline's upright
+  // edge, nearly everywhere) the mix is the row itself, and a screen row like the one the last
+  // row was made from needs no making: its colours are the same.
   std::uint32_t* mixed = rowCache_.data() + 2 * static_cast<std::ptrdiff_t>(width_);
   ScaleTap made{0xFFFF, 0};
+  int plainRow = -1;  // the screen row `colours` holds enlarged unmixed, or -1
   const std::uint32_t* colours = nullptr;
-  for (int y = area.y; y < area.y + area.height; ++y) {
-    const ScaleTap tap = rows_[static_cast<std::size_t>(y)];
+  for (int y = 0; y < area.height; ++y) {
+    ScaleTap tap = rows_[static_cast<std::size_t>(area.y + y)];
     if (!(tap == made)) {
       made = tap;
-      colours = scaledRow(screen, lookup, tap.index, first, end);
+      if (tap.weight != 0 && alike(tap.index, tap.index + 1)) tap.weight = 0;
       if (tap.weight != 0) {
+        colours = scaledRow(screen, lookup, tap.index, first, end);
         const std::uint32_t* lower = scaledRow(screen, lookup, tap.index + 1, first, end);
         mixRows(colours + first, lower + first, tap.weight, mixed + first, area.width);
         colours = mixed;
+        plainRow = -1;
+      } else if (plainRow < 0 || !alike(plainRow, tap.index)) {
+        colours = scaledRow(screen, lookup, tap.index, first, end);
+        plainRow = tap.index;
       }
     }
-    writeRow(colours + first, out + static_cast<std::ptrdiff_t>(y) * pitchPixels + first, area.width);
+    writeRow(colours + first, out + static_cast<std::ptrdiff_t>(y) * pitchPixels, area.width);
   }
-  return area;
 }
 
 }  // namespace boxel

@@ -49,6 +49,12 @@ class SharpScaler {
   // the picture's top left corner as for scale(). Returns outputOf(rect).
   PixelRect scaleRect(const Screen& screen, const PaletteLookup& lookup, std::uint32_t* out, int pitchPixels,
                       const PixelRect& rect);
+  // Writes the picture pixels of `area` (picture coordinates, within the picture) exactly as
+  // scale() writes them, but with `out` at the area's own top left corner and its rows
+  // pitchPixels apart: with pitchPixels == area.width, packed one after another, as a small
+  // staging buffer wants them.
+  void scaleArea(const Screen& screen, const PaletteLookup& lookup, std::uint32_t* out, int pitchPixels,
+                 const PixelRect& area);
 
  private:
   void scaleRow(const Attribute* row, const PaletteLookup& lookup, std::uint32_t* out, int first, int end) const;

@@ -102,6 +102,9 @@ namespace {
 // What one more request costs the server, in pixels copied: rectangles are joined for sending
 // when that adds no more pixels than this.
 constexpr int kJoinedWaste = 2048;
+// The same for rectangles packed into the staging segment, where each pixel joined in is also
+// scaled and written.
+constexpr int kStagedWaste = 512;
 
 SDL_Rect sdlRect(const PixelRect& rect) { return {rect.x, rect.y, rect.width, rect.height}; }
 
@@ -131,24 +134,48 @@ void CpuPresenter::draw(const Screen* screen, const Damage& changed) {
   // The whole picture is scaled anew below whenever the bars are.
   if ((screen == nullptr || barsStale_) && !blank_) blacken(screen != nullptr && shadow_ == nullptr);
   blank_ = false;
+  // The buffer is sent whole when the bars were just painted or the window was uncovered;
+  // otherwise the changed parts of the picture alone, and nothing when none changed.
+  const bool whole = screen == nullptr || barsStale_ || sendAll_;
   int count = 0;  // rectangles of the picture scaled anew, in window coordinates
+  bool staged = false;
   if (screen == nullptr) {
     holdsPicture_ = false;
   } else {
     pending_ = changed;
-    if (!holdsPicture_ || barsStale_) pending_.addWhole();
+    // A buffer sent whole must hold the whole picture: where the changes went through the
+    // staging segment, it is scaled whole again.
+    if (!holdsPicture_ || barsStale_ || (sendAll_ && bufferStale_)) pending_.addWhole();
     if (!pending_.empty()) {
-      buildPaletteLookup(screen->palette, lookup_);
-      const int pitch = shadow_ != nullptr ? shadow_->pitch / 4 : pitch_;
-      for (const PixelRect& rect : pending_.rects()) {
-        const PixelRect done = scaler_.scaleRect(*screen, lookup_, pictureOrigin(), pitch, rect);
-        if (done.width > 0)
-          sent_[static_cast<std::size_t>(count++)] = {picture_.x + done.x, picture_.y + done.y, done.width,
-                                                      done.height};
+      // The registers seldom change between two presents: the table is built again only when
+      // they did.
+      if (!lookupBuilt_ || std::memcmp(lookupRegisters_.data(), screen->palette.data(), sizeof lookupRegisters_) != 0) {
+        lookupRegisters_ = screen->palette;
+        buildPaletteLookup(lookupRegisters_, lookup_);
+        lookupBuilt_ = true;
+      }
+      count = changedAreas();
+      staged = !whole && stage(*screen, count);
+      if (!staged) {
+        const int pitch = shadow_ != nullptr ? shadow_->pitch / 4 : pitch_;
+        for (int i = 0; i < count; ++i) {
+          const PixelRect area = pictureArea(sent_[static_cast<std::size_t>(i)]);
+          scaler_.scaleArea(*screen, lookup_, pictureOrigin() + static_cast<std::ptrdiff_t>(area.y) * pitch + area.x,
+                            pitch, area);
+        }
+        if (pending_.whole()) bufferStale_ = false;
       }
     }
     holdsPicture_ = true;
-    drawOverlayIfHit(count);
+    if (drawOverlayIfHit(count)) {
+      // Its box is sent from the picture buffer, after the staged rectangles it covers.
+      if (staged) {
+        const PixelRect box = overlayBox(picture_);
+        shared_->put(box.x, box.y, box.width, box.height);
+      } else {
+        sent_[static_cast<std::size_t>(count++)] = overlayBox(picture_);
+      }
+    }
   }
   if (mustLock) SDL_UnlockSurface(surface_);
   if (shadow_ != nullptr) {
@@ -160,33 +187,65 @@ void CpuPresenter::draw(const Screen* screen, const Damage& changed) {
       SDL_BlitSurface(shadow_.get(), &from, surface_, &to);
     }
   }
-  // The bars need sending only when they were just painted or the window was uncovered;
-  // otherwise the changed parts of the picture alone, and nothing when none changed.
-  if (screen == nullptr || barsStale_ || sendAll_) {
+  if (whole) {
     sendAll();
+  } else if (staged) {
+    shared_->send();
   } else if (count > 0) {
     sendRects(count);
   }
   barsStale_ = sendAll_ = false;
 }
 
+PixelRect CpuPresenter::pictureArea(const PixelRect& rect) const {
+  return {rect.x - picture_.x, rect.y - picture_.y, rect.width, rect.height};
+}
+
+int CpuPresenter::changedAreas() {
+  int count = 0;
+  for (const PixelRect& rect : pending_.rects()) {
+    const PixelRect area = scaler_.outputOf(rect);
+    if (area.width > 0)
+      sent_[static_cast<std::size_t>(count++)] = {picture_.x + area.x, picture_.y + area.y, area.width, area.height};
+  }
+  return count;
+}
+
+bool CpuPresenter::stage(const Screen& screen, int& count) {
+  if (shared_ == nullptr) return false;
+  // Joined here, a rectangle's extra pixels are scaled too: only close neighbours are.
+  count = joinNeighbours(std::span<PixelRect>(sent_.data(), static_cast<std::size_t>(count)), kStagedWaste);
+  std::size_t pixels = 0;
+  for (int i = 0; i < count; ++i) pixels += static_cast<std::size_t>(sent_[static_cast<std::size_t>(i)].area());
+  std::uint32_t* run = shared_->stage(pixels);
+  if (run == nullptr) return false;
+  for (int i = 0; i < count; ++i) {
+    const PixelRect& rect = sent_[static_cast<std::size_t>(i)];
+    scaler_.scaleArea(screen, lookup_, run, rect.width, pictureArea(rect));
+    shared_->putStaged(run, rect.x, rect.y, rect.width, rect.height);
+    run += static_cast<std::ptrdiff_t>(rect.width) * rect.height;
+  }
+  bufferStale_ = true;
+  return true;
+}
+
 void CpuPresenter::exposed() { sendAll_ = true; }
 
 // The overlay's box is opaque: drawn again whole when its text changed or the picture was
 // drawn over any part of it, nothing under it needs restoring.
-void CpuPresenter::drawOverlayIfHit(int& count) {
-  if (overlayLength_ == 0 || shadow_ != nullptr) return;
+bool CpuPresenter::drawOverlayIfHit(int count) {
+  if (overlayLength_ == 0 || shadow_ != nullptr) return false;
   const PixelRect box = overlayBox(picture_);
-  if (box.width == 0) return;
+  if (box.width == 0) return false;
   bool hit = overlayChanged_ || barsStale_ || sendAll_;
   for (int i = 0; i < count && !hit; ++i) {
     const PixelRect& rect = sent_[static_cast<std::size_t>(i)];
     hit = rect.x < box.right() && box.x < rect.right() && rect.y < box.bottom() && box.y < rect.bottom();
   }
-  if (!hit) return;
+  if (!hit) return false;
   drawOverlay(base_, pitch_, picture_, overlay());
-  sent_[static_cast<std::size_t>(count++)] = {box.x, box.y, box.width, box.height};
   overlayChanged_ = false;
+  return true;
 }
 
 }  // namespace boxel

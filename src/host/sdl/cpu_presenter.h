@@ -3,8 +3,10 @@
 // server where it offers one, else into the window's own pixel buffer from SDL. Only the parts
 // of the picture that changed are scaled and sent again, rectangle by rectangle as the console
 // recorded them (the edges of an outline, not the box they enclose), all in one write to the
-// server; the black bars stay as they are. Used
-// where no graphics processor draws for the window, as on a virtual X server.
+// server; the black bars stay as they are. On X the changed rectangles go, packed, through the
+// shared image's small staging segment; the window-sized buffer then takes only what is sent
+// whole (the first picture, a resize, an uncovered window) and the presents too large for the
+// segment. Used where no graphics processor draws for the window, as on a virtual X server.
 
 #include <array>
 #include <memory>
@@ -36,7 +38,17 @@ class CpuPresenter final : public Presenter {
   void blacken(bool barsOnly);
   void sendAll();
   void sendRects(int count);
-  void drawOverlayIfHit(int& count);
+  // Draws the overlay into the buffer when it changed or one of the first `count` rectangles
+  // of sent_ touched its box; true when it did.
+  bool drawOverlayIfHit(int count);
+  // The picture's rectangles that pending_ changes, into sent_ (window coordinates); how many.
+  int changedAreas();
+  // A rectangle of sent_ in the picture's coordinates.
+  PixelRect pictureArea(const PixelRect& rect) const;
+  // Scales the first `count` rectangles of sent_, joined where they nearly touch (count is
+  // updated), into a run of the staging segment and queues their puts; false, with nothing
+  // scaled, when the segment has no run free for them.
+  bool stage(const Screen& screen, int& count);
 
   SDL_Window* window_;
   X11Connection* x11Display_;
@@ -51,12 +63,16 @@ class CpuPresenter final : public Presenter {
   PixelRect picture_;
   SharpScaler scaler_;
   PaletteLookup lookup_{};
+  std::array<Rgb6, 256> lookupRegisters_{};  // the palette registers lookup_ was built from
+  static_assert(sizeof(Rgb6) == 3, "registers compared as bytes");
+  bool lookupBuilt_ = false;
   Damage pending_;                                       // the changes to draw, as the console recorded them
   std::array<PixelRect, Damage::kCapacity + 1> sent_{};  // the changed rectangles and the overlay's box
   bool barsStale_ = true;                                // the whole buffer must be blackened and sent
   bool holdsPicture_ = false;                            // the buffer holds the screen last drawn
   bool sendAll_ = false;                                 // the window was uncovered: send the whole buffer again
   bool blank_ = false;                                   // the buffer holds nothing but black
+  bool bufferStale_ = false;  // changes went through the staging segment, not into the buffer
 };
 
 }  // namespace boxel

@@ -12,6 +12,9 @@
 #include <xcb/xcb.h>
 #include <xcb/xcbext.h>
 
+#include "host/picture/staging_ring.h"
+
+#include <algorithm>
 #include <array>
 #include <atomic>
 #include <cerrno>
@@ -29,8 +32,15 @@ namespace {
 
 // Requests queued before send() sends them: a present's changed rectangles and the overlay's.
 constexpr int kQueuedRequests = 80;
-// Sends between two looks for what the server sent back (errors only: no events are asked for).
+// Sends between two looks for what the server sent back (errors, and the answers the staging
+// segment's runs ask for), when no run needed them sooner.
 constexpr unsigned kSendsPerDrain = 256;
+// The staging segment: room for at least this many pixels, or an eighth of the picture for a
+// larger one; a present's changes up to a quarter of it fit in one run. At 1920 x 1080 that is
+// 1 MB, about fifteen refreshes of the drawing, whose largest presents (the four boxes at their
+// biggest, erased and drawn) come to 60 000 pixels; a sixteenth sent a few a second through the
+// window-sized buffer instead.
+constexpr std::size_t kStagingPixels = std::size_t{128} * 1024;
 
 // A segment attached here, and how big it is.
 struct Segment {
@@ -220,9 +230,23 @@ struct SharedImage::Parts {
   std::array<xcb_shm_put_image_request_t, kQueuedRequests> queued{};
   int count = 0;
   unsigned sends = 0;
+  std::uint64_t sequence = 0;  // the number of the last request written on the connection
+  // The staging segment, its id on the server and the runs the server still reads; none when
+  // the server would not attach it.
+  Segment staging;
+  xcb_shm_seg_t stagingSegment = 0;
+  std::optional<StagingRing> ring;
+  std::uint8_t completionEvent = 0;      // the event that says a put asking for it was carried out
+  int lastStaged = -1;                   // the queued request of the last rectangle put from the run, if still queued
+  std::uint64_t lastStagedSequence = 0;  // its number; 0 while none was put from the run
+  bool staged = false;                   // a run was claimed and put from since the last send()
+  // What the server sent back, in its 32-byte units; a unit read in part waits here.
+  std::array<std::uint8_t, 32> partial{};
+  std::size_t partialBytes = 0;
 
   ~Parts() {
     if (xcb != nullptr) xcb_disconnect(xcb);
+    release(staging);
     if (image != nullptr) {
       image->data = nullptr;  // the pixels are the segment's, not Xlib's to free
       XDestroyImage(image);
@@ -254,15 +278,77 @@ struct SharedImage::Parts {
     return true;
   }
 
-  // Reads and drops what the server sent (errors about requests for a window gone meanwhile),
-  // so that it never piles up; false when the server closed the connection.
-  bool drain() const {
-    std::array<std::uint8_t, 4096> dropped{};
+  // Reads what the server sent, so that it never piles up: errors (about requests for a window
+  // gone meanwhile) and the answers to puts that asked for one. Each carries the number of the
+  // request it answers, which the server has carried out with all before it: the staging runs
+  // read by those are free again. False when the server closed the connection.
+  bool drain() {
+    std::array<std::uint8_t, 4096> got{};
     for (;;) {
-      const ssize_t got = ::recv(socket, dropped.data(), dropped.size(), MSG_DONTWAIT);
-      if (got > 0) continue;
-      return got < 0 && (errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR);
+      const ssize_t size = ::recv(socket, got.data(), got.size(), MSG_DONTWAIT);
+      if (size <= 0) return size < 0 && (errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR);
+      for (std::size_t at = 0; at < static_cast<std::size_t>(size);) {
+        const std::size_t taken = std::min(partial.size() - partialBytes, static_cast<std::size_t>(size) - at);
+        std::memcpy(partial.data() + partialBytes, got.data() + at, taken);
+        partialBytes += taken;
+        at += taken;
+        if (partialBytes < partial.size()) break;
+        partialBytes = 0;
+        answered(partial.data());
+      }
     }
+  }
+
+  // One 32-byte unit from the server: an error (type 0) or a completion carries at bytes 2 and
+  // 3 the low 16 bits of the number of the request it answers.
+  void answered(const std::uint8_t* unit) {
+    const std::uint8_t type = unit[0] & 0x7F;
+    if (!ring || (type != 0 && type != completionEvent)) return;
+    std::uint16_t tag = 0;
+    std::memcpy(&tag, unit + 2, sizeof tag);
+    ring->readUpTo(tag);
+  }
+
+  // Writes the queued requests; false when the connection failed.
+  void writeQueued() {
+    const int queuedCount = count;
+    count = 0;
+    lastStaged = -1;
+    if (queuedCount == 0 || broken) return;
+    static_assert(sizeof(xcb_shm_put_image_request_t) == 40, "the request as it goes on the wire");
+    broken = !write(reinterpret_cast<const std::uint8_t*>(queued.data()),
+                    static_cast<std::size_t>(queuedCount) * sizeof(xcb_shm_put_image_request_t));
+  }
+
+  // Queues a put of the width x height rectangle at (fromX, fromY) of the image of
+  // totalWidth x totalHeight at `offset` in `from` for the window at x, y.
+  xcb_shm_put_image_request_t& queue(xcb_shm_seg_t from, std::uint32_t offset, int totalWidth, int totalHeight,
+                                     int fromX, int fromY, int x, int y, int width, int height) {
+    if (count == kQueuedRequests) writeQueued();
+    const auto u16 = [](int value) { return static_cast<std::uint16_t>(value); };
+    const auto s16 = [](int value) { return static_cast<std::int16_t>(value); };
+    xcb_shm_put_image_request_t& request = queued[static_cast<std::size_t>(count++)];
+    ++sequence;
+    request = {};
+    request.major_opcode = shmOpcode;
+    request.minor_opcode = XCB_SHM_PUT_IMAGE;
+    request.length = sizeof(request) / 4;
+    request.drawable = window;
+    request.gc = gc;
+    request.total_width = u16(totalWidth);
+    request.total_height = u16(totalHeight);
+    request.src_x = u16(fromX);
+    request.src_y = u16(fromY);
+    request.src_width = u16(width);
+    request.src_height = u16(height);
+    request.dst_x = s16(x);
+    request.dst_y = s16(y);
+    request.depth = 24;
+    request.format = XCB_IMAGE_FORMAT_Z_PIXMAP;
+    request.send_event = 0;
+    request.shmseg = from;
+    request.offset = offset;
+    return request;
   }
 };
 
@@ -315,6 +401,7 @@ std::unique_ptr<SharedImage> SharedImage::create(X11Connection* connection, X11W
   bool attached = false;
   if (shm != nullptr && shm->present != 0) {
     parts->shmOpcode = shm->major_opcode;
+    parts->completionEvent = static_cast<std::uint8_t>(shm->first_event + XCB_SHM_COMPLETION);
     parts->segment = xcb_generate_id(parts->xcb);
     parts->gc = xcb_generate_id(parts->xcb);
     // A server on another machine cannot attach: the error comes back here, once.
@@ -324,49 +411,71 @@ std::unique_ptr<SharedImage> SharedImage::create(X11Connection* connection, X11W
   }
   // Marked for removal now: it goes once both sides have let go, even if the process dies.
   shmctl(parts->memory.shmid, IPC_RMID, nullptr);
+  if (attached) {
+    // The staging segment, read only by the server. Its pages are not written ahead: they are
+    // few, and each is first written as a run reaches it. Without it, all goes through the
+    // picture buffer.
+    const std::size_t stagingPixels =
+        std::max(kStagingPixels, static_cast<std::size_t>(width) * static_cast<std::size_t>(height) / 8);
+    parts->staging = make(stagingPixels * 4);
+    if (parts->staging.id >= 0) {
+      parts->stagingSegment = xcb_generate_id(parts->xcb);
+      if (succeeded(parts->xcb, xcb_shm_attach_checked(parts->xcb, parts->stagingSegment,
+                                                       static_cast<std::uint32_t>(parts->staging.id), 1)))
+        parts->ring.emplace(stagingPixels);
+      shmctl(parts->staging.id, IPC_RMID, nullptr);
+      parts->staging.id = -1;
+    }
+  }
   std::uint64_t sent = 0;
   if (!attached || xcb_take_socket(parts->xcb, &Parts::socketWanted, nullptr, 0, &sent) == 0) return nullptr;
+  parts->sequence = sent;
   parts->socket = xcb_get_file_descriptor(parts->xcb);
   return std::unique_ptr<SharedImage>(new SharedImage(std::move(parts)));
 }
 
 void SharedImage::put(int x, int y, int width, int height) {
+  parts_->queue(parts_->segment, 0, width_, height_, x, y, x, y, width, height);
+}
+
+std::uint32_t* SharedImage::stage(std::size_t pixels) {
   Parts& parts = *parts_;
-  if (parts.count == kQueuedRequests) send();
-  const auto u16 = [](int value) { return static_cast<std::uint16_t>(value); };
-  const auto s16 = [](int value) { return static_cast<std::int16_t>(value); };
-  xcb_shm_put_image_request_t& request = parts.queued[static_cast<std::size_t>(parts.count++)];
-  request = {};
-  request.major_opcode = parts.shmOpcode;
-  request.minor_opcode = XCB_SHM_PUT_IMAGE;
-  request.length = sizeof(request) / 4;
-  request.drawable = parts.window;
-  request.gc = parts.gc;
-  request.total_width = u16(width_);
-  request.total_height = u16(height_);
-  request.src_x = u16(x);
-  request.src_y = u16(y);
-  request.src_width = u16(width);
-  request.src_height = u16(height);
-  request.dst_x = s16(x);
-  request.dst_y = s16(y);
-  request.depth = 24;
-  request.format = XCB_IMAGE_FORMAT_Z_PIXMAP;
-  request.send_event = 0;
-  request.shmseg = parts.segment;
-  request.offset = 0;
+  if (!parts.ring || parts.broken) return nullptr;
+  // The run is claimed afresh for each present; what the server answered since the last look
+  // is read only when the ring has no room without it.
+  std::size_t at = parts.ring->claim(pixels);
+  if (at == StagingRing::kNone && parts.ring->inFlight() > 0) {
+    parts.broken = !parts.drain();
+    at = parts.ring->claim(pixels);
+  }
+  parts.staged = at != StagingRing::kNone;
+  parts.lastStagedSequence = 0;
+  if (!parts.staged) return nullptr;
+  return reinterpret_cast<std::uint32_t*>(parts.staging.address) + at;
+}
+
+void SharedImage::putStaged(const std::uint32_t* from, int x, int y, int width, int height) {
+  Parts& parts = *parts_;
+  const auto offset = static_cast<std::uint32_t>(reinterpret_cast<const char*>(from) - parts.staging.address);
+  parts.queue(parts.stagingSegment, offset, width, height, 0, 0, x, y, width, height);
+  parts.lastStaged = parts.count - 1;
+  parts.lastStagedSequence = parts.sequence;
 }
 
 // One system call for all the queued requests.
 void SharedImage::send() {
   Parts& parts = *parts_;
-  const int count = parts.count;
-  parts.count = 0;
-  if (count == 0 || parts.broken) return;
-  static_assert(sizeof(xcb_shm_put_image_request_t) == 40, "the request as it goes on the wire");
-  parts.broken = !parts.write(reinterpret_cast<const std::uint8_t*>(parts.queued.data()),
-                              static_cast<std::size_t>(count) * sizeof(xcb_shm_put_image_request_t));
-  if (!parts.broken && ++parts.sends % kSendsPerDrain == 0) parts.broken = !parts.drain();
+  if (parts.staged && parts.lastStagedSequence != 0) {
+    // The run goes with the number of the last request that reads it; the server is asked to
+    // answer that request now and then, which frees this run and all before it.
+    const bool mark = parts.lastStaged >= 0 && parts.ring->markWanted();
+    if (mark) parts.queued[static_cast<std::size_t>(parts.lastStaged)].send_event = 1;
+    parts.ring->handOver(static_cast<std::uint16_t>(parts.lastStagedSequence), mark);
+  }
+  parts.staged = false;
+  const bool wrote = parts.count > 0;
+  parts.writeQueued();
+  if (wrote && !parts.broken && ++parts.sends % kSendsPerDrain == 0) parts.broken = !parts.drain();
 }
 
 }  // namespace boxel::x11

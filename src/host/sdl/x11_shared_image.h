@@ -6,8 +6,16 @@
 // the buffer is drawn into again shows the newer pixels, and every rectangle drawn into is sent
 // again after it, so what the window ends up showing is always the buffer's content.
 //
+// Beside the window-sized buffer there is a small staging segment for a present's changed
+// rectangles, each packed row after row (its own width the row pitch): an outline's enlarged
+// edge, a column a few pixels wide and hundreds of rows tall, is then a few kilobytes in a row
+// instead of a cache line in each of hundreds of rows of an 8 MB picture, and the segment stays
+// small enough to stay in the processor's cache. A run of it is written again only once the
+// server has said it carried out the requests that read it (StagingRing).
+//
 // Kept apart from the X headers, whose macros clash with other code.
 
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -48,6 +56,14 @@ class SharedImage {
   // Queues the rectangle for the window at the same place; send() sends all queued at once.
   void put(int x, int y, int width, int height);
   void send();
+
+  // A run of `pixels` in the staging segment, free to write until the next send(), or nullptr
+  // when there is none (the server has not yet read enough of it, the run would be too long,
+  // or the server gave no staging segment): then the picture buffer is the one to draw in.
+  std::uint32_t* stage(std::size_t pixels);
+  // Queues the width x height rectangle packed at `from` (within the run stage() gave) for the
+  // window at x, y.
+  void putStaged(const std::uint32_t* from, int x, int y, int width, int height);
 
  private:
   struct Parts;
