@@ -61,11 +61,11 @@ Output* ours(wl_output* output) {
 }
 
 void entered(void*, wl_surface*, wl_output* output) {
-  if (Output* found = ours(output)) found->owner->surfaceMoved(output, true);
+  if (Output* found = ours(output)) found->on = true;
 }
 
 void left(void*, wl_surface*, wl_output* output) {
-  if (Output* found = ours(output)) found->owner->surfaceMoved(output, false);
+  if (Output* found = ours(output)) found->on = false;
 }
 
 constexpr wl_surface_listener kSurfaceListener{entered, left};
@@ -102,7 +102,6 @@ void OutputScales::announced(wl_registry* registry, std::uint32_t name, const ch
   if (std::strcmp(interface, wl_output_interface.name) == 0 && version >= kReleasable &&
       outputs_.size() < kMostOutputs) {
     Output& output = outputs_.emplace_back();
-    output.owner = this;
     output.output = static_cast<wl_output*>(wl_registry_bind(registry, name, &wl_output_interface, kReleasable));
     wl_output_add_listener(output.output, &kOutputListener, &output);
     describe(output);
@@ -135,11 +134,6 @@ bool OutputScales::takeChange() {
   if (now == told_) return false;
   told_ = now;
   return true;
-}
-
-void OutputScales::surfaceMoved(wl_output* output, bool entered) {
-  for (Output& each : outputs_)
-    if (each.output == output) each.on = entered;
 }
 
 }  // namespace boxel::wayland

@@ -53,7 +53,6 @@ class OutputScales {
   bool takeChange();
 
   struct Output {
-    OutputScales* owner = nullptr;
     wl_output* output = nullptr;
     zxdg_output_v1* described = nullptr;
     int modeWidth = 0, modeHeight = 0;
@@ -63,8 +62,6 @@ class OutputScales {
     bool on = false;        // the surface is on it
     OutputScale scale() const;
   };
-  // From the surface's listener.
-  void surfaceMoved(wl_output* output, bool entered);
 
  private:
   void describe(Output& output);

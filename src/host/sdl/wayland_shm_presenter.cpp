@@ -424,9 +424,8 @@ WaylandShmPresenter::Slot* WaylandShmPresenter::freeSlot() {
 void WaylandShmPresenter::draw(const Screen* screen, const Damage& changed) {
   sent_ = false;
   if (mapping_ == nullptr) return;
-  parts_->dispatch();
   // A new scale is a new size of the buffers, as a resize is.
-  if (parts_->scaleChanged || parts_->outputs->takeChange()) fit();
+  if (refitDue()) fit();
   if (mapping_ == nullptr) return;
   // Gather what is to be sent, however long it waits.
   if (screen == nullptr) {

@@ -309,7 +309,7 @@ struct SharedImage::Parts {
     ring->readUpTo(tag);
   }
 
-  // Writes the queued requests; false when the connection failed.
+  // Writes the queued requests; `broken` once the connection failed.
   void writeQueued() {
     const int queuedCount = count;
     count = 0;
